@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringView>
+
+namespace tamrik::text {
+
+// Removes every leading and trailing character whose code is 32 or less
+// (blanks and control characters), the trimming rule used throughout.
+QString trimmed(QStringView s);
+
+// True when the character counts as blank for trimmed().
+constexpr bool isBlankOrControl(QChar c) noexcept { return c.unicode() <= 32; }
+
+// Case folding for the case-insensitive searches: whole values compared
+// without regard to letter case, national letters included (Æ Ø Å = æ ø å).
+QString folded(QStringView s);
+bool equalsIgnoringCase(QStringView a, QStringView b);
+
+// The regional time separator used where a pattern has ":".
+QString timeSeparator();
+
+// Formats with the program's date patterns: "dd" day, "mm" month,
+// "yy"/"yyyy" year, "hh" 24-hour clock, "nn" minutes, "ss" seconds, all with
+// leading zeros; ":" becomes the regional time separator; everything else is
+// copied unchanged.
+QString formatDateTime(const QString& pattern, const QDateTime& when);
+
+inline constexpr const char* kLogTimePattern = "dd.mm.yy hh:nn:ss";
+inline constexpr const char* kFileHeaderTimePattern = "dd.mm.yyyy hh:nn";
+
+}  // namespace tamrik::text
