@@ -12,15 +12,66 @@ QString trimmed(QStringView s) {
     return s.mid(begin, end - begin).toString();
 }
 
+namespace {
+
+// Walks the code points of s, each simply case-folded. Unicode simple folding
+// covers the Norwegian letters and agrees for every locale we serve (the
+// Turkish dotless i, the one locale special case, does not occur in settings).
+class FoldedCodePoints {
+public:
+    explicit FoldedCodePoints(QStringView s) : s_(s) {}
+
+    bool atEnd() const { return i_ >= s_.size(); }
+
+    char32_t next() {
+        const char16_t u = s_[i_++].unicode();
+        if (u < 0x80) return (u >= u'A' && u <= u'Z') ? char32_t(u + 32) : char32_t(u);
+        char32_t cp = u;
+        if (QChar::isHighSurrogate(u) && i_ < s_.size() && QChar::isLowSurrogate(s_[i_].unicode()))
+            cp = QChar::surrogateToUcs4(u, s_[i_++].unicode());
+        return QChar::toCaseFolded(cp);
+    }
+
+private:
+    QStringView s_;
+    qsizetype i_ = 0;
+};
+
+}  // namespace
+
 QString folded(QStringView s) {
-    // Full Unicode case folding covers the Norwegian letters and is the same
-    // for every locale we serve; the Turkish dotless i is the only locale
-    // special case and does not occur in till settings.
-    return s.toString().toCaseFolded();
+    QString out;
+    out.reserve(s.size());
+    for (FoldedCodePoints it(s); !it.atEnd();) {
+        const char32_t cp = it.next();
+        if (QChar::requiresSurrogates(cp)) {
+            out += QChar(QChar::highSurrogate(cp));
+            out += QChar(QChar::lowSurrogate(cp));
+        } else {
+            out += QChar(char16_t(cp));
+        }
+    }
+    return out;
 }
 
 bool equalsIgnoringCase(QStringView a, QStringView b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+    FoldedCodePoints x(a), y(b);
+    while (!x.atEnd() && !y.atEnd())
+        if (x.next() != y.next()) return false;
+    return x.atEnd() && y.atEnd();
+}
+
+quint64 foldedHash(QStringView s, quint64 seed) {
+    // FNV-1a over the folded code points; the length goes in last so that
+    // consecutive fields cannot run into each other.
+    quint64 h = seed ^ 1469598103934665603ull;
+    for (FoldedCodePoints it(s); !it.atEnd();) {
+        h ^= it.next();
+        h *= 1099511628211ull;
+    }
+    h ^= quint64(s.size()) + 0x9e3779b97f4a7c15ull;
+    h *= 1099511628211ull;
+    return h;
 }
 
 QString timeSeparator() {

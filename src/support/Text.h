@@ -15,8 +15,11 @@ constexpr bool isBlankOrControl(QChar c) noexcept { return c.unicode() <= 32; }
 
 // Case folding for the case-insensitive searches: whole values compared
 // without regard to letter case, national letters included (Æ Ø Å = æ ø å).
+// foldedHash() and equalsIgnoringCase() fold the same way, so a hash index
+// built on the one always agrees with the other.
 QString folded(QStringView s);
 bool equalsIgnoringCase(QStringView a, QStringView b);
+quint64 foldedHash(QStringView s, quint64 seed = 0);
 
 // The regional time separator used where a pattern has ":".
 QString timeSeparator();

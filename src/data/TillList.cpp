@@ -1,0 +1,143 @@
+#include "data/TillList.h"
+
+#include "support/Error.h"
+#include "support/Text.h"
+
+namespace tamrik {
+
+namespace {
+
+QString closedSetMessage() { return QStringLiteral("Cannot perform this operation on a closed dataset"); }
+
+}  // namespace
+
+QString TillRow::departmentForMessages() const { return text::trimmed(Ik_Avdelingsnummer); }
+QString TillRow::tillForMessages() const { return text::trimmed(Ik_Kassenummer); }
+
+void TillList::requireOpen() const {
+    if (!open_) throw Error(closedSetMessage());
+}
+
+void TillList::empty() {
+    rows_.clear();
+    byNumbers_.clear();
+    byTill_.clear();
+    current_ = -1;
+    open_ = true;
+}
+
+quint64 TillList::numbersKey(const QString& avd, const QString& kasse) {
+    return text::foldedHash(kasse, text::foldedHash(avd));
+}
+
+bool TillList::append(const TillRow& row) {
+    requireOpen();
+    const QPair<int, QString> till(row.Ik_Ku_Id, text::trimmed(row.Ik_Kassenummer));
+    if (byTill_.contains(till)) return false;
+    const int index = int(rows_.size());
+    rows_.push_back(row);
+    byTill_.insert(till, index);
+    byNumbers_[numbersKey(row.Ik_Avdelingsnummer, row.Ik_Kassenummer)].push_back(index);
+    current_ = index;
+    return true;
+}
+
+void TillList::first() {
+    requireOpen();
+    current_ = rows_.empty() ? -1 : 0;
+}
+
+void TillList::next() {
+    requireOpen();
+    if (current_ < 0) return;
+    ++current_;
+    if (current_ >= int(rows_.size())) current_ = -1;
+}
+
+bool TillList::eof() const {
+    requireOpen();
+    return current_ < 0;
+}
+
+int TillList::count() const {
+    requireOpen();
+    return int(rows_.size());
+}
+
+int TillList::position() const {
+    requireOpen();
+    return current_;
+}
+
+void TillList::moveTo(int position) {
+    requireOpen();
+    current_ = (position >= 0 && position < int(rows_.size())) ? position : -1;
+}
+
+const TillRow& TillList::current() const {
+    requireOpen();
+    if (current_ < 0) throw Error(QStringLiteral("Ingen gjeldende kasse"));
+    return rows_[size_t(current_)];
+}
+
+QString TillList::asText(TillField field) const {
+    const TillRow& r = current();
+    switch (field) {
+        case TillField::Ik_Ku_Id: return QString::number(r.Ik_Ku_Id);
+        case TillField::Ik_Avdelingsnummer: return r.Ik_Avdelingsnummer;
+        case TillField::Ik_Kassenummer: return r.Ik_Kassenummer;
+        case TillField::Ku_Adresse1: return r.Ku_Adresse1;
+        case TillField::Ikk_Server: return r.Ikk_Server;
+        case TillField::Ikk_Database: return r.Ikk_Database;
+        case TillField::Ikk_Brukernavn: return r.Ikk_Brukernavn;
+        case TillField::Ikk_Passord: return r.Ikk_Passord;
+        case TillField::Ikk_AutentiseringType: return QString::number(r.Ikk_AutentiseringType);
+        case TillField::Ikk_Provider: return r.Ikk_Provider ? QString::number(*r.Ikk_Provider) : QString();
+    }
+    return {};
+}
+
+int TillList::asInteger(TillField field) const {
+    const TillRow& r = current();
+    switch (field) {
+        case TillField::Ik_Ku_Id: return r.Ik_Ku_Id;
+        case TillField::Ikk_AutentiseringType: return r.Ikk_AutentiseringType;
+        case TillField::Ikk_Provider: return r.Ikk_Provider.value_or(0);
+        default: {
+            bool ok = false;
+            const int v = asText(field).toInt(&ok);
+            if (!ok) throw Error(QStringLiteral("'%1' is not a valid integer value").arg(asText(field)));
+            return v;
+        }
+    }
+}
+
+bool TillList::isNull(TillField field) const {
+    const TillRow& r = current();
+    return field == TillField::Ikk_Provider && !r.Ikk_Provider;
+}
+
+bool TillList::locate(const QString& avdelingsnummer, const QString& kassenummer) {
+    requireOpen();
+    const auto it = byNumbers_.constFind(numbersKey(avdelingsnummer, kassenummer));
+    if (it == byNumbers_.cend()) return false;
+    for (int index : *it) {
+        const TillRow& r = rows_[size_t(index)];
+        if (text::equalsIgnoringCase(r.Ik_Avdelingsnummer, avdelingsnummer) &&
+            text::equalsIgnoringCase(r.Ik_Kassenummer, kassenummer)) {
+            current_ = index;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TillList::currentIs(const QString& avdelingsnummer, const QString& kassenummer) const {
+    requireOpen();
+    if (current_ < 0) return false;
+    const TillRow& r = rows_[size_t(current_)];
+    return text::equalsIgnoringCase(r.Ik_Avdelingsnummer, avdelingsnummer) &&
+           text::equalsIgnoringCase(r.Ik_Kassenummer, kassenummer);
+}
+
+}  // namespace tamrik

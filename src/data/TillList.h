@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace tamrik {
+
+// One till of the working till list: who it is and how to reach its database.
+struct TillRow {
+    int Ik_Ku_Id = 0;
+    QString Ik_Avdelingsnummer;
+    QString Ik_Kassenummer;
+    QString Ku_Adresse1;
+    QString Ikk_Server;
+    QString Ikk_Database;
+    QString Ikk_Brukernavn;
+    QString Ikk_Passord;
+    int Ikk_AutentiseringType = 0;
+    std::optional<int> Ikk_Provider;  // may hold no value
+
+    // Department and till as named in messages: trimmed.
+    QString departmentForMessages() const;
+    QString tillForMessages() const;
+};
+
+enum class TillField {
+    Ik_Ku_Id,
+    Ik_Avdelingsnummer,
+    Ik_Kassenummer,
+    Ku_Adresse1,
+    Ikk_Server,
+    Ikk_Database,
+    Ikk_Brukernavn,
+    Ikk_Passord,
+    Ikk_AutentiseringType,
+    Ikk_Provider,
+};
+
+// The working till list (memKasse): the tills the current fetch works on, in
+// the order they were chosen, with a current till. Closed until the first
+// fetch run empties it; every operation on a closed list fails.
+//
+// Each till (Ik_Ku_Id, trimmed Ik_Kassenummer) is held once: a second row for
+// the same till is refused, so a fetch loop can never visit a till twice.
+class TillList {
+public:
+    bool isOpen() const { return open_; }
+
+    // Closes and reopens the list: open, no rows, walk past the end.
+    void empty();
+
+    // Appends and posts a row; returns false (and adds nothing) when the list
+    // already holds that till. The new row becomes the current till.
+    [[nodiscard]] bool append(const TillRow& row);
+
+    // Walk.
+    void first();
+    void next();
+    bool eof() const;
+
+    int count() const;
+    // Index of the current till, or -1 past the end; moveTo() returns to one.
+    int position() const;
+    void moveTo(int position);
+
+    // The current till. Fails on a closed list or past the end.
+    const TillRow& current() const;
+
+    // Field access by name, as the record set offers it: text (integers as
+    // decimal, no value as empty), integer (no value as 0), and the test for
+    // no value (only the provider code can lack one).
+    QString asText(TillField field) const;
+    int asInteger(TillField field) const;
+    bool isNull(TillField field) const;
+
+    // Finds the first till whose department and till numbers equal the given
+    // texts, whole and ignoring letter case, untrimmed; makes it current.
+    bool locate(const QString& avdelingsnummer, const QString& kassenummer);
+
+    // True when the current till has these department and till numbers, by
+    // the same comparison as locate().
+    bool currentIs(const QString& avdelingsnummer, const QString& kassenummer) const;
+
+private:
+    void requireOpen() const;
+    static quint64 numbersKey(const QString& avd, const QString& kasse);
+
+    bool open_ = false;
+    std::vector<TillRow> rows_;
+    int current_ = -1;
+    QHash<quint64, std::vector<int>> byNumbers_;     // folded numbers -> rows, list order
+    QHash<QPair<int, QString>, int> byTill_;         // till identity -> row
+};
+
+}  // namespace tamrik

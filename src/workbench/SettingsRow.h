@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+namespace tamrik {
+
+// Action codes of a settings row.
+enum Handling : int {
+    HandlingIngenEndring = 0,  // keep the current value
+    HandlingEndre = 1,         // write the new value
+    HandlingFjern = 2,         // leave the setting out of the file
+};
+
+inline const QString& typeTamrikPosIni() {
+    static const QString t = QStringLiteral("TamrikPOS.ini");
+    return t;
+}
+inline const QString& typeRegisteret() {
+    static const QString t = QStringLiteral("Registeret");
+    return t;
+}
+
+// One setting of one till. Text is held whole: cutting a value to an old
+// field width would shorten the till's setting when its file is written back.
+struct SettingsRow {
+    int RecId = 0;
+    int Ik_Ku_Id = 0;
+    QString Ik_Avdelingsnummer;
+    QString Ik_Kassenummer;
+    QString Ku_Adresse1;
+    QString Type;
+    QString Seksjon;
+    QString Navn;
+    QString GammelVerdi;
+    std::optional<QString> NyVerdi;  // no value until one is assigned
+    std::optional<int> Handling;     // no value counts as 0
+    bool Endret = false;
+
+    int handlingCode() const { return Handling.value_or(HandlingIngenEndring); }
+};
+
+enum class SettingsField {
+    RecId,
+    Ik_Ku_Id,
+    Ik_Avdelingsnummer,
+    Ik_Kassenummer,
+    Ku_Adresse1,
+    Type,
+    Seksjon,
+    Navn,
+    GammelVerdi,
+    NyVerdi,
+    Handling,
+    Endret,
+};
+
+}  // namespace tamrik

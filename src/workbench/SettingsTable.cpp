@@ -1,0 +1,393 @@
+#include "workbench/SettingsTable.h"
+
+#include "support/Error.h"
+#include "support/Text.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace tamrik {
+
+SettingsTable::SettingsTable(QObject* parent) : QObject(parent) {}
+SettingsTable::~SettingsTable() = default;
+
+// --- opening -------------------------------------------------------------
+
+void SettingsTable::open() {
+    open_ = true;
+    notifyReset();
+}
+
+void SettingsTable::close() {
+    rows_.clear();
+    rows_.shrink_to_fit();
+    admitted_.clear();
+    byKey_.clear();
+    byTill_.clear();
+    byRecId_.clear();
+    cursor_ = -1;
+    state_ = State::Browse;
+    open_ = false;
+    notifyReset();
+}
+
+void SettingsTable::requireOpen() const {
+    if (!open_) throw Error(QStringLiteral("Cannot perform this operation on a closed dataset"));
+}
+
+void SettingsTable::requireEditing() const {
+    if (state_ == State::Browse) throw Error(QStringLiteral("Dataset not in edit or insert mode"));
+}
+
+// --- admitted rows ---------------------------------------------------------
+
+int SettingsTable::count() const { return filtered_ ? int(admitted_.size()) : int(rows_.size()); }
+
+int SettingsTable::admittedRowIndex(int admittedIndex) const {
+    return filtered_ ? admitted_[size_t(admittedIndex)] : admittedIndex;
+}
+
+const SettingsRow& SettingsTable::rowAt(int admittedIndex) const {
+    Q_ASSERT(admittedIndex >= 0 && admittedIndex < count());
+    return rows_[size_t(admittedRowIndex(admittedIndex))];
+}
+
+int SettingsTable::rowIndexOfRecId(int recId) const { return byRecId_.value(recId, -1); }
+
+int SettingsTable::admittedIndexOf(int recId) const {
+    const int rowIndex = rowIndexOfRecId(recId);
+    if (rowIndex < 0) return -1;
+    if (!filtered_) return rowIndex;
+    const auto it = std::lower_bound(admitted_.begin(), admitted_.end(), rowIndex);
+    return (it != admitted_.end() && *it == rowIndex) ? int(it - admitted_.begin()) : -1;
+}
+
+const SettingsRow* SettingsTable::findByRecId(int recId) const {
+    const int rowIndex = rowIndexOfRecId(recId);
+    return rowIndex < 0 ? nullptr : &rows_[size_t(rowIndex)];
+}
+
+// --- current row and walk --------------------------------------------------
+
+bool SettingsTable::hasCurrent() const { return state_ == State::Insert || cursor_ >= 0; }
+
+const SettingsRow& SettingsTable::current() const {
+    requireOpen();
+    if (state_ != State::Browse) return buffer_;
+    if (cursor_ < 0) throw Error(QStringLiteral("Ingen gjeldende rad"));
+    return rowAt(cursor_);
+}
+
+int SettingsTable::currentRecId() const { return hasCurrent() ? current().RecId : 0; }
+
+void SettingsTable::checkBrowseMode() {
+    if (state_ != State::Browse) post();
+}
+
+bool SettingsTable::moveTo(int recId) {
+    requireOpen();
+    checkBrowseMode();
+    const int index = admittedIndexOf(recId);
+    if (index < 0) return false;
+    if (index != cursor_) {
+        cursor_ = index;
+        notifyCurrentChanged();
+    }
+    return true;
+}
+
+void SettingsTable::first() {
+    requireOpen();
+    checkBrowseMode();
+    cursor_ = count() > 0 ? 0 : -1;
+    notifyCurrentChanged();
+}
+
+void SettingsTable::next() {
+    requireOpen();
+    checkBrowseMode();
+    if (cursor_ < 0) return;
+    cursor_ = cursor_ + 1 < count() ? cursor_ + 1 : -1;
+    notifyCurrentChanged();
+}
+
+bool SettingsTable::eof() const {
+    requireOpen();
+    return cursor_ < 0;
+}
+
+// --- editing ---------------------------------------------------------------
+
+void SettingsTable::memInnstillingNewRecord(SettingsRow& row) const { row.Endret = false; }
+
+void SettingsTable::memInnstillingNyVerdiChange(SettingsRow& row) const { row.Handling = HandlingEndre; }
+
+void SettingsTable::memInnstillingBeforePost(SettingsRow& row) const {
+    // Changed exactly when a new value is held and differs from the current
+    // one; compared as stored, nothing trimmed, letter case counts.
+    const QString nyVerdi = row.NyVerdi.value_or(QString());
+    if (row.GammelVerdi == nyVerdi)
+        row.Endret = false;
+    else
+        row.Endret = row.NyVerdi.has_value();
+}
+
+void SettingsTable::append() {
+    requireOpen();
+    checkBrowseMode();
+    buffer_ = SettingsRow{};
+    buffer_.RecId = nextRecId_++;
+    memInnstillingNewRecord(buffer_);
+    state_ = State::Insert;
+}
+
+void SettingsTable::edit() {
+    requireOpen();
+    if (state_ != State::Browse) return;
+    if (cursor_ < 0) throw Error(QStringLiteral("Ingen gjeldende rad"));
+    buffer_ = rowAt(cursor_);
+    state_ = State::Edit;
+}
+
+void SettingsTable::cancel() {
+    state_ = State::Browse;
+    buffer_ = SettingsRow{};
+}
+
+void SettingsTable::setIk_Ku_Id(int v) {
+    requireEditing();
+    buffer_.Ik_Ku_Id = v;
+}
+
+void SettingsTable::setText(SettingsField field, const QString& v) {
+    requireEditing();
+    switch (field) {
+        case SettingsField::Ik_Avdelingsnummer: buffer_.Ik_Avdelingsnummer = v; break;
+        case SettingsField::Ik_Kassenummer: buffer_.Ik_Kassenummer = v; break;
+        case SettingsField::Ku_Adresse1: buffer_.Ku_Adresse1 = v; break;
+        case SettingsField::Type: buffer_.Type = v; break;
+        case SettingsField::Seksjon: buffer_.Seksjon = v; break;
+        case SettingsField::Navn: buffer_.Navn = v; break;
+        case SettingsField::GammelVerdi: buffer_.GammelVerdi = v; break;
+        case SettingsField::NyVerdi: setNyVerdi(v); break;
+        default: throw Error(QStringLiteral("Feltet er ikke et tekstfelt"));
+    }
+}
+
+void SettingsTable::setNyVerdi(std::optional<QString> v) {
+    requireEditing();
+    buffer_.NyVerdi = std::move(v);
+    memInnstillingNyVerdiChange(buffer_);
+}
+
+void SettingsTable::setHandling(std::optional<int> v) {
+    requireEditing();
+    buffer_.Handling = v;
+}
+
+void SettingsTable::post() {
+    requireOpen();
+    requireEditing();
+    memInnstillingBeforePost(buffer_);
+
+    bool structural = false;
+    int rowIndex;
+    if (state_ == State::Insert) {
+        rowIndex = int(rows_.size());
+        rows_.push_back(std::move(buffer_));
+        indexRow(rowIndex);
+        if (filtered_) {
+            if (passesFilter(rows_.back())) {
+                admitted_.push_back(rowIndex);
+                cursor_ = int(admitted_.size()) - 1;
+            } else {
+                cursor_ = admitted_.empty() ? -1 : int(admitted_.size()) - 1;
+            }
+        } else {
+            cursor_ = rowIndex;
+        }
+        structural = true;
+    } else {
+        rowIndex = admittedRowIndex(cursor_);
+        SettingsRow& stored = rows_[size_t(rowIndex)];
+        const SettingsRow old = stored;
+        const bool keyChanged = keyHash(old) != keyHash(buffer_) || !(tillKeyOf(old) == tillKeyOf(buffer_));
+        if (keyChanged) unindexRow(rowIndex, old);
+        stored = std::move(buffer_);
+        stored.RecId = old.RecId;
+        if (keyChanged) indexRow(rowIndex);
+        // A posted row is tested again and drops out when it no longer passes.
+        if (filtered_ && !passesFilter(stored)) {
+            admitted_.erase(admitted_.begin() + cursor_);
+            if (cursor_ >= int(admitted_.size())) cursor_ = int(admitted_.size()) - 1;
+            structural = true;
+        }
+    }
+    state_ = State::Browse;
+    buffer_ = SettingsRow{};
+
+    if (structural)
+        notifyReset();
+    else
+        notifyRowChanged(rows_[size_t(rowIndex)].RecId);
+    notifyCurrentChanged();
+    if (afterPost_) afterPost_();
+}
+
+// --- indexes and key search --------------------------------------------------
+
+quint64 SettingsTable::keyHash(int kuId, const QString& kasse, const QString& type, const QString& seksjon,
+                               const QString& navn) {
+    quint64 h = quint64(uint(kuId)) * 0x9e3779b97f4a7c15ull;
+    h = text::foldedHash(kasse, h);
+    h = text::foldedHash(type, h);
+    h = text::foldedHash(seksjon, h);
+    return text::foldedHash(navn, h);
+}
+
+quint64 SettingsTable::keyHash(const SettingsRow& r) {
+    return keyHash(r.Ik_Ku_Id, r.Ik_Kassenummer, r.Type, r.Seksjon, r.Navn);
+}
+
+TillKey SettingsTable::tillKeyOf(const SettingsRow& r) { return {r.Ik_Ku_Id, text::trimmed(r.Ik_Kassenummer)}; }
+
+bool SettingsTable::keyMatches(const SettingsRow& r, int kuId, const QString& kasse, const QString& type,
+                               const QString& seksjon, const QString& navn) const {
+    return r.Ik_Ku_Id == kuId && text::equalsIgnoringCase(r.Navn, navn) &&
+           text::equalsIgnoringCase(r.Seksjon, seksjon) && text::equalsIgnoringCase(r.Type, type) &&
+           text::equalsIgnoringCase(r.Ik_Kassenummer, kasse);
+}
+
+void SettingsTable::indexRow(int rowIndex) {
+    const SettingsRow& r = rows_[size_t(rowIndex)];
+    byKey_.emplace(keyHash(r), rowIndex);
+    byRecId_.insert(r.RecId, rowIndex);
+    const TillKey till = tillKeyOf(r);
+    std::vector<int>& ofTill = byTill_[qMakePair(till.kuId, till.kassenummer)];
+    // Rows are appended in table order; only a row whose till changed lands
+    // in the middle.
+    if (ofTill.empty() || ofTill.back() < rowIndex)
+        ofTill.push_back(rowIndex);
+    else
+        ofTill.insert(std::lower_bound(ofTill.begin(), ofTill.end(), rowIndex), rowIndex);
+}
+
+void SettingsTable::unindexRow(int rowIndex, const SettingsRow& old) {
+    auto range = byKey_.equal_range(keyHash(old));
+    for (auto it = range.first; it != range.second; ++it) {
+        if (it->second == rowIndex) {
+            byKey_.erase(it);
+            break;
+        }
+    }
+    const TillKey till = tillKeyOf(old);
+    auto tillIt = byTill_.find(qMakePair(till.kuId, till.kassenummer));
+    if (tillIt != byTill_.end()) {
+        auto& v = *tillIt;
+        v.erase(std::remove(v.begin(), v.end(), rowIndex), v.end());
+        if (v.empty()) byTill_.erase(tillIt);
+    }
+}
+
+int SettingsTable::findKey(int kuId, const QString& kassenummer, const QString& type, const QString& seksjon,
+                           const QString& navn) const {
+    requireOpen();
+    int best = -1;
+    auto range = byKey_.equal_range(keyHash(kuId, kassenummer, type, seksjon, navn));
+    for (auto it = range.first; it != range.second; ++it) {
+        if ((best < 0 || it->second < best) &&
+            keyMatches(rows_[size_t(it->second)], kuId, kassenummer, type, seksjon, navn))
+            best = it->second;
+    }
+    return best < 0 ? 0 : rows_[size_t(best)].RecId;
+}
+
+bool SettingsTable::locateKey(int kuId, const QString& kassenummer, const QString& type, const QString& seksjon,
+                              const QString& navn) {
+    const int recId = findKey(kuId, kassenummer, type, seksjon, navn);
+    if (recId == 0) return false;
+    moveTo(recId);
+    return true;
+}
+
+std::vector<int> SettingsTable::rowsOfTill(const TillKey& till) const {
+    std::vector<int> recIds;
+    const auto it = byTill_.constFind(qMakePair(till.kuId, till.kassenummer));
+    if (it == byTill_.cend()) return recIds;
+    recIds.reserve(it->size());
+    for (int rowIndex : *it) recIds.push_back(rows_[size_t(rowIndex)].RecId);
+    return recIds;
+}
+
+// --- filter ----------------------------------------------------------------
+
+bool SettingsTable::passesFilter(const SettingsRow& row) const {
+    return filterRule_ == nullptr || filterRule_->admits(row);
+}
+
+void SettingsTable::rebuildAdmitted() {
+    admitted_.clear();
+    if (filterRule_ != nullptr) {
+        if (const auto till = filterRule_->onlyTill()) {
+            // Only this till's rows can pass: test those alone.
+            const auto it = byTill_.constFind(qMakePair(till->kuId, till->kassenummer));
+            if (it != byTill_.cend())
+                for (int rowIndex : *it)
+                    if (filterRule_->admits(rows_[size_t(rowIndex)])) admitted_.push_back(rowIndex);
+            return;
+        }
+    }
+    admitted_.reserve(rows_.size());
+    for (int i = 0; i < int(rows_.size()); ++i)
+        if (passesFilter(rows_[size_t(i)])) admitted_.push_back(i);
+}
+
+void SettingsTable::setFiltered(bool on) {
+    requireOpen();
+    checkBrowseMode();
+    filtered_ = on;
+    if (on)
+        rebuildAdmitted();
+    else
+        admitted_ = {};
+    cursor_ = count() > 0 ? 0 : -1;
+    notifyReset();
+    notifyCurrentChanged();
+}
+
+// --- display -----------------------------------------------------------------
+
+void SettingsTable::suspendDisplay() { ++suspendDepth_; }
+
+void SettingsTable::resumeDisplay() {
+    Q_ASSERT(suspendDepth_ > 0);
+    if (suspendDepth_ == 0) return;
+    if (--suspendDepth_ > 0) return;
+    const bool reset = std::exchange(pendingReset_, false);
+    const bool moved = std::exchange(pendingCurrent_, false);
+    if (reset) emit this->reset();
+    if (reset || moved) emit currentChanged(currentRecId());
+}
+
+void SettingsTable::notifyReset() {
+    if (suspendDepth_ > 0)
+        pendingReset_ = true;
+    else
+        emit reset();
+}
+
+void SettingsTable::notifyRowChanged(int recId) {
+    if (suspendDepth_ > 0)
+        pendingReset_ = true;
+    else
+        emit rowChanged(recId);
+}
+
+void SettingsTable::notifyCurrentChanged() {
+    if (suspendDepth_ > 0)
+        pendingCurrent_ = true;
+    else
+        emit currentChanged(currentRecId());
+}
+
+}  // namespace tamrik

@@ -1,0 +1,208 @@
+#pragma once
+
+#include "workbench/SettingsRow.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace tamrik {
+
+// Identity of a till within the settings table: Ik_Ku_Id and the trimmed
+// Ik_Kassenummer.
+struct TillKey {
+    int kuId = 0;
+    QString kassenummer;  // trimmed
+    bool operator==(const TillKey&) const = default;
+};
+
+// Decides which rows the table admits while its filter is on.
+class RowFilter {
+public:
+    virtual ~RowFilter() = default;
+    virtual bool admits(const SettingsRow& row) const = 0;
+    // When only the rows of one till can pass, that till: the table then
+    // tests that till's rows alone instead of every row.
+    virtual std::optional<TillKey> onlyTill() const { return std::nullopt; }
+};
+
+// The settings table (memInnstilling): an in-memory record set of settings
+// rows with a current row, append/edit/post, a walk, saved positions, a
+// filter and a key search. The rules on append and post run inside its
+// operations: a new row starts unchanged, assigning NyVerdi sets Handling to 1,
+// posting works out Endret and reports the post.
+//
+// Observers (the grid) follow it through the signals; while the display is
+// suspended none are sent, and one reset follows the last resume.
+class SettingsTable : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Browse, Edit, Insert };
+
+    explicit SettingsTable(QObject* parent = nullptr);
+    ~SettingsTable() override;
+
+    // Opening and emptying. The table starts open and empty.
+    void open();
+    void close();
+    bool isOpen() const { return open_; }
+    void empty() { close(); open(); }
+
+    // Rows the table admits (all rows unless the filter is on), in table order.
+    int count() const;
+    const SettingsRow& rowAt(int admittedIndex) const;
+    int admittedIndexOf(int recId) const;  // -1 when not admitted
+    // All rows, hidden or not.
+    int totalCount() const { return int(rows_.size()); }
+    const SettingsRow* findByRecId(int recId) const;
+
+    // Current row (the edit buffer while editing).
+    bool hasCurrent() const;
+    const SettingsRow& current() const;
+    int currentRecId() const;  // 0 when there is none
+    bool moveTo(int recId);     // false when that row is not admitted
+
+    // Walk over the admitted rows.
+    void first();
+    void next();
+    bool eof() const;
+
+    // Editing. append() starts a new row at the end of the table order and
+    // makes it current; edit() edits the current row. Moving away posts.
+    State state() const { return state_; }
+    void append();
+    void edit();
+    void post();
+    void cancel();
+
+    void setIk_Ku_Id(int v);
+    void setText(SettingsField field, const QString& v);
+    void setNyVerdi(std::optional<QString> v);
+    void setHandling(std::optional<int> v);
+
+    // Key search over every row, hidden or not: the first row in table order
+    // whose Ik_Ku_Id equals kuId and whose four texts equal the given ones,
+    // whole and ignoring letter case, untrimmed. A found row becomes current
+    // (when admitted); the found row's RecId is returned, 0 when none.
+    int findKey(int kuId, const QString& kassenummer, const QString& type, const QString& seksjon,
+                const QString& navn) const;
+    bool locateKey(int kuId, const QString& kassenummer, const QString& type, const QString& seksjon,
+                   const QString& navn);
+
+    // Rows of one till in table order, hidden or not (RecIds).
+    std::vector<int> rowsOfTill(const TillKey& till) const;
+
+    // Filter switch. The rule is owned by the caller and must outlive the
+    // table's use of it; admitted rows are worked out when the filter is
+    // switched on and when a row is posted.
+    void setFilterRule(const RowFilter* rule) { filterRule_ = rule; }
+    void setFiltered(bool on);
+    bool filtered() const { return filtered_; }
+
+    // Display suspension: nests; the last resume sends one reset.
+    void suspendDisplay();
+    void resumeDisplay();
+    bool displaySuspended() const { return suspendDepth_ > 0; }
+
+    // Called after every post (the unsent-changes rule hangs here).
+    void setAfterPost(std::function<void()> afterPost) { afterPost_ = std::move(afterPost); }
+
+signals:
+    // Everything may have changed: rebuild the view.
+    void reset();
+    // One admitted row's values changed.
+    void rowChanged(int recId);
+    // The current row moved.
+    void currentChanged(int recId);
+
+private:
+    // The rules run by the table's own operations.
+    void memInnstillingNewRecord(SettingsRow& row) const;
+    void memInnstillingNyVerdiChange(SettingsRow& row) const;
+    void memInnstillingBeforePost(SettingsRow& row) const;
+
+    void requireOpen() const;
+    void requireEditing() const;
+    void checkBrowseMode();
+    bool passesFilter(const SettingsRow& row) const;
+    void rebuildAdmitted();
+    int rowIndexOfRecId(int recId) const;
+    int admittedRowIndex(int admittedIndex) const;
+
+    static quint64 keyHash(int kuId, const QString& kasse, const QString& type, const QString& seksjon,
+                           const QString& navn);
+    static quint64 keyHash(const SettingsRow& r);
+    static TillKey tillKeyOf(const SettingsRow& r);
+    bool keyMatches(const SettingsRow& r, int kuId, const QString& kasse, const QString& type,
+                    const QString& seksjon, const QString& navn) const;
+    void indexRow(int rowIndex);
+    void unindexRow(int rowIndex, const SettingsRow& old);
+
+    void notifyReset();
+    void notifyRowChanged(int recId);
+    void notifyCurrentChanged();
+
+    bool open_ = true;
+    std::vector<SettingsRow> rows_;
+    int nextRecId_ = 1;
+
+    // Admitted rows as indexes into rows_, kept only while the filter is on.
+    bool filtered_ = false;
+    const RowFilter* filterRule_ = nullptr;
+    std::vector<int> admitted_;
+
+    // Current row as an index into the admitted rows; -1 past the end.
+    int cursor_ = -1;
+    State state_ = State::Browse;
+    SettingsRow buffer_;
+
+    std::unordered_multimap<quint64, int> byKey_;  // folded key hash -> row index
+    QHash<QPair<int, QString>, std::vector<int>> byTill_;  // till -> row indexes, table order
+    QHash<int, int> byRecId_;                             // RecId -> row index
+
+    int suspendDepth_ = 0;
+    bool pendingReset_ = false;
+    bool pendingCurrent_ = false;
+    std::function<void()> afterPost_;
+};
+
+// Suspends the table's display for the lifetime of the guard.
+class DisplaySuspension {
+public:
+    explicit DisplaySuspension(SettingsTable& table) : table_(table) { table_.suspendDisplay(); }
+    ~DisplaySuspension() { table_.resumeDisplay(); }
+    DisplaySuspension(const DisplaySuspension&) = delete;
+    DisplaySuspension& operator=(const DisplaySuspension&) = delete;
+
+private:
+    SettingsTable& table_;
+};
+
+// Saves the current row and returns to it when the guard ends, in every case.
+// With no current row there is nothing to save or restore.
+class SavedPosition {
+public:
+    explicit SavedPosition(SettingsTable& table)
+        : table_(table), recId_(table.hasCurrent() ? table.currentRecId() : 0) {}
+    ~SavedPosition() {
+        if (recId_ == 0) return;
+        try {
+            table_.moveTo(recId_);
+        } catch (...) {
+            // Returning is best effort: a failure must not hide the one
+            // that is already on its way out.
+        }
+    }
+    SavedPosition(const SavedPosition&) = delete;
+    SavedPosition& operator=(const SavedPosition&) = delete;
+
+private:
+    SettingsTable& table_;
+    int recId_;
+};
+
+}  // namespace tamrik

@@ -1,0 +1,76 @@
+#include "workbench/SettingsWorkbench.h"
+
+#include "support/Text.h"
+#include "workbench/SettingsFileParser.h"
+
+namespace tamrik {
+
+SettingsWorkbench::SettingsWorkbench() {
+    memInnstilling_.setFilterRule(this);
+    memInnstilling_.setAfterPost([this] { memInnstillingAfterPost(); });
+}
+
+SettingsWorkbench::~SettingsWorkbench() { memInnstilling_.setFilterRule(nullptr); }
+
+void SettingsWorkbench::cbVisKunEndredeLinjerClick(bool checked) {
+    visKunEndredeLinjer_ = checked;
+    memInnstilling_.setFiltered(checked);
+}
+
+bool SettingsWorkbench::memInnstillingFilterRecord(const SettingsRow& row) const {
+    if (fInnstillingFiltered_) {
+        // Both sides trimmed; letter case counts.
+        return text::trimmed(QString::number(row.Ik_Ku_Id)) ==
+                   text::trimmed(memKasse_.asText(TillField::Ik_Ku_Id)) &&
+               text::trimmed(row.Ik_Kassenummer) == text::trimmed(memKasse_.asText(TillField::Ik_Kassenummer));
+    }
+    if (visKunEndredeLinjer_) return row.Endret || row.handlingCode() == HandlingFjern;
+    return true;
+}
+
+std::optional<TillKey> SettingsWorkbench::onlyTill() const {
+    if (!fInnstillingFiltered_) return std::nullopt;
+    return TillKey{memKasse_.asInteger(TillField::Ik_Ku_Id),
+                   text::trimmed(memKasse_.asText(TillField::Ik_Kassenummer))};
+}
+
+bool SettingsWorkbench::SettingExists(const QString& type, const QString& seksjon, const QString& navn) {
+    if (!memInnstilling_.hasCurrent()) return false;
+    const SettingsRow& current = memInnstilling_.current();
+    // The search looks at every row, so it moves nothing; the current row
+    // stays as it was.
+    return memInnstilling_.findKey(current.Ik_Ku_Id, current.Ik_Kassenummer, type, seksjon, navn) != 0;
+}
+
+void SettingsWorkbench::LoadSettingsRows(const QString& avdelingsnummer, const QString& kassenummer,
+                                         const QStringList& lines) {
+    const SettingsFileParser file(lines);
+    DisplaySuspension suspension(memInnstilling_);
+
+    // Staying on the current till when it already is the one asked for keeps
+    // two tills with equal numbers from sending the fetch loop back.
+    if (!memKasse_.currentIs(avdelingsnummer, kassenummer) && !memKasse_.locate(avdelingsnummer, kassenummer))
+        return;
+
+    const TillRow& till = memKasse_.current();
+    const QString& type = typeTamrikPosIni();
+    for (const SettingsFileParser::Section& section : file.sections()) {
+        for (const QString& line : file.linesOf(section)) {
+            if (line.isEmpty() || !line.contains(u'=')) continue;
+            if (line.front() == u'#' || line.front() == u'/') continue;
+            memInnstilling_.append();
+            memInnstilling_.setIk_Ku_Id(till.Ik_Ku_Id);
+            memInnstilling_.setText(SettingsField::Ik_Avdelingsnummer, till.Ik_Avdelingsnummer);
+            memInnstilling_.setText(SettingsField::Ik_Kassenummer, till.Ik_Kassenummer);
+            memInnstilling_.setText(SettingsField::Ku_Adresse1, till.Ku_Adresse1);
+            memInnstilling_.setText(SettingsField::Type, type);
+            memInnstilling_.setText(SettingsField::Seksjon, section.name);
+            memInnstilling_.setText(SettingsField::Navn, SettingName(line));
+            memInnstilling_.setText(SettingsField::GammelVerdi, SettingValue(line));
+            memInnstilling_.setHandling(HandlingIngenEndring);
+            memInnstilling_.post();
+        }
+    }
+}
+
+}  // namespace tamrik

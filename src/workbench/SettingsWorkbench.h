@@ -1,0 +1,66 @@
+#pragma once
+
+#include "data/TillList.h"
+#include "workbench/SettingsTable.h"
+
+#include <QStringList>
+
+namespace tamrik {
+
+// The window-free core of the main window: the settings table with its rules
+// and filter, the working till list, and the flags the workflows share.
+//
+// The filter rule admits, in this order: under the till filter only the rows
+// of the current till of the working till list; in the changed-lines view
+// only changed rows and rows marked for removal; otherwise every row.
+class SettingsWorkbench : private RowFilter {
+public:
+    SettingsWorkbench();
+    ~SettingsWorkbench() override;
+    SettingsWorkbench(const SettingsWorkbench&) = delete;
+    SettingsWorkbench& operator=(const SettingsWorkbench&) = delete;
+
+    SettingsTable& memInnstilling() { return memInnstilling_; }
+    const SettingsTable& memInnstilling() const { return memInnstilling_; }
+    TillList& memKasse() { return memKasse_; }
+    const TillList& memKasse() const { return memKasse_; }
+
+    // Unsent changes: set by every post, cleared by the workflows.
+    bool IsDirty() const { return fIsDirty_; }
+    void clearDirty() { fIsDirty_ = false; }
+
+    // Till filter flag; takes effect when the table's filter is next switched on.
+    bool innstillingFiltered() const { return fInnstillingFiltered_; }
+    void setInnstillingFiltered(bool on) { fInnstillingFiltered_ = on; }
+
+    // The state of "Vis kun linjer med endringer": remembers it and switches
+    // the table's filter to it, as the check box's click handler does.
+    void cbVisKunEndredeLinjerClick(bool checked);
+    bool visKunEndredeLinjer() const { return visKunEndredeLinjer_; }
+
+    // Whether the till of the current row already has a row with this type,
+    // section and name (ignoring letter case, untrimmed). Every row is seen,
+    // also rows hidden by the changed-lines view. The current row is kept.
+    bool SettingExists(const QString& type, const QString& seksjon, const QString& navn);
+
+    // Adds one row per setting line of a till's settings file, under the till
+    // of the working till list with these (trimmed) department and till
+    // numbers. A till not in the list adds nothing.
+    void LoadSettingsRows(const QString& avdelingsnummer, const QString& kassenummer, const QStringList& lines);
+
+    // The filter rule, public for the grid and tests.
+    bool memInnstillingFilterRecord(const SettingsRow& row) const;
+
+private:
+    bool admits(const SettingsRow& row) const override { return memInnstillingFilterRecord(row); }
+    std::optional<TillKey> onlyTill() const override;
+    void memInnstillingAfterPost() { fIsDirty_ = true; }
+
+    SettingsTable memInnstilling_;
+    TillList memKasse_;
+    bool fIsDirty_ = false;
+    bool fInnstillingFiltered_ = false;
+    bool visKunEndredeLinjer_ = false;
+};
+
+}  // namespace tamrik

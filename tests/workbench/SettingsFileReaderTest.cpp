@@ -1,0 +1,148 @@
+#include "workbench/SettingsFileParser.h"
+#include "workbench/SettingsWorkbench.h"
+
+#include "testsupport/SettingsFixtures.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+using namespace tamrik;
+using namespace tamrik::testing;
+
+namespace {
+
+class ReaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        wb.memKasse().empty();
+        ASSERT_TRUE(wb.memKasse().append(kTill));
+    }
+
+    QStringList load(const QStringList& lines) {
+        wb.LoadSettingsRows("10", "1", lines);
+        return admittedRows(wb.memInnstilling());
+    }
+
+    const TillRow kTill = till(7, "10", "1", "Storgata");
+    SettingsWorkbench wb;
+};
+
+}  // namespace
+
+TEST_F(ReaderTest, ReadsSettingLinesAsTheRulesSay) {
+    const struct {
+        const char* what;
+        QStringList file;
+        QStringList rows;
+    } cases[] = {
+        {"blanks around names and values",
+         {"[Kasse]", "Skriver = 1", "  Skuff=2  "},
+         {"Kasse/Skriver=1", "Kasse/Skuff=2"}},
+        {"lines before the first section, empty lines, comments",
+         {"A=1", "", "[S]", "   ", "; x=1", "  ;y=2", "B=2"},
+         {"S/B=2"}},
+        {"# and / lines and lines without =",
+         {"[S]", "#A=1", "/B=2", "//C=3", "no equals", "D=4"},
+         {"S/D=4"}},
+        {"empty value and empty name", {"[S]", "A=", "=5"}, {"S/A=", "S/=5"}},
+        {"two equals signs", {"[S]", "A=b=c"}, {"S/A=b=c"}},
+        {"a comment after a value belongs to it", {"[S]", "A=1 ; note"}, {"S/A=1 ; note"}},
+        {"a section line with a comment is an ordinary line",
+         {"[S]", "A=1", "[T] ; c", "B=2"},
+         {"S/A=1", "S/B=2"}},
+        {"a commented section line with no section before", {"[T] ; c", "B=2"}, {}},
+        {"same name in other letter case reads the first entry again",
+         {"[Kasse]", "A=1", "[KASSE]", "B=2"},
+         {"Kasse/A=1", "KASSE/A=1"}},
+        {"the same name twice", {"[S]", "A=1", "[S]", "B=2"}, {"S/A=1", "S/A=1"}},
+        {"empty brackets begin a section with no name", {"[]", "A=1", "[ x ]", "B=2"}, {"/A=1", "x/B=2"}},
+        {"a lone bracket is no section", {"["}, {}},
+        {"no section at all", {"A=1", "B=2"}, {}},
+        {"control characters are trimmed", {"\t[S]\r", "\x01" "A\t=\t1\x1f"}, {"S/A=1"}},
+    };
+    for (const auto& c : cases) {
+        wb.memInnstilling().empty();
+        EXPECT_EQ(load(c.file), c.rows) << c.what;
+    }
+}
+
+TEST_F(ReaderTest, RowsCarryTheTillAndStartUnchanged) {
+    load({"[Kasse]", "Skriver=1"});
+    const SettingsRow& r = wb.memInnstilling().rowAt(0);
+    EXPECT_EQ(r.Ik_Ku_Id, 7);
+    EXPECT_EQ(r.Ik_Avdelingsnummer, "10");
+    EXPECT_EQ(r.Ik_Kassenummer, "1");
+    EXPECT_EQ(r.Ku_Adresse1, "Storgata");
+    EXPECT_EQ(r.Type, "TamrikPOS.ini");
+    EXPECT_EQ(r.Handling, HandlingIngenEndring);
+    EXPECT_FALSE(r.NyVerdi.has_value());
+    EXPECT_FALSE(r.Endret);
+    EXPECT_TRUE(wb.IsDirty()) << "every posted row marks the table";
+}
+
+TEST_F(ReaderTest, TheTillIsFoundIgnoringCaseButWhole) {
+    wb.memKasse().empty();
+    ASSERT_TRUE(wb.memKasse().append(till(1, "10", "a1")));
+    ASSERT_TRUE(wb.memKasse().append(till(2, "10", "b1 ")));
+    wb.LoadSettingsRows("10", "A1", {"[S]", "X=1"});
+    EXPECT_EQ(wb.memInnstilling().count(), 1);
+    wb.LoadSettingsRows("10", "b1", {"[S]", "X=1"});
+    EXPECT_EQ(wb.memInnstilling().count(), 1) << "a stored trailing blank is not found; nothing reported";
+}
+
+TEST_F(ReaderTest, KeepsTheCurrentTillWhenItHasTheNumbersAlready) {
+    // Two tills with equal numbers: the second must get its own rows, and
+    // the walk must not be sent back to the first.
+    wb.memKasse().empty();
+    ASSERT_TRUE(wb.memKasse().append(till(1, "10", "1")));
+    ASSERT_TRUE(wb.memKasse().append(till(2, "10", "1")));
+    wb.memKasse().moveTo(1);
+    wb.LoadSettingsRows("10", "1", {"[S]", "X=1"});
+    EXPECT_EQ(wb.memKasse().position(), 1);
+    EXPECT_EQ(wb.memInnstilling().rowAt(0).Ik_Ku_Id, 2);
+}
+
+TEST_F(ReaderTest, LongTextIsKeptWhole) {
+    const QString name(120, u'n');
+    const QString value = QString(300, u'v') + u'ø';
+    const QString section(80, u's');
+    load({"[" + section + "]", name + "=" + value});
+    const SettingsRow& r = wb.memInnstilling().rowAt(0);
+    EXPECT_EQ(r.Seksjon, section);
+    EXPECT_EQ(r.Navn, name);
+    EXPECT_EQ(r.GammelVerdi, value);
+}
+
+TEST_F(ReaderTest, OneTillIsOneRefresh) {
+    QSignalSpy resets(&wb.memInnstilling(), &SettingsTable::reset);
+    load({"[S]", "A=1", "B=2", "C=3"});
+    EXPECT_EQ(resets.count(), 1);
+}
+
+TEST_F(ReaderTest, SurvivesHostileFiles) {
+    QStringList manySections;
+    for (int i = 0; i < 100000; ++i) manySections << QStringLiteral("[S%1]").arg(i) << "A=1";
+    EXPECT_EQ(load(manySections).size(), 100000);
+
+    wb.memInnstilling().empty();
+    QStringList repeated{"[S]", "A=1", "B=2"};
+    for (int i = 0; i < 100000; ++i) repeated << "[s]" << "C=3";
+    EXPECT_EQ(load(repeated).size(), 200002) << "each repeat reads the first entry's two lines";
+
+    wb.memInnstilling().empty();
+    const QString megabyte(1 << 20, u'x');
+    QString nul = QStringLiteral("B=1");
+    nul += QChar(0);
+    nul += QStringLiteral("2");
+    EXPECT_EQ(load({"[S]", "A=" + megabyte, nul, QString(QChar(0)) + "C=3", megabyte}).size(), 3);
+    EXPECT_EQ(wb.memInnstilling().rowAt(0).GammelVerdi.size(), megabyte.size());
+}
+
+TEST(SettingText, NameAndValueOfAStoredLine) {
+    EXPECT_EQ(SettingName("A=1"), "A");
+    EXPECT_EQ(SettingName("=1"), "");
+    EXPECT_EQ(SettingName("none"), "");
+    EXPECT_EQ(SettingValue("A=b=c"), "b=c");
+    EXPECT_EQ(SettingValue("A="), "");
+    EXPECT_EQ(SettingValue("A=" + QString(400, u'x')).size(), 400);
+}
