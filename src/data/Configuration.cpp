@@ -1,0 +1,90 @@
+#include "data/Configuration.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include "data/ApplicationPath.h"
+#include "data/ProfileReader.h"
+#include "support/Error.h"
+
+namespace tamrik {
+
+namespace {
+
+constexpr char16_t kSection[] = u"General";
+
+sql::DatabaseKind parseDriver(const QString& value) {
+    const QString v = value.trimmed();
+    for (const char* name : {"", "SQLServer", "SQL Server", "MSSQL", "ODBC", "QODBC"}) {
+        if (v.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) return sql::DatabaseKind::SqlServer;
+    }
+    for (const char* name : {"SQLite", "QSQLITE"}) {
+        if (v.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) return sql::DatabaseKind::Sqlite;
+    }
+    throw Error(QStringLiteral("Ukjent verdi for Driver i %1: \"%2\" (bruk SQLServer eller SQLite)")
+                    .arg(QLatin1String(Configuration::kFileName), value));
+}
+
+}  // namespace
+
+QString Configuration::codePageName(const QString& value) {
+    const QString v = value.trimmed();
+    QString name = v.isEmpty() ? QStringLiteral("windows-1252") : v;
+    bool isNumber = false;
+    const int number = v.toInt(&isNumber);
+    if (isNumber) {
+        name = number == 65001 ? QStringLiteral("UTF-8") : QStringLiteral("windows-%1").arg(number);
+        if (!QStringDecoder(name.toLatin1().constData()).isValid()) name = QStringLiteral("cp%1").arg(number);
+    }
+    const QByteArray latin = name.toLatin1();
+    if (!QStringDecoder(latin.constData()).isValid() || !QStringEncoder(latin.constData()).isValid()) {
+        throw Error(QStringLiteral("Ukjent tegnsett for CodePage i %1: \"%2\"")
+                        .arg(QLatin1String(kFileName), value));
+    }
+    return name;
+}
+
+Configuration Configuration::load(const QString& filePath) {
+    const ProfileReader file(filePath);
+    Configuration c;
+    c.server = file.value(kSection, u"Server");
+    c.database = file.value(kSection, u"Database");
+    c.userName = file.value(kSection, u"UserName");
+    c.password = file.value(kSection, u"Password");
+    c.driver = parseDriver(file.value(kSection, u"Driver"));
+    c.odbcDriver = file.value(kSection, u"OdbcDriver");
+    c.codePage = codePageName(file.value(kSection, u"CodePage"));
+    return c;
+}
+
+Configuration Configuration::loadFromApplicationFolder() {
+    return load(ApplicationFolder() + QLatin1String(kFileName));
+}
+
+sql::ConnectionSettings Configuration::centralConnectionSettings(const QString& applicationFolder) const {
+    sql::ConnectionSettings s;
+    s.kind = driver;
+    s.server = server;
+    s.database = database;
+    s.userName = userName;
+    s.password = password;  // set also when Windows authentication leaves it unused
+    s.authentication = userName.isEmpty() ? sql::Authentication::auWindows : sql::Authentication::auServer;
+    s.provider = sql::Provider::prAuto;
+    s.timeoutSeconds = sql::kDefaultTimeoutSeconds;
+    s.odbcDriver = odbcDriver;
+    s.baseFolder = applicationFolder;
+    return s;
+}
+
+sql::ConnectionSettings Configuration::tillConnectionSettings(const QString& applicationFolder) const {
+    sql::ConnectionSettings s;
+    s.kind = driver;
+    s.authentication = sql::Authentication::auServer;
+    s.provider = sql::Provider::prSQL;
+    s.timeoutSeconds = kTillTimeoutSeconds;
+    s.odbcDriver = odbcDriver;
+    s.baseFolder = applicationFolder;
+    return s;
+}
+
+}  // namespace tamrik

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+
+#include "data/sql/ConnectionSettings.h"
+
+namespace tamrik {
+
+// The settings file "TamrikPosManager.ini" of the application folder,
+// section "General". Missing file, section or key: the default. Read once,
+// never written.
+//
+// Keys:
+//   Server, Database, UserName, Password  the central database; an empty
+//                                         UserName means Windows authentication
+//   Driver      "SQLServer" (default; through ODBC) or "SQLite" (servers are
+//               folders, databases files in them)
+//   OdbcDriver  names the ODBC driver outright, e.g. "ODBC Driver 18 for SQL
+//               Server"; empty: chosen by each connection's provider
+//   CodePage    code page of the tills' settings files: a number (1252,
+//               65001 for UTF-8, ...) or a name ("windows-1252"); default 1252
+struct Configuration {
+    static constexpr const char* kFileName = "TamrikPosManager.ini";
+    static constexpr int kTillTimeoutSeconds = 6;
+
+    QString server;
+    QString database;
+    QString userName;
+    QString password;
+    sql::DatabaseKind driver = sql::DatabaseKind::SqlServer;
+    QString odbcDriver;
+    QString codePage = QStringLiteral("windows-1252");  // a name QStringEncoder/-Decoder accept
+
+    // Reads the file; throws tamrik::Error for a Driver or CodePage value
+    // that this program does not know.
+    static Configuration load(const QString& filePath);
+    // The file in ApplicationFolder().
+    static Configuration loadFromApplicationFolder();
+
+    // The central connection: the four keys, SQL Server login when UserName
+    // is set and Windows authentication when it is empty, automatic
+    // provider, 15 s time-out. SQLite folders are taken against
+    // `applicationFolder`.
+    sql::ConnectionSettings centralConnectionSettings(const QString& applicationFolder) const;
+
+    // What every till connection starts from: the driver, the ODBC driver
+    // override, the base folder, SQL Server login, provider prSQL and a 6 s
+    // time-out. The till link adds server, database, login and provider.
+    sql::ConnectionSettings tillConnectionSettings(const QString& applicationFolder) const;
+
+    // "1252" -> "windows-1252", "65001" -> "UTF-8", a name unchanged; throws
+    // when no converter of that name exists.
+    static QString codePageName(const QString& value);
+};
+
+}  // namespace tamrik

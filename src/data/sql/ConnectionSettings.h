@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+
+namespace tamrik::sql {
+
+// Which engine a connection talks to. SQL Server is reached through ODBC;
+// SQLite is the embedded stand-in used by the demo fleet and the tests.
+enum class DatabaseKind { SqlServer, Sqlite };
+
+// How a SQL Server login is made: with the given user name and password
+// (auServer), or as the user running the program (auWindows; over ODBC a
+// trusted, i.e. Kerberos, connection).
+enum class Authentication { auServer, auWindows };
+
+// The client provider a till or the central database asks for. Each maps
+// onto an installed ODBC driver (see OdbcDriver.h); prCompact cannot be
+// served on this system and makes open() fail.
+enum class Provider { prAuto, prSQL, prNativeClient, prCompact };
+
+inline constexpr int kDefaultTimeoutSeconds = 15;
+
+// Everything a Connection needs to open a database. A plain value: the
+// caller fills it (trimmed values, see text::trimmed) and hands it over.
+// There is never a login prompt.
+//
+// SQL Server: `server` is "host", "host,port" or "host\INSTANCE[,port]"; a
+// missing port means 1433 (asking the SQL Browser for a named instance costs
+// seconds we do not have). `database` is the database name.
+//
+// SQLite: `server` is a folder, taken against `baseFolder` when relative
+// (the application folder), and `database` a file name in it. The file must
+// exist; opening never creates one.
+struct ConnectionSettings {
+    DatabaseKind kind = DatabaseKind::SqlServer;
+    QString server;
+    QString database;
+    QString userName;
+    QString password;  // never logged, never part of an error text we compose
+    Authentication authentication = Authentication::auServer;
+    Provider provider = Provider::prAuto;
+    // Time the client library is given to make the connection (the ODBC
+    // login time-out; for SQLite how long to wait for a locked file).
+    int timeoutSeconds = kDefaultTimeoutSeconds;
+    // Names the ODBC driver outright (e.g. "ODBC Driver 18 for SQL Server"),
+    // overriding the choice by provider. Empty: choose by provider.
+    QString odbcDriver;
+    // SQLite only: folder against which a relative `server` is resolved.
+    QString baseFolder;
+};
+
+}  // namespace tamrik::sql

@@ -1,0 +1,195 @@
+#include "data/sql/Dialect.h"
+
+#include "support/Error.h"
+
+namespace tamrik::sql {
+
+namespace {
+
+QString lines(std::initializer_list<const char*> parts) {
+    QStringList list;
+    for (const char* p : parts) list << QString::fromUtf8(p);
+    return list.join(QLatin1Char('\n'));
+}
+
+QString sqlServerText(Statement statement) {
+    switch (statement) {
+    case Statement::FetchSettingsFile:
+        return QStringLiteral(
+            "SELECT BO_OBJECT from binaryObject (NOLOCK) where bo_type = 'TAMRIKPOS.INI' AND "
+            "BO_DIRECTION=1 AND BO_STATUS=0");
+    case Statement::MaxObjectId:
+        return QStringLiteral("select max(bo_id) from binaryobject");
+    case Statement::StoredSettingsFileRows:
+        return QStringLiteral(
+            "SELECT * FROM BinaryObject WHERE BO_DIRECTION=0 AND BO_TYPE='TAMRIKPOS.INI'");
+    case Statement::LockBinaryObject:
+        // An update lock on the whole table, held to the end of the
+        // transaction: readers go on, a second writer waits.
+        return QStringLiteral("SELECT COUNT(*) FROM BinaryObject WITH (UPDLOCK, TABLOCK, HOLDLOCK)");
+    case Statement::TillsOffered:
+        return lines({
+            "select ku_id,ku_navn,ku_adresse1,ik_avdelingsnummer,ikk_kassenummer, "
+            "rtrim(ik_avdelingsnummer) + rtrim(ikk_kassenummer) PK",
+            "  from kunde",
+            "       join internkunde on (ku_id=ik_ku_id)",
+            "       join internkundekasse on ( ikk_ik_ku_id=ik_ku_id)",
+            "    where ikk_aktiv=1",
+            "      order by ik_avdelingsnummer,ikk_kassenummer",
+        });
+    case Statement::TillsOfPriceOffer:
+        return QStringLiteral(
+            "select Ptl_Ikk_Ik_Ku_ID,ptl_ikk_kassenummer from pristilbudlogg where Ptl_Pl_Pr_ID "
+            "=:prid");
+    case Statement::TillsWithConnectionDetails:
+        return lines({
+            "select Ikk_Ik_Ku_ID, Ikk_Kassenummer, Ik_Avdelingsnummer, Ku_Adresse1, Ikk_Server, "
+            "Ikk_Database, Ikk_Brukernavn, Ikk_Passord, Ikk_AutentiseringType, Ikk_Provider",
+            "from internkundekasse join internkunde on Ikk_Ik_Ku_ID = ik_ku_id",
+            "join kunde on ku_id=ik_ku_id",
+        });
+    case Statement::BeginTransaction:
+        return QStringLiteral("BEGIN TRANSACTION");
+    case Statement::CommitTransaction:
+        return QStringLiteral("COMMIT TRANSACTION");
+    case Statement::RollbackTransaction:
+        return QStringLiteral("ROLLBACK TRANSACTION");
+    }
+    throw Error(QStringLiteral("Unknown SQL statement"));
+}
+
+QString sqliteText(Statement statement) {
+    switch (statement) {
+    case Statement::FetchSettingsFile:
+        return QStringLiteral(
+            "SELECT BO_OBJECT from binaryObject where bo_type = 'TAMRIKPOS.INI' AND "
+            "BO_DIRECTION=1 AND BO_STATUS=0");
+    case Statement::LockBinaryObject:
+        // BEGIN IMMEDIATE has taken the database's write lock already.
+        return QStringLiteral("SELECT COUNT(*) FROM BinaryObject");
+    case Statement::TillsOffered:
+        return lines({
+            "select ku_id,ku_navn,ku_adresse1,ik_avdelingsnummer,ikk_kassenummer, "
+            "rtrim(ik_avdelingsnummer) || rtrim(ikk_kassenummer) PK",
+            "  from kunde",
+            "       join internkunde on (ku_id=ik_ku_id)",
+            "       join internkundekasse on ( ikk_ik_ku_id=ik_ku_id)",
+            "    where ikk_aktiv=1",
+            "      order by ik_avdelingsnummer,ikk_kassenummer",
+        });
+    case Statement::BeginTransaction:
+        return QStringLiteral("BEGIN IMMEDIATE");
+    case Statement::CommitTransaction:
+        return QStringLiteral("COMMIT");
+    case Statement::RollbackTransaction:
+        return QStringLiteral("ROLLBACK");
+    case Statement::MaxObjectId:
+    case Statement::StoredSettingsFileRows:
+    case Statement::TillsOfPriceOffer:
+    case Statement::TillsWithConnectionDetails:
+        return sqlServerText(statement);  // plain SQL that SQLite reads alike
+    }
+    throw Error(QStringLiteral("Unknown SQL statement"));
+}
+
+QString placeholders(qsizetype count) {
+    QStringList marks;
+    for (qsizetype i = 0; i < count; ++i) marks << QStringLiteral("?");
+    return marks.join(QStringLiteral(", "));
+}
+
+void requirePlain(const QString& name) {
+    if (!isPlainIdentifier(name))
+        throw Error(QStringLiteral("Ugyldig navn på tabell eller kolonne: %1").arg(name));
+}
+
+}  // namespace
+
+Dialect dialectOf(DatabaseKind kind) {
+    return kind == DatabaseKind::Sqlite ? Dialect::Sqlite : Dialect::SqlServer;
+}
+
+QString sqlText(Dialect dialect, Statement statement) {
+    return dialect == Dialect::SqlServer ? sqlServerText(statement) : sqliteText(statement);
+}
+
+QStringList sessionSetup(Dialect dialect) {
+    if (dialect == Dialect::SqlServer) {
+        // Without it the driver cuts large binary objects at 64 KiB.
+        return {QStringLiteral("SET TEXTSIZE 2147483647")};
+    }
+    return {};
+}
+
+bool isPlainIdentifier(const QString& name) {
+    if (name.isEmpty() || name.front().isDigit()) return false;
+    for (QChar c : name) {
+        const bool ok = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
+                        (c >= u'0' && c <= u'9') || c == u'_';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+QString quotedIdentifier(Dialect dialect, const QString& name) {
+    requirePlain(name);
+    if (dialect == Dialect::SqlServer) return QLatin1Char('[') + name + QLatin1Char(']');
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+QString updateOneRowSql(Dialect dialect, const QString& table, const QStringList& setColumns,
+                        const QList<RowCondition>& conditions) {
+    if (setColumns.isEmpty()) throw Error(QStringLiteral("Ingen kolonner å oppdatere"));
+    if (conditions.isEmpty()) throw Error(QStringLiteral("Raden kan ikke identifiseres"));
+    QStringList assignments;
+    for (const QString& c : setColumns) assignments << quotedIdentifier(dialect, c) + QStringLiteral(" = ?");
+    QStringList where;
+    for (const RowCondition& c : conditions) {
+        where << quotedIdentifier(dialect, c.column) +
+                     (c.isNull ? QStringLiteral(" IS NULL") : QStringLiteral(" = ?"));
+    }
+    const QString quotedTable = quotedIdentifier(dialect, table);
+    const QString whereText = where.join(QStringLiteral(" AND "));
+    if (dialect == Dialect::SqlServer) {
+        return QStringLiteral("UPDATE TOP (1) %1 SET %2 WHERE %3")
+            .arg(quotedTable, assignments.join(QStringLiteral(", ")), whereText);
+    }
+    // SQLite has no UPDATE ... LIMIT in its default build; pick the row by rowid.
+    return QStringLiteral("UPDATE %1 SET %2 WHERE rowid = (SELECT rowid FROM %1 WHERE %3 LIMIT 1)")
+        .arg(quotedTable, assignments.join(QStringLiteral(", ")), whereText);
+}
+
+QString insertRowSql(Dialect dialect, const QString& table, const QStringList& columns) {
+    const QString quotedTable = quotedIdentifier(dialect, table);
+    if (columns.isEmpty()) return QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quotedTable);
+    QStringList quoted;
+    for (const QString& c : columns) quoted << quotedIdentifier(dialect, c);
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+        .arg(quotedTable, quoted.join(QStringLiteral(", ")), placeholders(columns.size()));
+}
+
+QStringList sqliteCentralSchema() {
+    return {
+        QStringLiteral("CREATE TABLE kunde (ku_id INTEGER PRIMARY KEY, ku_navn TEXT COLLATE NOCASE, "
+                       "ku_adresse1 TEXT COLLATE NOCASE)"),
+        QStringLiteral("CREATE TABLE internkunde (ik_ku_id INTEGER PRIMARY KEY, "
+                       "ik_avdelingsnummer TEXT COLLATE NOCASE)"),
+        QStringLiteral("CREATE TABLE internkundekasse (ikk_ik_ku_id INTEGER NOT NULL, "
+                       "ikk_kassenummer TEXT NOT NULL COLLATE NOCASE, ikk_aktiv INTEGER NOT NULL DEFAULT 1, "
+                       "Ikk_Server TEXT COLLATE NOCASE, Ikk_Database TEXT COLLATE NOCASE, "
+                       "Ikk_Brukernavn TEXT COLLATE NOCASE, Ikk_Passord TEXT, "
+                       "Ikk_AutentiseringType INTEGER DEFAULT 0, Ikk_Provider INTEGER, "
+                       "PRIMARY KEY (ikk_ik_ku_id, ikk_kassenummer))"),
+        QStringLiteral("CREATE TABLE pristilbudlogg (Ptl_Pl_Pr_ID INTEGER NOT NULL, "
+                       "Ptl_Ikk_Ik_Ku_ID INTEGER NOT NULL, Ptl_Ikk_Kassenummer TEXT NOT NULL COLLATE NOCASE)"),
+    };
+}
+
+QStringList sqliteTillSchema() {
+    return {
+        QStringLiteral("CREATE TABLE BinaryObject (BO_ID INTEGER, BO_TYPE TEXT COLLATE NOCASE, "
+                       "BO_DIRECTION INTEGER, BO_STATUS INTEGER, BO_DATETIME DATETIME, BO_OBJECT BLOB)"),
+    };
+}
+
+}  // namespace tamrik::sql

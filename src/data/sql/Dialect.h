@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "data/sql/ConnectionSettings.h"
+
+namespace tamrik::sql {
+
+// The one place that holds SQL text. SQL Server gets the texts the tool has
+// always sent, verbatim; SQLite gets equivalents (no table hints, || for
+// text concatenation). Callers ask for a statement by name.
+enum class Dialect { SqlServer, Sqlite };
+
+Dialect dialectOf(DatabaseKind kind);
+
+enum class Statement {
+    // Till database, table BinaryObject.
+    FetchSettingsFile,       // the settings file a till has published (direction 1, status 0)
+    MaxObjectId,             // highest BO_ID, one value, NULL for an empty table
+    StoredSettingsFileRows,  // every row of the file left for the till (direction 0), SELECT *
+    LockBinaryObject,        // inside a write transaction: keeps other writers out of BinaryObject
+    // Central database.
+    TillsOffered,                // active tills for the selection dialog, with key column PK
+    TillsOfPriceOffer,           // tills of one price offer; named parameter :prid (integer)
+    TillsWithConnectionDetails,  // every till with how to reach its database
+    // Transactions (the SQLite one takes the write lock at once).
+    BeginTransaction,
+    CommitTransaction,
+    RollbackTransaction,
+};
+
+QString sqlText(Dialect dialect, Statement statement);
+
+// Run once right after a connection is opened.
+QStringList sessionSetup(Dialect dialect);
+
+// Table name for posting the rows of StoredSettingsFileRows.
+inline constexpr const char* kBinaryObjectTable = "BinaryObject";
+
+QString quotedIdentifier(Dialect dialect, const QString& name);
+
+// Identifiers we put into generated SQL: letters, digits, underscore, not
+// starting with a digit. Anything else is refused rather than quoted.
+bool isPlainIdentifier(const QString& name);
+
+// One condition of the row-identifying WHERE clause.
+struct RowCondition {
+    QString column;
+    bool isNull = false;  // "column IS NULL" instead of "column = ?"
+};
+
+// UPDATE of exactly one row of `table`: one "?" per set column, then one per
+// non-NULL condition, in order.
+QString updateOneRowSql(Dialect dialect, const QString& table, const QStringList& setColumns,
+                        const QList<RowCondition>& conditions);
+
+// INSERT of the given columns only, one "?" each; the others take defaults.
+QString insertRowSql(Dialect dialect, const QString& table, const QStringList& columns);
+
+// SQLite schema (CREATE TABLE statements) of the central catalogue
+// (kunde, internkunde, internkundekasse, pristilbudlogg) and of a till
+// database (BinaryObject). Text columns compare without regard to letter
+// case, as on SQL Server with its usual collation.
+QStringList sqliteCentralSchema();
+QStringList sqliteTillSchema();
+
+}  // namespace tamrik::sql

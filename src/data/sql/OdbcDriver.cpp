@@ -1,0 +1,122 @@
+#include "data/sql/OdbcDriver.h"
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include "support/Error.h"
+
+namespace tamrik::sql {
+
+namespace {
+
+bool isFreeTds(const QString& driver) {
+    return driver.compare(QLatin1String(kFreeTdsDriver), Qt::CaseInsensitive) == 0 ||
+           driver.contains(QLatin1String("tdsodbc"), Qt::CaseInsensitive);
+}
+
+QString firstMicrosoftDriver(const QStringList& installed) {
+    for (const QString& wanted : microsoftOdbcDrivers()) {
+        for (const QString& have : installed) {
+            if (have.compare(wanted, Qt::CaseInsensitive) == 0) return have;
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+QStringList microsoftOdbcDrivers() {
+    return {QStringLiteral("ODBC Driver 18 for SQL Server"),
+            QStringLiteral("ODBC Driver 17 for SQL Server")};
+}
+
+QStringList installedOdbcDrivers() {
+    QStringList drivers;
+    SQLHENV env = SQL_NULL_HENV;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env))) return drivers;
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLCHAR description[512];
+    SQLCHAR attributes[2048];
+    SQLSMALLINT descriptionLength = 0;
+    SQLSMALLINT attributesLength = 0;
+    SQLUSMALLINT direction = SQL_FETCH_FIRST;
+    while (SQL_SUCCEEDED(SQLDrivers(env, direction, description, sizeof description,
+                                   &descriptionLength, attributes, sizeof attributes,
+                                   &attributesLength))) {
+        drivers << QString::fromLocal8Bit(reinterpret_cast<const char*>(description));
+        direction = SQL_FETCH_NEXT;
+    }
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    return drivers;
+}
+
+QString odbcDriverFor(Provider provider, const QString& override, const QStringList& installed) {
+    if (provider == Provider::prCompact) {
+        throw Error(QStringLiteral(
+            "SQL Server Compact (prCompact) er ikke tilgjengelig på dette systemet"));
+    }
+    if (!override.isEmpty()) return override;
+    const QString microsoft = firstMicrosoftDriver(installed);
+    switch (provider) {
+    case Provider::prAuto:
+    case Provider::prNativeClient:
+        return microsoft.isEmpty() ? QString::fromLatin1(kFreeTdsDriver) : microsoft;
+    case Provider::prSQL:
+    case Provider::prCompact:
+        break;
+    }
+    return QString::fromLatin1(kFreeTdsDriver);
+}
+
+ServerAddress parseServerAddress(const QString& server) {
+    ServerAddress address;
+    QString rest = server;
+    const qsizetype comma = rest.lastIndexOf(QLatin1Char(','));
+    if (comma >= 0) {
+        bool ok = false;
+        const int port = rest.mid(comma + 1).trimmed().toInt(&ok);
+        if (!ok || port <= 0 || port > 65535) {
+            throw Error(QStringLiteral("Ugyldig portnummer i servernavnet \"%1\"").arg(server));
+        }
+        address.port = port;
+        rest = rest.left(comma);
+    }
+    const qsizetype backslash = rest.indexOf(QLatin1Char('\\'));
+    if (backslash >= 0) rest = rest.left(backslash);
+    address.host = rest.trimmed();
+    return address;
+}
+
+QString odbcValue(const QString& value) {
+    QString escaped = value;
+    escaped.replace(QLatin1Char('}'), QLatin1String("}}"));
+    return QLatin1Char('{') + escaped + QLatin1Char('}');
+}
+
+QString odbcConnectionString(const ConnectionSettings& settings, const QString& driver) {
+    const ServerAddress address = parseServerAddress(settings.server);
+    QStringList parts;
+    parts << QStringLiteral("DRIVER=") + odbcValue(driver);
+    if (isFreeTds(driver)) {
+        parts << QStringLiteral("SERVER=") + odbcValue(address.host)
+              << QStringLiteral("PORT=%1").arg(address.port);
+    } else {
+        parts << QStringLiteral("SERVER=") +
+                     odbcValue(QStringLiteral("%1,%2").arg(address.host).arg(address.port));
+    }
+    parts << QStringLiteral("DATABASE=") + odbcValue(settings.database);
+    if (settings.authentication == Authentication::auWindows) {
+        parts << QStringLiteral("Trusted_Connection=Yes");
+    } else {
+        parts << QStringLiteral("UID=") + odbcValue(settings.userName)
+              << QStringLiteral("PWD=") + odbcValue(settings.password);
+    }
+    if (isFreeTds(driver)) {
+        // An unpinned protocol version can hang on a silent server; QODBC
+        // hands FreeTDS narrow strings, which we keep in UTF-8.
+        parts << QStringLiteral("TDS_Version=7.4") << QStringLiteral("ClientCharset=UTF-8");
+    }
+    return parts.join(QLatin1Char(';'));
+}
+
+}  // namespace tamrik::sql

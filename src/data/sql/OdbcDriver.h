@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "data/sql/ConnectionSettings.h"
+
+namespace tamrik::sql {
+
+inline constexpr const char* kFreeTdsDriver = "FreeTDS";
+// Microsoft's drivers, best first.
+QStringList microsoftOdbcDrivers();
+
+// The drivers unixODBC knows (odbcinst.ini), by name.
+QStringList installedOdbcDrivers();
+
+// The provider table: which ODBC driver serves a provider, given the
+// installed drivers. prAuto and prNativeClient take Microsoft's driver when
+// one is installed, else FreeTDS; prSQL takes FreeTDS. A non-empty
+// `override` names the driver outright. prCompact throws: SQL Server Compact
+// does not exist on this system.
+QString odbcDriverFor(Provider provider, const QString& override, const QStringList& installed);
+
+// Host and port of a server written "host", "host,port", "host\INSTANCE" or
+// "host\INSTANCE,port". The instance name is dropped: we always connect to a
+// port (1433 when none is given) so that no SQL Browser lookup happens.
+struct ServerAddress {
+    QString host;
+    int port = 1433;
+};
+ServerAddress parseServerAddress(const QString& server);
+
+// An ODBC connection-string value in braces, a "}" doubled, so that no value
+// can end its key early and add or change another.
+QString odbcValue(const QString& value);
+
+// The whole connection string for `driver`. It holds the password: it goes to
+// the driver and nowhere else.
+QString odbcConnectionString(const ConnectionSettings& settings, const QString& driver);
+
+}  // namespace tamrik::sql

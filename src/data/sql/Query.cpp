@@ -1,0 +1,290 @@
+#include "data/sql/Query.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+
+#include "data/sql/Binding.h"
+#include "data/sql/Connection.h"
+#include "data/sql/DatabaseError.h"
+#include "data/sql/Dialect.h"
+#include "support/Text.h"
+
+namespace tamrik::sql {
+
+namespace {
+
+// Text longer than this is a large-object type on SQL Server (text, ntext),
+// which cannot be compared with "=".
+constexpr int kLongestComparableText = 8000;
+
+bool identifiesRow(const QSqlField& field) {
+    switch (field.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Bool:
+        return true;
+    case QMetaType::QString:
+        return field.length() <= kLongestComparableText;
+    default:
+        return false;  // binary, floating point, date and time
+    }
+}
+
+}  // namespace
+
+Query::Query(Connection& connection, QString sql) : connection_(connection), sql_(std::move(sql)) {}
+
+void Query::setParameter(const QString& name, const QVariant& value) {
+    parameters_.insert(name, value);
+}
+
+void Query::open() {
+    close();
+    QSqlQuery query(connection_.database());
+    query.setForwardOnly(true);
+    if (!query.prepare(sql_)) throw DatabaseError::fromSqlError(query.lastError());
+    bindNamedParameters(query, parameters_);
+    if (!query.exec()) throw DatabaseError::fromSqlError(query.lastError());
+    record_ = query.record();
+    const int columns = record_.count();
+    while (query.next()) {
+        std::vector<QVariant> row;
+        row.reserve(columns);
+        for (int i = 0; i < columns; ++i) row.push_back(query.value(i));
+        rows_.push_back(std::move(row));
+    }
+    if (query.lastError().isValid()) {
+        const DatabaseError error = DatabaseError::fromSqlError(query.lastError());
+        close();
+        throw error;
+    }
+    current_ = 0;
+    state_ = State::Browse;
+}
+
+void Query::close() noexcept {
+    rows_.clear();
+    record_.clear();
+    pending_.clear();
+    changedColumns_.clear();
+    current_ = 0;
+    state_ = State::Closed;
+}
+
+bool Query::isEmpty() const {
+    if (!isOpen()) throw Error(QStringLiteral("Spørringen er ikke åpen"));
+    return rows_.empty();
+}
+
+int Query::rowCount() const {
+    return static_cast<int>(rows_.size());
+}
+
+void Query::first() {
+    cancel();
+    current_ = 0;
+}
+
+void Query::next() {
+    cancel();
+    if (current_ < rowCount()) ++current_;
+}
+
+bool Query::atEnd() const {
+    return current_ >= rowCount();
+}
+
+int Query::columnIndex(const QString& column) const {
+    const int index = record_.indexOf(column);
+    if (index < 0) throw Error(QStringLiteral("Feltet \"%1\" finnes ikke").arg(column));
+    return index;
+}
+
+const std::vector<QVariant>& Query::currentRow() const {
+    if (!isOpen()) throw Error(QStringLiteral("Spørringen er ikke åpen"));
+    if (state_ == State::Insert) return pending_;
+    if (atEnd()) throw Error(QStringLiteral("Spørringen står ikke på noen rad"));
+    return state_ == State::Edit ? pending_ : rows_[current_];
+}
+
+QVariant Query::value(const QString& column) const {
+    const int index = columnIndex(column);
+    return currentRow()[index];
+}
+
+bool Query::isNull(const QString& column) const {
+    return value(column).isNull();
+}
+
+QString Query::text(const QString& column) const {
+    const QVariant v = value(column);
+    if (v.isNull()) throw Error(QStringLiteral("Feltet \"%1\" har ingen verdi (NULL)").arg(column));
+    return v.toString();
+}
+
+int Query::integer(const QString& column) const {
+    const QVariant v = value(column);
+    if (v.isNull()) throw Error(QStringLiteral("Feltet \"%1\" har ingen verdi (NULL)").arg(column));
+    bool ok = false;
+    const int result = v.toInt(&ok);
+    if (!ok) throw Error(QStringLiteral("Feltet \"%1\" er ikke et heltall").arg(column));
+    return result;
+}
+
+QByteArray Query::bytes(const QString& column) const {
+    const QVariant v = value(column);
+    return v.isNull() ? QByteArray() : v.toByteArray();
+}
+
+void Query::saveBytesToFile(const QString& column, const QString& filePath) const {
+    const QByteArray data = bytes(column);
+    QSaveFile file(filePath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+        throw Error(QStringLiteral("Kan ikke skrive filen %1: %2").arg(filePath, file.errorString()));
+    }
+}
+
+bool Query::locate(const QString& column1, const QString& value1, const QString& column2,
+                   const QString& value2, Qt::CaseSensitivity caseSensitivity) {
+    if (!isOpen()) throw Error(QStringLiteral("Spørringen er ikke åpen"));
+    const int index1 = columnIndex(column1);
+    const int index2 = columnIndex(column2);
+    const auto same = [caseSensitivity](const QVariant& v, const QString& wanted) {
+        if (v.isNull()) return false;
+        const QString have = v.toString();
+        return caseSensitivity == Qt::CaseSensitive ? have == wanted
+                                                    : text::equalsIgnoringCase(have, wanted);
+    };
+    for (int row = 0; row < rowCount(); ++row) {
+        if (same(rows_[row][index1], value1) && same(rows_[row][index2], value2)) {
+            cancel();
+            current_ = row;
+            return true;
+        }
+    }
+    return false;
+}
+
+void Query::edit() {
+    if (!isOpen()) throw Error(QStringLiteral("Spørringen er ikke åpen"));
+    if (state_ != State::Browse) cancel();
+    if (atEnd()) throw Error(QStringLiteral("Spørringen står ikke på noen rad"));
+    pending_ = rows_[current_];
+    changedColumns_.clear();
+    state_ = State::Edit;
+}
+
+void Query::append() {
+    if (!isOpen()) throw Error(QStringLiteral("Spørringen er ikke åpen"));
+    if (state_ != State::Browse) cancel();
+    pending_.clear();
+    for (int i = 0; i < record_.count(); ++i) pending_.emplace_back(record_.field(i).metaType());
+    changedColumns_.clear();
+    state_ = State::Insert;
+}
+
+void Query::requireEditing(const char* operation) const {
+    if (state_ != State::Edit && state_ != State::Insert) {
+        throw Error(QStringLiteral("%1: raden redigeres ikke").arg(QLatin1String(operation)));
+    }
+}
+
+void Query::setValue(const QString& column, const QVariant& value) {
+    requireEditing("setValue");
+    const int index = columnIndex(column);
+    pending_[index] = value;
+    if (!changedColumns_.contains(index)) changedColumns_ << index;
+}
+
+void Query::setNull(const QString& column) {
+    setValue(column, QVariant(record_.field(columnIndex(column)).metaType()));
+}
+
+void Query::setBytes(const QString& column, const QByteArray& data) {
+    setValue(column, data.isNull() ? QByteArray("") : data);
+}
+
+void Query::setBytesFromFile(const QString& column, const QString& filePath) {
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw Error(QStringLiteral("Kan ikke lese filen %1: %2").arg(filePath, file.errorString()));
+    }
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        throw Error(QStringLiteral("Kan ikke lese filen %1: %2").arg(filePath, file.errorString()));
+    }
+    setBytes(column, data);
+}
+
+void Query::post() {
+    requireEditing("post");
+    if (table_.isEmpty()) throw Error(QStringLiteral("Spørringen har ingen tabell å lagre i"));
+    if (state_ == State::Edit) {
+        postEdit();
+    } else {
+        postInsert();
+    }
+    changedColumns_.clear();
+    pending_.clear();
+    state_ = State::Browse;
+}
+
+void Query::postEdit() {
+    if (changedColumns_.isEmpty()) return;  // nothing changed, nothing to send
+    const std::vector<QVariant>& original = rows_[current_];
+    QStringList setColumns;
+    for (int index : changedColumns_) setColumns << record_.fieldName(index);
+    QList<RowCondition> conditions;
+    QVariantList conditionValues;
+    for (int i = 0; i < record_.count(); ++i) {
+        if (!identifiesRow(record_.field(i))) continue;
+        const bool null = original[i].isNull();
+        conditions.append({record_.fieldName(i), null});
+        if (!null) conditionValues << original[i];
+    }
+    QSqlQuery query(connection_.database());
+    if (!query.prepare(updateOneRowSql(connection_.dialect(), table_, setColumns, conditions))) {
+        throw DatabaseError::fromSqlError(query.lastError());
+    }
+    for (int index : changedColumns_) query.addBindValue(bindableValue(pending_[index]));
+    for (const QVariant& v : conditionValues) query.addBindValue(bindableValue(v));
+    if (!query.exec()) throw DatabaseError::fromSqlError(query.lastError());
+    if (query.numRowsAffected() == 0) {
+        throw DatabaseError(
+            QStringLiteral("Raden finnes ikke lenger slik den ble lest i tabellen %1").arg(table_));
+    }
+    rows_[current_] = pending_;
+}
+
+void Query::postInsert() {
+    QStringList columns;
+    for (int index : changedColumns_) columns << record_.fieldName(index);
+    QSqlQuery query(connection_.database());
+    if (!query.prepare(insertRowSql(connection_.dialect(), table_, columns))) {
+        throw DatabaseError::fromSqlError(query.lastError());
+    }
+    for (int index : changedColumns_) query.addBindValue(bindableValue(pending_[index]));
+    if (!query.exec()) throw DatabaseError::fromSqlError(query.lastError());
+    rows_.push_back(pending_);
+    current_ = rowCount() - 1;
+}
+
+void Query::cancel() noexcept {
+    if (state_ == State::Edit || state_ == State::Insert) {
+        pending_.clear();
+        changedColumns_.clear();
+        state_ = State::Browse;
+    }
+}
+
+}  // namespace tamrik::sql

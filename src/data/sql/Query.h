@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QSqlRecord>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+#include <vector>
+
+namespace tamrik::sql {
+
+class Connection;
+
+// A query on one Connection: SQL text with optional named input parameters,
+// a result of rows with named columns, a current row, and row editing.
+//
+// open() reads the whole result into memory and frees the server's cursor
+// at once, so another statement may run on the same connection while this
+// query is open (the ODBC driver allows one active result per connection).
+// The results this program reads are small, binary objects included.
+//
+// Column names are matched without regard to letter case. Failures throw
+// DatabaseError with the driver's message; misuse (reading a NULL as text,
+// editing with no current row, ...) throws tamrik::Error.
+//
+// Editing: post() of an edited row runs an UPDATE of exactly one row of
+// table(), found by the values it was read with (its integer and short text
+// columns; binary, floating-point and date/time columns cannot be compared
+// reliably and are left out); it fails when that row is gone. post() of an
+// appended row INSERTs only the columns that were set, so the others take
+// the table's defaults.
+class Query {
+public:
+    enum class State { Closed, Browse, Edit, Insert };
+
+    explicit Query(Connection& connection, QString sql = {});
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
+
+    void setSql(QString sql) { sql_ = std::move(sql); }
+    const QString& sql() const noexcept { return sql_; }
+
+    // A named input parameter, written ":name" in the SQL text.
+    void setParameter(const QString& name, const QVariant& value);
+
+    // The table that edited and appended rows are posted to.
+    void setTable(QString table) { table_ = std::move(table); }
+    const QString& table() const noexcept { return table_; }
+
+    // Runs the text and stands on the first row. Closes first.
+    void open();
+    void close() noexcept;
+    bool isOpen() const noexcept { return state_ != State::Closed; }
+    State state() const noexcept { return state_; }
+
+    bool isEmpty() const;
+    int rowCount() const;
+    void first();
+    void next();
+    bool atEnd() const;  // the walk has passed the last row (or there is none)
+
+    // Reading a column of the current row, by name. While a row is edited or
+    // appended, a column that was set reads as its new value.
+    bool isNull(const QString& column) const;
+    QString text(const QString& column) const;  // NULL is an error
+    int integer(const QString& column) const;   // NULL or no integer is an error
+    QByteArray bytes(const QString& column) const;  // NULL gives an empty array: test isNull first
+    QVariant value(const QString& column) const;
+    // Writes the column's bytes to a file (created or overwritten, whole or
+    // not at all); a NULL gives an empty file.
+    void saveBytesToFile(const QString& column, const QString& filePath) const;
+
+    // Finds the first row whose two columns equal the two values, compared
+    // whole as text; NULL never matches. A found row becomes the current
+    // row; otherwise the current row stays.
+    bool locate(const QString& column1, const QString& value1, const QString& column2,
+                const QString& value2, Qt::CaseSensitivity caseSensitivity);
+
+    void edit();    // the current row
+    void append();  // a new row, with no column set
+    void setValue(const QString& column, const QVariant& value);
+    void setNull(const QString& column);
+    void setBytes(const QString& column, const QByteArray& bytes);  // never NULL, may be empty
+    void setBytesFromFile(const QString& column, const QString& filePath);
+    void post();
+    void cancel() noexcept;
+
+private:
+    int columnIndex(const QString& column) const;
+    const std::vector<QVariant>& currentRow() const;
+    void requireEditing(const char* operation) const;
+    void postEdit();
+    void postInsert();
+
+    Connection& connection_;
+    QString sql_;
+    QString table_;
+    QVariantMap parameters_;
+    QSqlRecord record_;  // column names and types
+    std::vector<std::vector<QVariant>> rows_;
+    int current_ = 0;
+    State state_ = State::Closed;
+    // Columns set since edit()/append(), in the order first set.
+    QList<int> changedColumns_;
+    std::vector<QVariant> pending_;
+};
+
+}  // namespace tamrik::sql
