@@ -117,31 +117,63 @@ const std::vector<QVariant>& Query::currentRow() const {
     return state_ == State::Edit ? pending_ : rows_[current_];
 }
 
+QString Query::columnName(int column) const {
+    const QString name = record_.fieldName(column);
+    return name.isEmpty() ? QString::number(column + 1) : name;
+}
+
 QVariant Query::value(const QString& column) const {
-    const int index = columnIndex(column);
-    return currentRow()[index];
+    return value(columnIndex(column));
+}
+
+QVariant Query::value(int column) const {
+    const std::vector<QVariant>& row = currentRow();
+    if (column < 0 || column >= static_cast<int>(row.size())) {
+        throw Error(QStringLiteral("Feltet nummer %1 finnes ikke").arg(column + 1));
+    }
+    return row[column];
 }
 
 bool Query::isNull(const QString& column) const {
+    return isNull(columnIndex(column));
+}
+
+bool Query::isNull(int column) const {
     return value(column).isNull();
 }
 
 QString Query::text(const QString& column) const {
+    return text(columnIndex(column));
+}
+
+QString Query::text(int column) const {
     const QVariant v = value(column);
-    if (v.isNull()) throw Error(QStringLiteral("Feltet \"%1\" har ingen verdi (NULL)").arg(column));
+    if (v.isNull()) {
+        throw Error(QStringLiteral("Feltet \"%1\" har ingen verdi (NULL)").arg(columnName(column)));
+    }
     return v.toString();
 }
 
 int Query::integer(const QString& column) const {
+    return integer(columnIndex(column));
+}
+
+int Query::integer(int column) const {
     const QVariant v = value(column);
-    if (v.isNull()) throw Error(QStringLiteral("Feltet \"%1\" har ingen verdi (NULL)").arg(column));
+    if (v.isNull()) {
+        throw Error(QStringLiteral("Feltet \"%1\" har ingen verdi (NULL)").arg(columnName(column)));
+    }
     bool ok = false;
     const int result = v.toInt(&ok);
-    if (!ok) throw Error(QStringLiteral("Feltet \"%1\" er ikke et heltall").arg(column));
+    if (!ok) throw Error(QStringLiteral("Feltet \"%1\" er ikke et heltall").arg(columnName(column)));
     return result;
 }
 
 QByteArray Query::bytes(const QString& column) const {
+    return bytes(columnIndex(column));
+}
+
+QByteArray Query::bytes(int column) const {
     const QVariant v = value(column);
     return v.isNull() ? QByteArray() : v.toByteArray();
 }

@@ -67,6 +67,13 @@ public:
     int integer(const QString& column) const;   // NULL or no integer is an error
     QByteArray bytes(const QString& column) const;  // NULL gives an empty array: test isNull first
     QVariant value(const QString& column) const;
+    // The same by position, for columns without a name (e.g. "select max(x)").
+    int columnCount() const { return record_.count(); }
+    bool isNull(int column) const;
+    QString text(int column) const;
+    int integer(int column) const;
+    QByteArray bytes(int column) const;
+    QVariant value(int column) const;
     // Writes the column's bytes to a file (created or overwritten, whole or
     // not at all); a NULL gives an empty file.
     void saveBytesToFile(const QString& column, const QString& filePath) const;
@@ -88,6 +95,7 @@ public:
 
 private:
     int columnIndex(const QString& column) const;
+    QString columnName(int column) const;
     const std::vector<QVariant>& currentRow() const;
     void requireEditing(const char* operation) const;
     void postEdit();
