@@ -39,6 +39,11 @@ private:
 
 }  // namespace
 
+QString trimmed(const QString& s) {
+    if (s.isEmpty() || (!isBlankOrControl(s.front()) && !isBlankOrControl(s.back()))) return s;
+    return trimmed(QStringView(s));
+}
+
 QString folded(QStringView s) {
     QString out;
     out.reserve(s.size());

@@ -9,6 +9,8 @@ namespace tamrik::text {
 // Removes every leading and trailing character whose code is 32 or less
 // (blanks and control characters), the trimming rule used throughout.
 QString trimmed(QStringView s);
+// Same, but shares the text when nothing needs to go (no copy).
+QString trimmed(const QString& s);
 
 // True when the character counts as blank for trimmed().
 constexpr bool isBlankOrControl(QChar c) noexcept { return c.unicode() <= 32; }

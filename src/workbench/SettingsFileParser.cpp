@@ -9,6 +9,9 @@ namespace {
 QString storedForm(const QString& trimmedLine) {
     const qsizetype eq = trimmedLine.indexOf(u'=');
     if (eq < 0) return trimmedLine;
+    const bool tight = (eq == 0 || !text::isBlankOrControl(trimmedLine[eq - 1])) &&
+                       (eq + 1 == trimmedLine.size() || !text::isBlankOrControl(trimmedLine[eq + 1]));
+    if (tight) return trimmedLine;  // already in stored form: share it
     QString out = text::trimmed(QStringView(trimmedLine).left(eq));
     out += u'=';
     out += text::trimmed(QStringView(trimmedLine).mid(eq + 1));

@@ -19,12 +19,13 @@ void SettingsTable::open() {
 }
 
 void SettingsTable::close() {
-    rows_.clear();
-    rows_.shrink_to_fit();
-    admitted_.clear();
+    rows_ = {};
+    admitted_ = {};
     byKey_.clear();
-    byTill_.clear();
-    byRecId_.clear();
+    nextWithSameKey_ = {};
+    tillSlot_.clear();
+    rowsByTill_ = {};
+    lastTill_ = {};
     cursor_ = -1;
     state_ = State::Browse;
     open_ = false;
@@ -52,7 +53,11 @@ const SettingsRow& SettingsTable::rowAt(int admittedIndex) const {
     return rows_[size_t(admittedRowIndex(admittedIndex))];
 }
 
-int SettingsTable::rowIndexOfRecId(int recId) const { return byRecId_.value(recId, -1); }
+int SettingsTable::rowIndexOfRecId(int recId) const {
+    const auto it = std::lower_bound(rows_.begin(), rows_.end(), recId,
+                                     [](const SettingsRow& r, int id) { return r.RecId < id; });
+    return (it != rows_.end() && it->RecId == recId) ? int(it - rows_.begin()) : -1;
+}
 
 int SettingsTable::admittedIndexOf(int recId) const {
     const int rowIndex = rowIndexOfRecId(recId);
@@ -258,12 +263,68 @@ bool SettingsTable::keyMatches(const SettingsRow& r, int kuId, const QString& ka
            text::equalsIgnoringCase(r.Ik_Kassenummer, kasse);
 }
 
+void SettingsTable::linkKey(int rowIndex, quint64 hash) {
+    if (int(nextWithSameKey_.size()) <= rowIndex) nextWithSameKey_.resize(size_t(rowIndex) + 1, -1);
+    nextWithSameKey_[size_t(rowIndex)] = -1;
+    KeyChain& chain = byKey_[hash];
+    if (chain.head < 0) {
+        chain.head = chain.tail = rowIndex;
+    } else if (chain.tail < rowIndex) {
+        nextWithSameKey_[size_t(chain.tail)] = rowIndex;
+        chain.tail = rowIndex;
+    } else if (rowIndex < chain.head) {
+        nextWithSameKey_[size_t(rowIndex)] = chain.head;
+        chain.head = rowIndex;
+    } else {
+        // An edited key landing inside a chain keeps the chain in table order.
+        int at = chain.head;
+        while (nextWithSameKey_[size_t(at)] < rowIndex) at = nextWithSameKey_[size_t(at)];
+        nextWithSameKey_[size_t(rowIndex)] = nextWithSameKey_[size_t(at)];
+        nextWithSameKey_[size_t(at)] = rowIndex;
+    }
+}
+
+void SettingsTable::unlinkKey(int rowIndex, quint64 hash) {
+    const auto it = byKey_.find(hash);
+    if (it == byKey_.end()) return;
+    KeyChain& chain = *it;
+    int previous = -1;
+    for (int at = chain.head; at >= 0; previous = at, at = nextWithSameKey_[size_t(at)]) {
+        if (at != rowIndex) continue;
+        const int following = nextWithSameKey_[size_t(at)];
+        if (previous < 0)
+            chain.head = following;
+        else
+            nextWithSameKey_[size_t(previous)] = following;
+        if (chain.tail == rowIndex) chain.tail = previous;
+        break;
+    }
+    if (chain.head < 0) byKey_.erase(it);
+}
+
+int SettingsTable::tillSlotOf(const SettingsRow& r) {
+    if (lastTill_.slot >= 0 && lastTill_.kuId == r.Ik_Ku_Id && lastTill_.rawKasse == r.Ik_Kassenummer)
+        return lastTill_.slot;
+    const TillKey till = tillKeyOf(r);
+    const auto key = qMakePair(till.kuId, till.kassenummer);
+    auto it = tillSlot_.constFind(key);
+    if (it == tillSlot_.cend()) {
+        it = tillSlot_.insert(key, int(rowsByTill_.size()));
+        rowsByTill_.emplace_back();
+    }
+    lastTill_ = {r.Ik_Ku_Id, r.Ik_Kassenummer, *it};
+    return *it;
+}
+
+const std::vector<int>* SettingsTable::tillRows(const TillKey& till) const {
+    const auto it = tillSlot_.constFind(qMakePair(till.kuId, till.kassenummer));
+    return it == tillSlot_.cend() ? nullptr : &rowsByTill_[size_t(*it)];
+}
+
 void SettingsTable::indexRow(int rowIndex) {
     const SettingsRow& r = rows_[size_t(rowIndex)];
-    byKey_.emplace(keyHash(r), rowIndex);
-    byRecId_.insert(r.RecId, rowIndex);
-    const TillKey till = tillKeyOf(r);
-    std::vector<int>& ofTill = byTill_[qMakePair(till.kuId, till.kassenummer)];
+    linkKey(rowIndex, keyHash(r));
+    std::vector<int>& ofTill = rowsByTill_[size_t(tillSlotOf(r))];
     // Rows are appended in table order; only a row whose till changed lands
     // in the middle.
     if (ofTill.empty() || ofTill.back() < rowIndex)
@@ -273,33 +334,22 @@ void SettingsTable::indexRow(int rowIndex) {
 }
 
 void SettingsTable::unindexRow(int rowIndex, const SettingsRow& old) {
-    auto range = byKey_.equal_range(keyHash(old));
-    for (auto it = range.first; it != range.second; ++it) {
-        if (it->second == rowIndex) {
-            byKey_.erase(it);
-            break;
-        }
-    }
-    const TillKey till = tillKeyOf(old);
-    auto tillIt = byTill_.find(qMakePair(till.kuId, till.kassenummer));
-    if (tillIt != byTill_.end()) {
-        auto& v = *tillIt;
-        v.erase(std::remove(v.begin(), v.end(), rowIndex), v.end());
-        if (v.empty()) byTill_.erase(tillIt);
-    }
+    unlinkKey(rowIndex, keyHash(old));
+    std::vector<int>& ofTill = rowsByTill_[size_t(tillSlotOf(old))];
+    ofTill.erase(std::remove(ofTill.begin(), ofTill.end(), rowIndex), ofTill.end());
 }
 
 int SettingsTable::findKey(int kuId, const QString& kassenummer, const QString& type, const QString& seksjon,
                            const QString& navn) const {
     requireOpen();
-    int best = -1;
-    auto range = byKey_.equal_range(keyHash(kuId, kassenummer, type, seksjon, navn));
-    for (auto it = range.first; it != range.second; ++it) {
-        if ((best < 0 || it->second < best) &&
-            keyMatches(rows_[size_t(it->second)], kuId, kassenummer, type, seksjon, navn))
-            best = it->second;
+    const auto it = byKey_.constFind(keyHash(kuId, kassenummer, type, seksjon, navn));
+    if (it == byKey_.cend()) return 0;
+    // The chain is in table order: the first row that really matches wins.
+    for (int at = it->head; at >= 0; at = nextWithSameKey_[size_t(at)]) {
+        const SettingsRow& r = rows_[size_t(at)];
+        if (keyMatches(r, kuId, kassenummer, type, seksjon, navn)) return r.RecId;
     }
-    return best < 0 ? 0 : rows_[size_t(best)].RecId;
+    return 0;
 }
 
 bool SettingsTable::locateKey(int kuId, const QString& kassenummer, const QString& type, const QString& seksjon,
@@ -312,10 +362,10 @@ bool SettingsTable::locateKey(int kuId, const QString& kassenummer, const QStrin
 
 std::vector<int> SettingsTable::rowsOfTill(const TillKey& till) const {
     std::vector<int> recIds;
-    const auto it = byTill_.constFind(qMakePair(till.kuId, till.kassenummer));
-    if (it == byTill_.cend()) return recIds;
-    recIds.reserve(it->size());
-    for (int rowIndex : *it) recIds.push_back(rows_[size_t(rowIndex)].RecId);
+    if (const std::vector<int>* rows = tillRows(till)) {
+        recIds.reserve(rows->size());
+        for (int rowIndex : *rows) recIds.push_back(rows_[size_t(rowIndex)].RecId);
+    }
     return recIds;
 }
 
@@ -330,9 +380,8 @@ void SettingsTable::rebuildAdmitted() {
     if (filterRule_ != nullptr) {
         if (const auto till = filterRule_->onlyTill()) {
             // Only this till's rows can pass: test those alone.
-            const auto it = byTill_.constFind(qMakePair(till->kuId, till->kassenummer));
-            if (it != byTill_.cend())
-                for (int rowIndex : *it)
+            if (const std::vector<int>* rows = tillRows(*till))
+                for (int rowIndex : *rows)
                     if (filterRule_->admits(rows_[size_t(rowIndex)])) admitted_.push_back(rowIndex);
             return;
         }

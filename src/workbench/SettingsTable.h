@@ -5,9 +5,9 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <deque>
 #include <functional>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 namespace tamrik {
@@ -141,13 +141,17 @@ private:
                     const QString& seksjon, const QString& navn) const;
     void indexRow(int rowIndex);
     void unindexRow(int rowIndex, const SettingsRow& old);
+    void linkKey(int rowIndex, quint64 hash);
+    void unlinkKey(int rowIndex, quint64 hash);
 
     void notifyReset();
     void notifyRowChanged(int recId);
     void notifyCurrentChanged();
 
     bool open_ = true;
-    std::vector<SettingsRow> rows_;
+    // Rows in table order; RecIds increase along it. A deque, so that growing
+    // a large table never moves the rows already held.
+    std::deque<SettingsRow> rows_;
     int nextRecId_ = 1;
 
     // Admitted rows as indexes into rows_, kept only while the filter is on.
@@ -160,9 +164,26 @@ private:
     State state_ = State::Browse;
     SettingsRow buffer_;
 
-    std::unordered_multimap<quint64, int> byKey_;  // folded key hash -> row index
-    QHash<QPair<int, QString>, std::vector<int>> byTill_;  // till -> row indexes, table order
-    QHash<int, int> byRecId_;                             // RecId -> row index
+    // Key index: rows with the same folded key hash form a chain in table
+    // order, so the first row of a key is found at once and appending to a
+    // long chain of repeated keys stays O(1).
+    struct KeyChain {
+        int head = -1;
+        int tail = -1;
+    };
+    QHash<quint64, KeyChain> byKey_;
+    std::vector<int> nextWithSameKey_;  // per row index; -1 ends a chain
+
+    // Till index: row indexes of each till in table order.
+    QHash<QPair<int, QString>, int> tillSlot_;
+    std::vector<std::vector<int>> rowsByTill_;
+    struct LastTill {
+        int kuId = 0;
+        QString rawKasse;
+        int slot = -1;
+    } lastTill_;  // rows of one till come together; skip the lookup for them
+    int tillSlotOf(const SettingsRow& r);
+    const std::vector<int>* tillRows(const TillKey& till) const;
 
     int suspendDepth_ = 0;
     bool pendingReset_ = false;
