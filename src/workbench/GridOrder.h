@@ -1,0 +1,26 @@
+#pragma once
+
+#include <vector>
+
+namespace tamrik {
+
+// What the workbench needs of the settings grid: its selection and the order
+// in which it shows rows. The window's grid implements it; tests script it.
+class GridOrder {
+public:
+    virtual ~GridOrder() = default;
+
+    // RecIds of the rows selected in the grid, in the grid's display order.
+    virtual std::vector<int> selectedRecIds() const = 0;
+
+    // Removes every sort but the grouping's and sorts by Seksjon, then Navn,
+    // both ascending. The sort stays afterwards.
+    virtual void sortBySectionAndName() = 0;
+
+    // RecIds of the rows the table admits that pass the grid's own column
+    // filter, in display order (grouping, then sorting), rows inside
+    // collapsed groups included.
+    virtual std::vector<int> displayOrder() const = 0;
+};
+
+}  // namespace tamrik
