@@ -94,24 +94,35 @@ QString odbcValue(const QString& value) {
 }
 
 QString odbcConnectionString(const ConnectionSettings& settings, const QString& driver) {
+    const bool freeTds = isFreeTds(driver);
+    // FreeTDS (1.3) ends a braced value at the first "};" and does not undo
+    // a doubled "}", so no escaping keeps such a value in its key. A value
+    // with "}" is refused for it; the field is named, never its content.
+    const auto value = [freeTds](const QString& text, const char* field) {
+        if (freeTds && text.contains(QLatin1Char('}'))) {
+            throw Error(QStringLiteral("%1 inneholder tegnet }, som ODBC-driveren FreeTDS ikke kan ta "
+                                       "imot trygt").arg(QLatin1String(field)));
+        }
+        return odbcValue(text);
+    };
     const ServerAddress address = parseServerAddress(settings.server);
     QStringList parts;
     parts << QStringLiteral("DRIVER=") + odbcValue(driver);
-    if (isFreeTds(driver)) {
-        parts << QStringLiteral("SERVER=") + odbcValue(address.host)
+    if (freeTds) {
+        parts << QStringLiteral("SERVER=") + value(address.host, "Servernavnet")
               << QStringLiteral("PORT=%1").arg(address.port);
     } else {
         parts << QStringLiteral("SERVER=") +
-                     odbcValue(QStringLiteral("%1,%2").arg(address.host).arg(address.port));
+                     value(QStringLiteral("%1,%2").arg(address.host).arg(address.port), "Servernavnet");
     }
-    parts << QStringLiteral("DATABASE=") + odbcValue(settings.database);
+    parts << QStringLiteral("DATABASE=") + value(settings.database, "Databasenavnet");
     if (settings.authentication == Authentication::auWindows) {
         parts << QStringLiteral("Trusted_Connection=Yes");
     } else {
-        parts << QStringLiteral("UID=") + odbcValue(settings.userName)
-              << QStringLiteral("PWD=") + odbcValue(settings.password);
+        parts << QStringLiteral("UID=") + value(settings.userName, "Brukernavnet")
+              << QStringLiteral("PWD=") + value(settings.password, "Passordet");
     }
-    if (isFreeTds(driver)) {
+    if (freeTds) {
         // An unpinned protocol version can hang on a silent server; QODBC
         // hands FreeTDS narrow strings, which we keep in UTF-8.
         parts << QStringLiteral("TDS_Version=7.4") << QStringLiteral("ClientCharset=UTF-8");

@@ -34,8 +34,10 @@ ServerAddress parseServerAddress(const QString& server);
 // can end its key early and add or change another.
 QString odbcValue(const QString& value);
 
-// The whole connection string for `driver`. It holds the password: it goes to
-// the driver and nowhere else.
+// The whole connection string for `driver`, every value braced. It holds
+// the password: it goes to the driver and nowhere else. For FreeTDS, which
+// cannot take a "}" inside a value safely, such a value throws tamrik::Error
+// (naming the field, not the value).
 QString odbcConnectionString(const ConnectionSettings& settings, const QString& driver);
 
 }  // namespace tamrik::sql
