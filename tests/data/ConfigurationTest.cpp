@@ -1,0 +1,87 @@
+#include "data/Configuration.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "support/Error.h"
+
+namespace tamrik {
+namespace {
+
+using sql::Authentication;
+using sql::DatabaseKind;
+
+class ConfigurationTest : public ::testing::Test {
+protected:
+    QString write(const QByteArray& content) {
+        const QString path = dir.filePath(Configuration::kFileName);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(content);
+        return path;
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(ConfigurationTest, NoFileGivesEmptyValuesAndWindowsAuthentication) {
+    const Configuration c = Configuration::load(dir.filePath("none.ini"));
+    EXPECT_TRUE(c.server.isEmpty());
+    EXPECT_TRUE(c.database.isEmpty());
+    EXPECT_EQ(c.driver, DatabaseKind::SqlServer);
+    EXPECT_EQ(c.codePage, QStringLiteral("windows-1252"));
+    const sql::ConnectionSettings s = c.centralConnectionSettings(dir.path());
+    EXPECT_EQ(s.authentication, Authentication::auWindows);
+    EXPECT_EQ(s.provider, sql::Provider::prAuto);
+    EXPECT_EQ(s.timeoutSeconds, 15);
+}
+
+TEST_F(ConfigurationTest, AuthenticationFollowsTheUserName) {
+    struct Case {
+        const char* name;
+        QByteArray content;
+        Authentication authentication;
+        const char* password;
+    };
+    const Case cases[] = {
+        {"user name empty, password set", "[General]\nUserName=\nPassword=hemmelig\n", Authentication::auWindows,
+         "hemmelig"},
+        {"user name set, password missing", "[General]\nusername=sa\n", Authentication::auServer, ""},
+        {"upper case keys", "[GENERAL]\nUSERNAME=sa\nPASSWORD=pw\n", Authentication::auServer, "pw"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const sql::ConnectionSettings s = Configuration::load(write(c.content)).centralConnectionSettings("/app/");
+        EXPECT_EQ(s.authentication, c.authentication);
+        EXPECT_EQ(s.password, QString::fromUtf8(c.password));  // set even when it plays no part
+    }
+}
+
+TEST_F(ConfigurationTest, AllKeys) {
+    const Configuration c = Configuration::load(
+        write("[General]\nServer=sql01,1500\nDatabase=Sentral\nUserName=sa\nPassword=pw\n"
+              "Driver=SQLite\nOdbcDriver=ODBC Driver 18 for SQL Server\nCodePage=1250\n"));
+    EXPECT_EQ(c.server, "sql01,1500");
+    EXPECT_EQ(c.database, "Sentral");
+    EXPECT_EQ(c.driver, DatabaseKind::Sqlite);
+    EXPECT_EQ(c.odbcDriver, "ODBC Driver 18 for SQL Server");
+    EXPECT_EQ(c.codePage, "windows-1250");
+    const sql::ConnectionSettings till = c.tillConnectionSettings("/app/");
+    EXPECT_EQ(till.kind, DatabaseKind::Sqlite);
+    EXPECT_EQ(till.timeoutSeconds, 6);
+    EXPECT_EQ(till.provider, sql::Provider::prSQL);
+    EXPECT_EQ(till.baseFolder, "/app/");
+    EXPECT_EQ(till.odbcDriver, c.odbcDriver);
+}
+
+TEST_F(ConfigurationTest, CodePagesAndDrivers) {
+    EXPECT_EQ(Configuration::codePageName("65001"), "UTF-8");
+    EXPECT_EQ(Configuration::codePageName(""), "windows-1252");
+    EXPECT_EQ(Configuration::codePageName("windows-1252"), "windows-1252");
+    EXPECT_THROW(Configuration::codePageName("no-such-charset"), Error);
+    EXPECT_THROW(Configuration::load(write("[General]\nDriver=Oracle\n")), Error);
+    EXPECT_EQ(Configuration::load(write("[General]\nDriver=sqlserver\n")).driver, DatabaseKind::SqlServer);
+}
+
+}  // namespace
+}  // namespace tamrik
