@@ -29,7 +29,8 @@ class Connection;
 // columns; binary, floating-point and date/time columns cannot be compared
 // reliably and are left out); it fails when that row is gone. post() of an
 // appended row INSERTs only the columns that were set, so the others take
-// the table's defaults.
+// the table's defaults. Moving to another row (first, next, locate) drops
+// an edit that was not posted.
 class Query {
 public:
     enum class State { Closed, Browse, Edit, Insert };
