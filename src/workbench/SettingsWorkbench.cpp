@@ -42,6 +42,15 @@ bool SettingsWorkbench::SettingExists(const QString& type, const QString& seksjo
     return memInnstilling_.findKey(current.Ik_Ku_Id, current.Ik_Kassenummer, type, seksjon, navn) != 0;
 }
 
+void SettingsWorkbench::markFetchFailed(const TillRow& till) {
+    fetchFailed_.insert(qMakePair(till.Ik_Ku_Id, text::trimmed(till.Ik_Kassenummer)));
+}
+
+bool SettingsWorkbench::fetchFailed(const TillRow& till) const {
+    return !fetchFailed_.isEmpty() &&
+           fetchFailed_.contains(qMakePair(till.Ik_Ku_Id, text::trimmed(till.Ik_Kassenummer)));
+}
+
 void SettingsWorkbench::LoadSettingsRows(const QString& avdelingsnummer, const QString& kassenummer,
                                          const QStringList& lines) {
     const SettingsFileParser file(lines);

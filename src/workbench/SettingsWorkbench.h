@@ -3,6 +3,7 @@
 #include "data/TillList.h"
 #include "workbench/SettingsTable.h"
 
+#include <QSet>
 #include <QStringList>
 
 namespace tamrik {
@@ -48,6 +49,14 @@ public:
     // numbers. A till not in the list adds nothing.
     void LoadSettingsRows(const QString& avdelingsnummer, const QString& kassenummer, const QStringList& lines);
 
+    // Tills whose last fetch failed. Such a till stays in the working till
+    // list without its settings in the table, so no command may give it rows:
+    // one copied row would become its whole settings file. The fetch run marks
+    // them and forgets them all when it rebuilds the working till list.
+    void markFetchFailed(const TillRow& till);
+    bool fetchFailed(const TillRow& till) const;
+    void clearFetchFailures() { fetchFailed_.clear(); }
+
     // The filter rule, public for the grid and tests.
     bool memInnstillingFilterRecord(const SettingsRow& row) const;
 
@@ -61,6 +70,7 @@ private:
     bool fIsDirty_ = false;
     bool fInnstillingFiltered_ = false;
     bool visKunEndredeLinjer_ = false;
+    QSet<QPair<int, QString>> fetchFailed_;  // Ik_Ku_Id, trimmed Ik_Kassenummer
 };
 
 }  // namespace tamrik

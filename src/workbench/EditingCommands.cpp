@@ -1,0 +1,211 @@
+#include "workbench/EditingCommands.h"
+
+#include "support/Text.h"
+
+#include <exception>
+
+namespace tamrik {
+
+namespace {
+
+// Shows every row while a command searches and walks, so that rows hidden by
+// the changed-lines view are found instead of being added a second time. The
+// filter is switched on again at the end, which works the admitted rows out
+// afresh: rows the command changed show up in the view when they now pass.
+class AllRowsShown {
+public:
+    explicit AllRowsShown(SettingsTable& table) : table_(table), wasFiltered_(table.filtered()) {
+        if (wasFiltered_) table_.setFiltered(false);
+    }
+    ~AllRowsShown() {
+        if (!wasFiltered_) return;
+        try {
+            table_.setFiltered(true);
+        } catch (...) {
+            // Best effort: a failure must not hide the one already on its way out.
+        }
+    }
+    AllRowsShown(const AllRowsShown&) = delete;
+    AllRowsShown& operator=(const AllRowsShown&) = delete;
+
+private:
+    SettingsTable& table_;
+    bool wasFiltered_;
+};
+
+// When a command fails between edit (or append) and post, the half-written
+// row is dropped: moving back to the saved row would otherwise post it.
+class DiscardEditOnFailure {
+public:
+    explicit DiscardEditOnFailure(SettingsTable& table)
+        : table_(table), exceptions_(std::uncaught_exceptions()) {}
+    ~DiscardEditOnFailure() {
+        if (std::uncaught_exceptions() > exceptions_ && table_.state() != SettingsTable::State::Browse)
+            table_.cancel();
+    }
+    DiscardEditOnFailure(const DiscardEditOnFailure&) = delete;
+    DiscardEditOnFailure& operator=(const DiscardEditOnFailure&) = delete;
+
+private:
+    SettingsTable& table_;
+    int exceptions_;
+};
+
+// Stored text, trimmed, equals wanted exactly (letter case counts).
+bool trimmedEquals(QStringView stored, QStringView wanted) {
+    qsizetype begin = 0, end = stored.size();
+    while (begin < end && text::isBlankOrControl(stored[begin])) ++begin;
+    while (end > begin && text::isBlankOrControl(stored[end - 1])) --end;
+    return stored.sliced(begin, end - begin) == wanted;
+}
+
+// Belongs to the source till: same Ik_Ku_Id, same till number text exactly.
+bool sameTill(int kuId, const QString& kassenummer, int sourceKuId, const QString& sourceKassenummer) {
+    return kuId == sourceKuId && kassenummer == sourceKassenummer;
+}
+
+}  // namespace
+
+KeyExistsError::KeyExistsError()
+    : Error(QStringLiteral("Verdien blir ikke lagt til, fordi denne nøkkelen finnes fra før")) {}
+
+EditingCommands::Source EditingCommands::sourceOf(const SettingsRow& row) {
+    Source s;
+    s.kuId = row.Ik_Ku_Id;
+    s.kassenummer = row.Ik_Kassenummer;
+    s.type = row.Type;
+    s.seksjon = row.Seksjon;
+    s.navn = row.Navn;
+    s.copyValue = row.Endret ? row.NyVerdi.value_or(QString()) : row.GammelVerdi;
+    return s;
+}
+
+// --- marking -----------------------------------------------------------------
+
+void EditingCommands::deleteSelected(const GridOrder& grid) { markSelected(grid, HandlingFjern); }
+
+void EditingCommands::doNotDeleteSelected(const GridOrder& grid) { markSelected(grid, HandlingIngenEndring); }
+
+void EditingCommands::markSelected(const GridOrder& grid, int handling) {
+    SettingsTable& table = wb_.memInnstilling();
+    DisplaySuspension suspension(table);
+    SavedPosition position(table);
+    DiscardEditOnFailure discard(table);
+
+    const std::vector<int> selected = grid.selectedRecIds();  // taken once
+    for (int recId : selected) {
+        // The grid selects only rows it shows; a row it can no longer focus
+        // is left alone rather than marking whichever row is current.
+        if (!table.moveTo(recId)) continue;
+        table.edit();
+        table.setHandling(handling);
+        table.post();
+    }
+}
+
+// --- copying -------------------------------------------------------------------
+
+void EditingCommands::copyValueToAll() {
+    SettingsTable& table = wb_.memInnstilling();
+    // Without a source row every till would get a setting without section
+    // and name: nothing to copy.
+    if (!table.hasCurrent()) return;
+    copyToAll(sourceOf(table.current()));
+}
+
+void EditingCommands::copyToAll(const Source& source) {
+    SettingsTable& table = wb_.memInnstilling();
+    DisplaySuspension suspension(table);
+    SavedPosition position(table);
+    AllRowsShown allRows(table);
+    DiscardEditOnFailure discard(table);
+
+    TillList& tills = wb_.memKasse();
+    for (tills.first(); !tills.eof(); tills.next()) {
+        const TillRow& till = tills.current();
+        if (sameTill(till.Ik_Ku_Id, till.Ik_Kassenummer, source.kuId, source.kassenummer)) continue;
+        if (wb_.fetchFailed(till)) continue;
+
+        if (table.locateKey(till.Ik_Ku_Id, text::trimmed(till.Ik_Kassenummer), source.type, source.seksjon,
+                            source.navn)) {
+            table.edit();  // the found row keeps its own spelling of the key
+        } else {
+            table.append();
+            table.setIk_Ku_Id(till.Ik_Ku_Id);
+            table.setText(SettingsField::Ik_Avdelingsnummer, till.Ik_Avdelingsnummer);
+            table.setText(SettingsField::Ik_Kassenummer, till.Ik_Kassenummer);
+            table.setText(SettingsField::Ku_Adresse1, till.Ku_Adresse1);
+            table.setHandling(HandlingEndre);
+            table.setText(SettingsField::Type, source.type);
+            table.setText(SettingsField::Seksjon, source.seksjon);
+            table.setText(SettingsField::Navn, source.navn);
+        }
+        table.setNyVerdi(source.copyValue);
+        table.post();
+    }
+}
+
+void EditingCommands::copyValueToAllExisting() {
+    SettingsTable& table = wb_.memInnstilling();
+    if (!table.hasCurrent()) return;
+    const Source source = sourceOf(table.current());
+
+    DisplaySuspension suspension(table);
+    SavedPosition position(table);
+    AllRowsShown allRows(table);
+    DiscardEditOnFailure discard(table);
+
+    for (table.first(); !table.eof(); table.next()) {
+        const SettingsRow& row = table.current();
+        if (sameTill(row.Ik_Ku_Id, row.Ik_Kassenummer, source.kuId, source.kassenummer)) continue;
+        // Stored values trimmed, letter case counts; the name differs most often.
+        if (!trimmedEquals(row.Navn, source.navn) || !trimmedEquals(row.Seksjon, source.seksjon) ||
+            !trimmedEquals(row.Type, source.type))
+            continue;
+        table.edit();
+        table.setNyVerdi(source.copyValue);
+        table.post();
+    }
+}
+
+// --- new value -------------------------------------------------------------------
+
+void EditingCommands::newValue(NewValuePrompt& prompt) {
+    SettingsTable& table = wb_.memInnstilling();
+    const SettingsRow current = table.current();
+
+    NewValueRequest request;
+    request.departmentLabel = text::trimmed(current.Ik_Avdelingsnummer) + u' ' + current.Ku_Adresse1;
+    request.tillLabel = current.Ik_Kassenummer;
+    const std::optional<NewValueAnswer> answer = prompt.ask(request);
+    if (!answer) return;
+
+    // Texts as typed, untrimmed; every row is searched, hidden or not.
+    if (wb_.SettingExists(answer->type, answer->section, answer->setting)) throw KeyExistsError();
+
+    DisplaySuspension suspension(table);
+    int newRecId = 0;
+    {
+        DiscardEditOnFailure discard(table);
+        table.append();
+        newRecId = table.current().RecId;
+        table.setIk_Ku_Id(current.Ik_Ku_Id);
+        table.setText(SettingsField::Ik_Avdelingsnummer, current.Ik_Avdelingsnummer);
+        table.setText(SettingsField::Ik_Kassenummer, current.Ik_Kassenummer);
+        table.setText(SettingsField::Ku_Adresse1, current.Ku_Adresse1);
+        table.setText(SettingsField::Type, answer->type);
+        table.setText(SettingsField::Seksjon, answer->section);
+        table.setText(SettingsField::Navn, answer->setting);
+        table.setNyVerdi(answer->value);
+        table.setHandling(HandlingEndre);
+        table.post();
+    }
+    if (!answer->allTills) return;
+
+    // The new row is the source, even if a filter keeps it from being current.
+    const SettingsRow* added = table.findByRecId(newRecId);
+    Q_ASSERT(added != nullptr);
+    copyToAll(sourceOf(*added));
+}
+
+}  // namespace tamrik
