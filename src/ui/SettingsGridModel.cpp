@@ -1,0 +1,650 @@
+#include "ui/SettingsGridModel.h"
+
+#include "ui/SettingsGridColumns.h"
+
+#include <QBrush>
+#include <QCollator>
+#include <QColor>
+#include <QFont>
+#include <algorithm>
+#include <numeric>
+
+namespace tamrik {
+
+static_assert(sizeof(quintptr) >= 8, "group ids pack a level and an index into the internal id");
+
+namespace {
+
+const QString& emptyText() {
+    static const QString empty;
+    return empty;
+}
+
+bool isNumeric(SettingsField field) {
+    return field == SettingsField::RecId || field == SettingsField::Ik_Ku_Id || field == SettingsField::Handling ||
+           field == SettingsField::Endret;
+}
+
+int numericValue(const SettingsRow& row, SettingsField field) {
+    switch (field) {
+        case SettingsField::RecId: return row.RecId;
+        case SettingsField::Ik_Ku_Id: return row.Ik_Ku_Id;
+        case SettingsField::Handling: return row.handlingCode();
+        case SettingsField::Endret: return row.Endret ? 1 : 0;
+        default: return 0;
+    }
+}
+
+const QString& textValue(const SettingsRow& row, SettingsField field) {
+    switch (field) {
+        case SettingsField::Ik_Avdelingsnummer: return row.Ik_Avdelingsnummer;
+        case SettingsField::Ik_Kassenummer: return row.Ik_Kassenummer;
+        case SettingsField::Ku_Adresse1: return row.Ku_Adresse1;
+        case SettingsField::Type: return row.Type;
+        case SettingsField::Seksjon: return row.Seksjon;
+        case SettingsField::Navn: return row.Navn;
+        case SettingsField::GammelVerdi: return row.GammelVerdi;
+        case SettingsField::NyVerdi: return row.NyVerdi ? *row.NyVerdi : emptyText();
+        default: return emptyText();
+    }
+}
+
+// Above this many distinct texts, sort keys are cheaper than comparisons.
+constexpr size_t kSortKeyThreshold = 2048;
+
+// Orders distinct texts by the collator; with distinctByExactText, texts that
+// collate equal still get ranks of their own (binary order between them).
+std::vector<int> rankTexts(const std::vector<QString>& texts, const QCollator& collator, bool distinctByExactText) {
+    std::vector<int> byText(texts.size());
+    std::iota(byText.begin(), byText.end(), 0);
+    std::vector<int> rankOf(texts.size(), 0);
+    auto assign = [&](auto&& compare) {
+        std::sort(byText.begin(), byText.end(), [&](int a, int b) {
+            const int c = compare(a, b);
+            return c != 0 ? c < 0 : texts[size_t(a)] < texts[size_t(b)];
+        });
+        int rank = -1;
+        for (size_t i = 0; i < byText.size(); ++i) {
+            const bool sameAsPrevious = i > 0 && !distinctByExactText && compare(byText[i - 1], byText[i]) == 0;
+            if (!sameAsPrevious) ++rank;
+            rankOf[size_t(byText[i])] = rank;
+        }
+    };
+    if (texts.size() > kSortKeyThreshold) {
+        std::vector<QCollatorSortKey> keys;
+        keys.reserve(texts.size());
+        for (const QString& t : texts) keys.push_back(collator.sortKey(t));
+        assign([&](int a, int b) { return keys[size_t(a)].compare(keys[size_t(b)]); });
+    } else {
+        assign([&](int a, int b) { return collator.compare(texts[size_t(a)], texts[size_t(b)]); });
+    }
+    return rankOf;
+}
+
+struct Ranks {
+    std::vector<int> rank;  // per admitted index
+    int count = 0;
+};
+
+QColor rowBackground(const SettingsRow& row) {
+    // Removal wins over changed: it is tested second.
+    QColor colour;
+    if (row.Endret) colour = QColor::fromRgb(QRgb(kChangedRgb));
+    if (row.handlingCode() == HandlingFjern) colour = QColor::fromRgb(QRgb(kRemovalRgb));
+    return colour;
+}
+
+}  // namespace
+
+SettingsGridModel::SettingsGridModel(SettingsTable& table, QObject* parent)
+    : QAbstractItemModel(parent), table_(table), locale_() {
+    grouping_ = {{SettingsField::Ik_Avdelingsnummer}, {SettingsField::Ik_Kassenummer}, {SettingsField::Type}};
+    connect(&table_, &SettingsTable::reset, this, &SettingsGridModel::onTableReset);
+    connect(&table_, &SettingsTable::rowChanged, this, &SettingsGridModel::onRowChanged);
+    rebuild();
+}
+
+SettingsGridModel::~SettingsGridModel() = default;
+
+void SettingsGridModel::setCollationLocale(const QLocale& locale) {
+    locale_ = locale;
+    refresh();
+}
+
+int SettingsGridModel::columnOf(SettingsField field) {
+    const auto& columns = settingsGridColumns();
+    for (size_t i = 0; i < columns.size(); ++i)
+        if (columns[i].field == field) return int(i) + 1;
+    return -1;
+}
+
+std::optional<SettingsField> SettingsGridModel::fieldOf(int column) {
+    const auto& columns = settingsGridColumns();
+    if (column < 1 || column > int(columns.size())) return std::nullopt;
+    return columns[size_t(column - 1)].field;
+}
+
+// --- grouping, sorting, filter ------------------------------------------------
+
+QList<SettingsField> SettingsGridModel::grouping() const {
+    QList<SettingsField> fields;
+    for (const SortKey& k : grouping_) fields << k.field;
+    return fields;
+}
+
+void SettingsGridModel::setGrouping(const QList<SortKey>& keys) {
+    QList<SortKey> unique;
+    for (const SortKey& k : keys)
+        if (std::none_of(unique.begin(), unique.end(), [&](const SortKey& u) { return u.field == k.field; }))
+            unique << k;
+    if (unique == grouping_) return;
+    grouping_ = unique;
+    refresh();
+    emit groupingChanged();
+}
+
+void SettingsGridModel::groupBy(SettingsField field, int position) {
+    QList<SortKey> keys = grouping_;
+    Qt::SortOrder order = Qt::AscendingOrder;
+    for (int i = 0; i < keys.size(); ++i)
+        if (keys[i].field == field) {
+            order = keys[i].order;
+            keys.removeAt(i);
+            break;
+        }
+    if (position < 0 || position > keys.size()) position = int(keys.size());
+    keys.insert(position, {field, order});
+    setGrouping(keys);
+}
+
+void SettingsGridModel::ungroup(SettingsField field) {
+    QList<SortKey> keys = grouping_;
+    keys.removeIf([&](const SortKey& k) { return k.field == field; });
+    setGrouping(keys);
+}
+
+void SettingsGridModel::setGroupOrder(SettingsField field, Qt::SortOrder order) {
+    QList<SortKey> keys = grouping_;
+    for (SortKey& k : keys)
+        if (k.field == field) k.order = order;
+    setGrouping(keys);
+}
+
+void SettingsGridModel::pmiIngengrupperingClick() { setGrouping({}); }
+
+void SettingsGridModel::Avdnrkassenrtype1Click() {
+    setGrouping({{SettingsField::Ik_Avdelingsnummer}, {SettingsField::Ik_Kassenummer}, {SettingsField::Type}});
+}
+
+void SettingsGridModel::setSortKeys(const QList<SortKey>& keys) {
+    if (keys == sortKeys_) return;
+    sortKeys_ = keys;
+    refresh();
+    emit sortingChanged();
+}
+
+void SettingsGridModel::sortBySectionAndName() {
+    setSortKeys({{SettingsField::Seksjon, Qt::AscendingOrder}, {SettingsField::Navn, Qt::AscendingOrder}});
+}
+
+void SettingsGridModel::sort(int column, Qt::SortOrder order) {
+    const auto field = fieldOf(column);
+    if (!field) return;
+    if (grouping().contains(*field))
+        setGroupOrder(*field, order);
+    else
+        setSortKeys({{*field, order}});
+}
+
+void SettingsGridModel::setColumnFilter(SettingsField field, const QSet<QString>& values) {
+    filters_.insert(field, values);
+    refresh();
+    emit columnFilterChanged();
+}
+
+void SettingsGridModel::clearColumnFilter(SettingsField field) {
+    if (filters_.remove(field) == 0) return;
+    refresh();
+    emit columnFilterChanged();
+}
+
+void SettingsGridModel::clearColumnFilters() {
+    if (filters_.isEmpty()) return;
+    filters_.clear();
+    refresh();
+    emit columnFilterChanged();
+}
+
+std::optional<QSet<QString>> SettingsGridModel::columnFilter(SettingsField field) const {
+    const auto it = filters_.constFind(field);
+    if (it == filters_.cend()) return std::nullopt;
+    return *it;
+}
+
+bool SettingsGridModel::passesColumnFilter(const SettingsRow& row, std::optional<SettingsField> except) const {
+    for (auto it = filters_.cbegin(); it != filters_.cend(); ++it) {
+        if (except && it.key() == *except) continue;
+        if (!it.value().contains(displayText(row, it.key()))) return false;
+    }
+    return true;
+}
+
+QStringList SettingsGridModel::filterValues(SettingsField field) const {
+    QSet<QString> seen;
+    std::vector<QString> values;
+    const QString* last = nullptr;
+    QString lastText;
+    for (int a = 0; a < table_.count(); ++a) {
+        const SettingsRow& row = table_.rowAt(a);
+        if (!passesColumnFilter(row, field)) continue;
+        const QString text = displayText(row, field);
+        if (last != nullptr && *last == text) continue;
+        lastText = text;
+        last = &lastText;
+        if (!seen.contains(text)) {
+            seen.insert(text);
+            values.push_back(text);
+        }
+    }
+    QCollator collator(locale_);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const std::vector<int> rank = rankTexts(values, collator, true);
+    QStringList sorted;
+    sorted.resize(qsizetype(values.size()));
+    for (size_t i = 0; i < values.size(); ++i) sorted[rank[i]] = values[i];
+    return sorted;
+}
+
+// --- building the order -------------------------------------------------------
+
+std::vector<int> SettingsGridModel::ranksOf(SettingsField field, bool distinctByExactText,
+                                            const std::vector<int>& rows) const {
+    std::vector<int> rank(size_t(table_.count()), 0);
+    if (isNumeric(field)) {
+        std::vector<int> values;
+        values.reserve(rows.size());
+        for (int a : rows) values.push_back(numericValue(table_.rowAt(a), field));
+        std::vector<int> distinct = values;
+        std::sort(distinct.begin(), distinct.end());
+        distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+        for (size_t i = 0; i < rows.size(); ++i)
+            rank[size_t(rows[i])] = int(std::lower_bound(distinct.begin(), distinct.end(), values[i]) - distinct.begin());
+        return rank;
+    }
+
+    // Rows of one till come together and share most values with the row
+    // before, so comparing with the previous text saves most hash look-ups.
+    QHash<QString, int> ids;
+    std::vector<QString> distinct;
+    std::vector<int> idOf;
+    idOf.reserve(rows.size());
+    const QString* last = nullptr;
+    int lastId = -1;
+    for (int a : rows) {
+        const QString& text = textValue(table_.rowAt(a), field);
+        if (last == nullptr || *last != text) {
+            auto it = ids.constFind(text);
+            if (it == ids.cend()) {
+                it = ids.insert(text, int(distinct.size()));
+                distinct.push_back(text);
+            }
+            lastId = *it;
+            last = &text;
+        }
+        idOf.push_back(lastId);
+    }
+    QCollator collator(locale_);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const std::vector<int> rankOfId = rankTexts(distinct, collator, distinctByExactText);
+    for (size_t i = 0; i < rows.size(); ++i) rank[size_t(rows[i])] = rankOfId[size_t(idOf[i])];
+    return rank;
+}
+
+void SettingsGridModel::rebuild() {
+    const int n = table_.isOpen() ? table_.count() : 0;
+    std::vector<int> rows;
+    rows.reserve(size_t(n));
+    for (int a = 0; a < n; ++a)
+        if (filters_.isEmpty() || passesColumnFilter(table_.rowAt(a))) rows.push_back(a);
+
+    QList<SortKey> keys = grouping_;
+    for (const SortKey& k : sortKeys_)
+        if (std::none_of(keys.begin(), keys.end(), [&](const SortKey& g) { return g.field == k.field; })) keys << k;
+
+    // Stable counting sorts from the least significant key up: ties keep
+    // table order, and each key costs one pass over the rows.
+    std::vector<std::vector<int>> groupRanks(static_cast<size_t>(levelCount()));
+    std::vector<int> sorted(rows.size());
+    for (int k = int(keys.size()) - 1; k >= 0; --k) {
+        const bool isGroup = k < levelCount();
+        std::vector<int> rank = ranksOf(keys[k].field, isGroup, rows);
+        int count = 0;
+        for (int a : rows) count = std::max(count, rank[size_t(a)] + 1);
+        if (keys[k].order == Qt::DescendingOrder)
+            for (int a : rows) rank[size_t(a)] = count - 1 - rank[size_t(a)];
+        std::vector<int> slot(size_t(count) + 1, 0);
+        for (int a : rows) ++slot[size_t(rank[size_t(a)]) + 1];
+        std::partial_sum(slot.begin(), slot.end(), slot.begin());
+        for (int a : rows) sorted[size_t(slot[size_t(rank[size_t(a)])]++)] = a;
+        rows.swap(sorted);
+        if (isGroup) groupRanks[size_t(k)] = std::move(rank);
+    }
+
+    order_ = std::move(rows);
+    orderRecIds_.resize(order_.size());
+    positionOf_.assign(size_t(n), -1);
+    for (size_t p = 0; p < order_.size(); ++p) {
+        positionOf_[size_t(order_[p])] = int(p);
+        orderRecIds_[p] = table_.rowAt(order_[p]).RecId;
+    }
+
+    levels_.assign(size_t(levelCount()), {});
+    for (size_t p = 0; p < order_.size(); ++p) {
+        const int a = order_[p];
+        bool opens = p == 0;
+        for (int level = 0; level < levelCount(); ++level) {
+            const std::vector<int>& rank = groupRanks[size_t(level)];
+            if (!opens && rank[size_t(a)] != rank[size_t(order_[p - 1])]) opens = true;
+            if (!opens) continue;
+            std::vector<Group>& groups = levels_[size_t(level)];
+            if (!groups.empty()) groups.back().end = int(p);
+            Group g;
+            g.begin = int(p);
+            if (level == 0) {
+                g.rowInParent = int(groups.size());
+            } else {
+                std::vector<Group>& above = levels_[size_t(level - 1)];
+                Group& parent = above.back();
+                if (parent.childCount == 0) parent.childBegin = int(groups.size());
+                g.parent = int(above.size()) - 1;
+                g.rowInParent = parent.childCount++;
+            }
+            groups.push_back(g);
+        }
+    }
+    for (std::vector<Group>& groups : levels_)
+        if (!groups.empty()) groups.back().end = int(order_.size());
+}
+
+bool SettingsGridModel::orderDependsOnValues() const {
+    // Editing in place changes only these; the other fields never change
+    // on a posted row without a reset of the table.
+    auto changeable = [](SettingsField f) {
+        return f == SettingsField::GammelVerdi || f == SettingsField::NyVerdi || f == SettingsField::Handling ||
+               f == SettingsField::Endret;
+    };
+    for (const SortKey& k : grouping_)
+        if (changeable(k.field)) return true;
+    for (const SortKey& k : sortKeys_)
+        if (changeable(k.field)) return true;
+    for (auto it = filters_.cbegin(); it != filters_.cend(); ++it)
+        if (changeable(it.key())) return true;
+    return false;
+}
+
+QString SettingsGridModel::groupPathKey(int level, int group) const {
+    QString key;
+    for (int l = level; l >= 0; --l) {
+        const Group& g = levels_[size_t(l)][size_t(group)];
+        const SettingsRow* row = rowAtPosition(g.begin);
+        const SettingsField field = grouping_[l].field;
+        key.prepend(QString::number(int(field)) + QLatin1Char(':') + (row ? displayText(*row, field) : QString()) +
+                    QChar(0x1f));
+        group = g.parent;
+    }
+    return key;
+}
+
+void SettingsGridModel::onTableReset() { refresh(); }
+
+void SettingsGridModel::onRowChanged(int recId) {
+    if (orderDependsOnValues()) {
+        refresh();
+        return;
+    }
+    const QModelIndex first = indexOfRecId(recId, 0);
+    if (first.isValid()) emit dataChanged(first, first.siblingAtColumn(columnCount() - 1));
+}
+
+void SettingsGridModel::refresh() {
+    // One layout change: persistent indexes (expanded groups, selection,
+    // focus) are carried over to the same rows and groups where they remain.
+    emit layoutAboutToBeChanged();
+    const QModelIndexList before = persistentIndexList();
+    struct Identity {
+        int recId = 0;
+        QString groupPath;
+        int column = 0;
+    };
+    std::vector<Identity> identities;
+    identities.reserve(size_t(before.size()));
+    bool anyGroup = false;
+    for (const QModelIndex& idx : before) {
+        Identity id;
+        id.column = idx.column();
+        if (isGroupRow(idx)) {
+            const Node node = ownNode(idx);
+            id.groupPath = groupPathKey(node.level, node.group);
+            anyGroup = true;
+        } else {
+            id.recId = recIdAt(idx);
+        }
+        identities.push_back(id);
+    }
+
+    rebuild();
+
+    QHash<QString, QModelIndex> groupAt;
+    if (anyGroup)
+        for (int level = 0; level < levelCount(); ++level)
+            for (int g = 0; g < int(levels_[size_t(level)].size()); ++g) {
+                const Group& grp = levels_[size_t(level)][size_t(g)];
+                const quintptr parentId = level == 0 ? 0 : nodeId(level - 1, grp.parent);
+                groupAt.insert(groupPathKey(level, g), createIndex(grp.rowInParent, 0, parentId));
+            }
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const Identity& id : identities) {
+        if (!id.groupPath.isEmpty()) {
+            const QModelIndex g = groupAt.value(id.groupPath);
+            after << (g.isValid() ? createIndex(g.row(), id.column, g.internalId()) : QModelIndex());
+        } else {
+            after << indexOfRecId(id.recId, id.column);
+        }
+    }
+    changePersistentIndexList(before, after);
+    emit layoutChanged();
+}
+
+// --- rows ---------------------------------------------------------------------
+
+quintptr SettingsGridModel::nodeId(int level, int group) {
+    return (quintptr(level + 1) << 40) | quintptr(group);
+}
+
+SettingsGridModel::Node SettingsGridModel::nodeOf(quintptr id) {
+    if (id == 0) return {};
+    return {int(id >> 40) - 1, int(id & ((quintptr(1) << 40) - 1))};
+}
+
+SettingsGridModel::Node SettingsGridModel::ownNode(const QModelIndex& index) const {
+    if (!index.isValid() || levelCount() == 0) return {};
+    const Node parent = nodeOf(index.internalId());
+    if (parent.level < 0) return {0, index.row()};
+    if (parent.level == levelCount() - 1) return {};
+    return {parent.level + 1, levels_[size_t(parent.level)][size_t(parent.group)].childBegin + index.row()};
+}
+
+int SettingsGridModel::orderPosition(const QModelIndex& index) const {
+    if (!index.isValid()) return -1;
+    const Node parent = nodeOf(index.internalId());
+    if (parent.level < 0) return levelCount() == 0 ? index.row() : -1;
+    if (parent.level != levelCount() - 1) return -1;
+    return levels_[size_t(parent.level)][size_t(parent.group)].begin + index.row();
+}
+
+const SettingsRow* SettingsGridModel::rowAtPosition(int position) const {
+    // By RecId, so that a table changed under a display suspension is never
+    // read at a stale position before the refresh comes.
+    if (position < 0 || position >= int(orderRecIds_.size())) return nullptr;
+    return table_.findByRecId(orderRecIds_[size_t(position)]);
+}
+
+bool SettingsGridModel::isGroupRow(const QModelIndex& index) const { return ownNode(index).level >= 0; }
+
+int SettingsGridModel::recIdAt(const QModelIndex& index) const {
+    const int position = orderPosition(index);
+    return position < 0 ? 0 : orderRecIds_[size_t(position)];
+}
+
+int SettingsGridModel::displayPositionOf(int recId) const {
+    const int admitted = table_.admittedIndexOf(recId);
+    if (admitted < 0 || admitted >= int(positionOf_.size())) return -1;
+    const int position = positionOf_[size_t(admitted)];
+    return position >= 0 && orderRecIds_[size_t(position)] == recId ? position : -1;
+}
+
+QModelIndex SettingsGridModel::indexOfRecId(int recId, int column) const {
+    const int position = displayPositionOf(recId);
+    if (position < 0) return {};
+    if (levelCount() == 0) return createIndex(position, column, quintptr(0));
+    const std::vector<Group>& leaves = levels_.back();
+    const auto it = std::upper_bound(leaves.begin(), leaves.end(), position,
+                                     [](int p, const Group& g) { return p < g.begin; });
+    const int g = int(it - leaves.begin()) - 1;
+    return createIndex(position - leaves[size_t(g)].begin, column, nodeId(levelCount() - 1, g));
+}
+
+std::vector<int> SettingsGridModel::displayOrder() const { return orderRecIds_; }
+
+QString SettingsGridModel::groupCaption(SettingsField field, const QString& value, int rows) {
+    return QStringLiteral("%1 : %2 (%3)").arg(columnHeader(field), value).arg(rows);
+}
+
+QString SettingsGridModel::displayText(const SettingsRow& row, SettingsField field) {
+    switch (field) {
+        case SettingsField::RecId: return QString::number(row.RecId);
+        case SettingsField::Ik_Ku_Id: return QString::number(row.Ik_Ku_Id);
+        case SettingsField::Handling: return handlingText(row.handlingCode());
+        case SettingsField::Endret: return row.Endret ? QStringLiteral("True") : QStringLiteral("False");
+        default: return textValue(row, field);
+    }
+}
+
+// --- QAbstractItemModel ---------------------------------------------------------
+
+QModelIndex SettingsGridModel::index(int row, int column, const QModelIndex& parent) const {
+    if (row < 0 || column < 0 || column >= columnCount() || row >= rowCount(parent)) return {};
+    if (!parent.isValid()) return createIndex(row, column, quintptr(0));
+    const Node node = ownNode(parent);
+    return createIndex(row, column, nodeId(node.level, node.group));
+}
+
+QModelIndex SettingsGridModel::parent(const QModelIndex& child) const {
+    if (!child.isValid()) return {};
+    const Node parent = nodeOf(child.internalId());
+    if (parent.level < 0) return {};
+    const Group& g = levels_[size_t(parent.level)][size_t(parent.group)];
+    const quintptr grandParent = parent.level == 0 ? 0 : nodeId(parent.level - 1, g.parent);
+    return createIndex(g.rowInParent, 0, grandParent);
+}
+
+int SettingsGridModel::rowCount(const QModelIndex& parent) const {
+    if (!parent.isValid()) return levelCount() == 0 ? int(order_.size()) : int(levels_[0].size());
+    if (parent.column() != 0) return 0;
+    const Node node = ownNode(parent);
+    if (node.level < 0) return 0;
+    const Group& g = levels_[size_t(node.level)][size_t(node.group)];
+    return node.level == levelCount() - 1 ? g.end - g.begin : g.childCount;
+}
+
+int SettingsGridModel::columnCount(const QModelIndex&) const { return int(settingsGridColumns().size()) + 1; }
+
+bool SettingsGridModel::hasChildren(const QModelIndex& parent) const {
+    if (!parent.isValid()) return rowCount() > 0;
+    return parent.column() == 0 && isGroupRow(parent);
+}
+
+QVariant SettingsGridModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid()) return {};
+    const Node node = ownNode(index);
+    if (node.level >= 0) {
+        const Group& g = levels_[size_t(node.level)][size_t(node.group)];
+        switch (role) {
+            case Qt::DisplayRole: {
+                const SettingsField field = grouping_[node.level].field;
+                const SettingsRow* row = rowAtPosition(g.begin);
+                return groupCaption(field, row ? displayText(*row, field) : QString(), g.end - g.begin);
+            }
+            case IsGroupRole: return true;
+            case RecIdRole: return 0;
+            default: return {};
+        }
+    }
+    const SettingsRow* row = rowAtPosition(orderPosition(index));
+    if (row == nullptr) return {};
+    switch (role) {
+        case RecIdRole: return row->RecId;
+        case IsGroupRole: return false;
+        case Qt::BackgroundRole: {
+            const QColor colour = rowBackground(*row);
+            if (index.column() == kGroupColumn || !colour.isValid()) return {};
+            return QBrush(colour);
+        }
+        default: break;
+    }
+    const auto field = fieldOf(index.column());
+    if (!field) return {};
+    if (role == Qt::DisplayRole) return displayText(*row, *field);
+    if (role == Qt::EditRole) {
+        if (*field == SettingsField::Handling) return row->handlingCode();
+        return displayText(*row, *field);
+    }
+    return {};
+}
+
+QVariant SettingsGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    const auto field = fieldOf(section);
+    return field ? columnHeader(*field) : QString();
+}
+
+Qt::ItemFlags SettingsGridModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    if (isGroupRow(index)) return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    const auto field = fieldOf(index.column());
+    if (field && settingsGridColumns()[size_t(index.column() - 1)].editable) f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool SettingsGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable)) return false;
+    const SettingsField field = *fieldOf(index.column());
+    int code = HandlingIngenEndring;
+    if (field == SettingsField::Handling) {
+        bool isNumber = false;
+        code = value.toInt(&isNumber);
+        if (!isNumber) code = handlingCode(value.toString());
+        if (code < HandlingIngenEndring || code > HandlingFjern) return false;
+    }
+    const int recId = recIdAt(index);
+    if (recId == 0 || !table_.moveTo(recId)) return false;
+
+    // Through the table's own edit and post, so that its rules run: a new
+    // value sets the action code, posting works out the changed flag.
+    table_.edit();
+    try {
+        if (field == SettingsField::NyVerdi)
+            table_.setNyVerdi(value.isNull() ? std::nullopt : std::optional<QString>(value.toString()));
+        else
+            table_.setHandling(code);
+        table_.post();
+    } catch (...) {
+        table_.cancel();
+        throw;
+    }
+    return true;
+}
+
+}  // namespace tamrik

@@ -1,0 +1,37 @@
+#include "ui/SettingsGridOrder.h"
+
+#include "ui/SettingsGridModel.h"
+
+#include <QItemSelectionModel>
+#include <algorithm>
+
+namespace tamrik {
+
+SettingsGridOrder::SettingsGridOrder(SettingsGridModel& model, const QItemSelectionModel& selection)
+    : model_(model), selection_(selection) {}
+
+std::vector<int> SettingsGridOrder::selectedRecIds() const {
+    // Ranges rather than selectedRows(): a range covers many rows at once,
+    // and a row counts once however many of its cells are selected.
+    std::vector<int> recIds;
+    for (const QItemSelectionRange& range : selection_.selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row) {
+            const int recId = model_.recIdAt(model_.index(row, 0, range.parent()));
+            if (recId != 0) recIds.push_back(recId);
+        }
+    }
+    std::sort(recIds.begin(), recIds.end());
+    recIds.erase(std::unique(recIds.begin(), recIds.end()), recIds.end());
+
+    // In the order the grid shows them.
+    std::sort(recIds.begin(), recIds.end(), [this](int a, int b) {
+        return model_.displayPositionOf(a) < model_.displayPositionOf(b);
+    });
+    return recIds;
+}
+
+void SettingsGridOrder::sortBySectionAndName() { model_.sortBySectionAndName(); }
+
+std::vector<int> SettingsGridOrder::displayOrder() const { return model_.displayOrder(); }
+
+}  // namespace tamrik

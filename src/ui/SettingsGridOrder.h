@@ -1,0 +1,27 @@
+#pragma once
+
+#include "workbench/GridOrder.h"
+
+class QItemSelectionModel;
+
+namespace tamrik {
+
+class SettingsGridModel;
+
+// The grid's answer to what the workbench asks of it: the selected settings
+// rows and the display order, read from the model and its selection.
+class SettingsGridOrder : public GridOrder {
+public:
+    SettingsGridOrder(SettingsGridModel& model, const QItemSelectionModel& selection);
+
+    // Selected settings rows in display order; selected group rows add nothing.
+    std::vector<int> selectedRecIds() const override;
+    void sortBySectionAndName() override;
+    std::vector<int> displayOrder() const override;
+
+private:
+    SettingsGridModel& model_;
+    const QItemSelectionModel& selection_;
+};
+
+}  // namespace tamrik
