@@ -2,8 +2,6 @@
 
 #include "support/Text.h"
 
-#include <exception>
-
 namespace tamrik {
 
 namespace {
@@ -31,24 +29,6 @@ public:
 private:
     SettingsTable& table_;
     bool wasFiltered_;
-};
-
-// When a command fails between edit (or append) and post, the half-written
-// row is dropped: moving back to the saved row would otherwise post it.
-class DiscardEditOnFailure {
-public:
-    explicit DiscardEditOnFailure(SettingsTable& table)
-        : table_(table), exceptions_(std::uncaught_exceptions()) {}
-    ~DiscardEditOnFailure() {
-        if (std::uncaught_exceptions() > exceptions_ && table_.state() != SettingsTable::State::Browse)
-            table_.cancel();
-    }
-    DiscardEditOnFailure(const DiscardEditOnFailure&) = delete;
-    DiscardEditOnFailure& operator=(const DiscardEditOnFailure&) = delete;
-
-private:
-    SettingsTable& table_;
-    int exceptions_;
 };
 
 // Stored text, trimmed, equals wanted exactly (letter case counts).
@@ -90,7 +70,6 @@ void EditingCommands::markSelected(const GridOrder& grid, int handling) {
     SettingsTable& table = wb_.memInnstilling();
     DisplaySuspension suspension(table);
     SavedPosition position(table);
-    DiscardEditOnFailure discard(table);
 
     const std::vector<int> selected = grid.selectedRecIds();  // taken once
     for (int recId : selected) {
@@ -118,7 +97,6 @@ void EditingCommands::copyToAll(const Source& source) {
     DisplaySuspension suspension(table);
     SavedPosition position(table);
     AllRowsShown allRows(table);
-    DiscardEditOnFailure discard(table);
 
     TillList& tills = wb_.memKasse();
     for (tills.first(); !tills.eof(); tills.next()) {
@@ -153,15 +131,18 @@ void EditingCommands::copyValueToAllExisting() {
     DisplaySuspension suspension(table);
     SavedPosition position(table);
     AllRowsShown allRows(table);
-    DiscardEditOnFailure discard(table);
 
-    for (table.first(); !table.eof(); table.next()) {
-        const SettingsRow& row = table.current();
+    // Walks every row in table order, but reads them in place and moves the
+    // current row only to those it changes. With every row shown no post can
+    // drop a row, so the indexes stay put.
+    for (int i = 0; i < table.count(); ++i) {
+        const SettingsRow& row = table.rowAt(i);
         if (sameTill(row.Ik_Ku_Id, row.Ik_Kassenummer, source.kuId, source.kassenummer)) continue;
         // Stored values trimmed, letter case counts; the name differs most often.
         if (!trimmedEquals(row.Navn, source.navn) || !trimmedEquals(row.Seksjon, source.seksjon) ||
             !trimmedEquals(row.Type, source.type))
             continue;
+        table.moveTo(row.RecId);
         table.edit();
         table.setNyVerdi(source.copyValue);
         table.post();
@@ -184,22 +165,18 @@ void EditingCommands::newValue(NewValuePrompt& prompt) {
     if (wb_.SettingExists(answer->type, answer->section, answer->setting)) throw KeyExistsError();
 
     DisplaySuspension suspension(table);
-    int newRecId = 0;
-    {
-        DiscardEditOnFailure discard(table);
-        table.append();
-        newRecId = table.current().RecId;
-        table.setIk_Ku_Id(current.Ik_Ku_Id);
-        table.setText(SettingsField::Ik_Avdelingsnummer, current.Ik_Avdelingsnummer);
-        table.setText(SettingsField::Ik_Kassenummer, current.Ik_Kassenummer);
-        table.setText(SettingsField::Ku_Adresse1, current.Ku_Adresse1);
-        table.setText(SettingsField::Type, answer->type);
-        table.setText(SettingsField::Seksjon, answer->section);
-        table.setText(SettingsField::Navn, answer->setting);
-        table.setNyVerdi(answer->value);
-        table.setHandling(HandlingEndre);
-        table.post();
-    }
+    table.append();
+    const int newRecId = table.current().RecId;
+    table.setIk_Ku_Id(current.Ik_Ku_Id);
+    table.setText(SettingsField::Ik_Avdelingsnummer, current.Ik_Avdelingsnummer);
+    table.setText(SettingsField::Ik_Kassenummer, current.Ik_Kassenummer);
+    table.setText(SettingsField::Ku_Adresse1, current.Ku_Adresse1);
+    table.setText(SettingsField::Type, answer->type);
+    table.setText(SettingsField::Seksjon, answer->section);
+    table.setText(SettingsField::Navn, answer->setting);
+    table.setNyVerdi(answer->value);
+    table.setHandling(HandlingEndre);
+    table.post();
     if (!answer->allTills) return;
 
     // The new row is the source, even if a filter keeps it from being current.

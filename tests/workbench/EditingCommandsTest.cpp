@@ -178,9 +178,11 @@ TEST_F(EditingCommandsTest, CopyCommandsNeverTouchTheSourceTillAndOverwriteARemo
         SCOPED_TRACE(command.name);
         table.empty();
         wb.memKasse().empty();
-        addTills({a, b});
+        const TillRow sibling = till(1, "10", "2");  // same department, another till
+        addTills({a, b, sibling});
         const int twin = addRow(table, a, "POS", "Skriver", "gammel");  // same key, source till
         const int removed = addRow(table, b, "POS", "Skriver", "annen", std::nullopt, HandlingFjern);
+        const int atSibling = addRow(table, sibling, "POS", "Skriver", "annen");
         const int source = addRow(table, a, "POS", "Skriver", "gammel", QString("ny"), HandlingEndre);
         resets = 0;
         command.run(commands);
@@ -190,7 +192,8 @@ TEST_F(EditingCommandsTest, CopyCommandsNeverTouchTheSourceTillAndOverwriteARemo
         EXPECT_EQ(nyVerdi(source), "ny");
         EXPECT_EQ(row(removed).handlingCode(), HandlingEndre);
         EXPECT_EQ(nyVerdi(removed), "ny");
-        EXPECT_EQ(table.totalCount(), 3);
+        EXPECT_EQ(nyVerdi(atSibling), "ny");
+        EXPECT_EQ(table.totalCount(), 4);
         EXPECT_EQ(table.currentRecId(), source);
         EXPECT_EQ(resets, 1) << "one grid refresh";
     }
