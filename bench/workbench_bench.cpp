@@ -5,8 +5,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QFile>
+#include <malloc.h>
 #include <memory>
+#include <sys/resource.h>
 
 using namespace tamrik;
 using namespace tamrik::testing;
@@ -21,12 +22,16 @@ const std::vector<GeneratedTill>& fleet() {
     return f;
 }
 
-long residentKiB() {
-    QFile f("/proc/self/status");
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
-    return 0;
+// Bytes handed out by malloc right now, small and large blocks alike.
+double heapInUse() {
+    const struct mallinfo2 m = mallinfo2();
+    return double(m.uordblks + m.hblkhd);
+}
+
+double peakResidentMiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
 }
 
 std::unique_ptr<SettingsWorkbench> loadedWorkbench() {
@@ -42,10 +47,9 @@ void BM_LoadFleet(benchmark::State& state) {
     const qint64 bytes = textBytes(fleet());
     double rowBytes = 0;
     for (auto _ : state) {
-        const long before = residentKiB();
+        const double before = heapInUse();
         auto wb = loadedWorkbench();
-        const long after = residentKiB();
-        rowBytes = double(after - before) * 1024.0 / wb->memInnstilling().totalCount();
+        rowBytes = (heapInUse() - before) / wb->memInnstilling().totalCount();
         state.counters["rows"] = wb->memInnstilling().totalCount();
         state.PauseTiming();
         wb.reset();
@@ -54,6 +58,7 @@ void BM_LoadFleet(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * bytes);
     state.counters["bytes_per_row"] = rowBytes;
     state.counters["text_MiB"] = double(bytes) / (1 << 20);
+    state.counters["peak_RSS_MiB"] = peakResidentMiB();
 }
 BENCHMARK(BM_LoadFleet)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -4,13 +4,15 @@
 
 namespace tamrik::text {
 
-QString trimmed(QStringView s) {
+QStringView trimmedView(QStringView s) {
     qsizetype begin = 0;
     qsizetype end = s.size();
     while (begin < end && isBlankOrControl(s[begin])) ++begin;
     while (end > begin && isBlankOrControl(s[end - 1])) --end;
-    return s.mid(begin, end - begin).toString();
+    return s.mid(begin, end - begin);
 }
+
+QString trimmed(QStringView s) { return trimmedView(s).toString(); }
 
 namespace {
 

@@ -9,6 +9,8 @@ namespace tamrik::text {
 // Removes every leading and trailing character whose code is 32 or less
 // (blanks and control characters), the trimming rule used throughout.
 QString trimmed(QStringView s);
+// The trimmed part of s, without copying.
+QStringView trimmedView(QStringView s);
 // Same, but shares the text when nothing needs to go (no copy).
 QString trimmed(const QString& s);
 

@@ -3,13 +3,31 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <vector>
 
 namespace tamrik {
 
-// A settings file in its parsed form: section entries in file order, each with
-// its stored lines. A setting line is stored as its trimmed name, "=", its
-// trimmed value; any other line trimmed.
+// One stored line of a section: trimmed, and for a setting line split at its
+// first "=" into a trimmed name and a trimmed value.
+class SettingLine {
+public:
+    explicit SettingLine(QStringView trimmedLine);
+
+    bool hasEquals() const { return eq_ >= 0; }
+    // First character of the stored form (the line is never empty).
+    QChar first() const { return text_.front(); }
+    QString name() const;
+    QString value() const;
+
+private:
+    QStringView text_;
+    qsizetype eq_;
+};
+
+// A settings file in its parsed form: section entries in file order, each
+// with its stored lines. It reads the caller's lines in place, so they must
+// outlive the parser.
 //
 // Sections are looked up by name ignoring letter case, and the lookup always
 // answers with the first entry of that name, as the till software reads its
@@ -25,17 +43,19 @@ public:
     explicit SettingsFileParser(const QStringList& lines);
 
     const std::vector<Section>& sections() const { return sections_; }
+    const std::vector<SettingLine>& linesOf(const Section& section) const {
+        return lines_[size_t(section.linesOf)];
+    }
     // Lines of the first entry whose name equals the given one, ignoring case.
-    const QStringList& linesOf(const QString& name) const;
-    const QStringList& linesOf(const Section& section) const { return lines_[size_t(section.linesOf)]; }
+    const std::vector<SettingLine>& linesOf(const QString& name) const;
 
 private:
     std::vector<Section> sections_;
-    std::vector<QStringList> lines_;  // per entry; empty for repeated names
-    QHash<QString, int> firstByName_;  // folded name -> entry
+    std::vector<std::vector<SettingLine>> lines_;  // per entry; empty for repeated names
+    QHash<QString, int> firstByName_;               // folded name -> entry
 };
 
-// The name of a stored setting line: the text before the first "=".
+// The name of a stored setting line "name=value": the text before the first "=".
 QString SettingName(const QString& line);
 // The value of a stored setting line: the text after the first "=", trimmed.
 // Kept whole: cutting it would shorten the till's setting on write-back.

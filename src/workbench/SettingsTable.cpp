@@ -19,9 +19,10 @@ void SettingsTable::open() {
 }
 
 void SettingsTable::close() {
-    rows_ = {};
+    rows_.clear();
     admitted_ = {};
-    byKey_.clear();
+    keySlot_.clear();
+    keysByTill_ = {};
     nextWithSameKey_ = {};
     tillSlot_.clear();
     rowsByTill_ = {};
@@ -50,13 +51,20 @@ int SettingsTable::admittedRowIndex(int admittedIndex) const {
 
 const SettingsRow& SettingsTable::rowAt(int admittedIndex) const {
     Q_ASSERT(admittedIndex >= 0 && admittedIndex < count());
-    return rows_[size_t(admittedRowIndex(admittedIndex))];
+    return rows_[admittedRowIndex(admittedIndex)];
 }
 
 int SettingsTable::rowIndexOfRecId(int recId) const {
-    const auto it = std::lower_bound(rows_.begin(), rows_.end(), recId,
-                                     [](const SettingsRow& r, int id) { return r.RecId < id; });
-    return (it != rows_.end() && it->RecId == recId) ? int(it - rows_.begin()) : -1;
+    // RecIds increase in table order.
+    int low = 0, high = rows_.size();
+    while (low < high) {
+        const int mid = low + (high - low) / 2;
+        if (rows_[mid].RecId < recId)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return (low < rows_.size() && rows_[low].RecId == recId) ? low : -1;
 }
 
 int SettingsTable::admittedIndexOf(int recId) const {
@@ -69,7 +77,7 @@ int SettingsTable::admittedIndexOf(int recId) const {
 
 const SettingsRow* SettingsTable::findByRecId(int recId) const {
     const int rowIndex = rowIndexOfRecId(recId);
-    return rowIndex < 0 ? nullptr : &rows_[size_t(rowIndex)];
+    return rowIndex < 0 ? nullptr : &rows_[rowIndex];
 }
 
 // --- current row and walk --------------------------------------------------
@@ -146,6 +154,17 @@ void SettingsTable::append() {
     state_ = State::Insert;
 }
 
+int SettingsTable::appendRow(SettingsRow row) {
+    append();
+    row.RecId = buffer_.RecId;
+    memInnstillingNewRecord(row);
+    if (row.NyVerdi) memInnstillingNyVerdiChange(row);
+    buffer_ = std::move(row);
+    const int recId = buffer_.RecId;
+    post();
+    return recId;
+}
+
 void SettingsTable::edit() {
     requireOpen();
     if (state_ != State::Browse) return;
@@ -214,9 +233,10 @@ void SettingsTable::post() {
         structural = true;
     } else {
         rowIndex = admittedRowIndex(cursor_);
-        SettingsRow& stored = rows_[size_t(rowIndex)];
+        SettingsRow& stored = rows_[rowIndex];
         const SettingsRow old = stored;
-        const bool keyChanged = keyHash(old) != keyHash(buffer_) || !(tillKeyOf(old) == tillKeyOf(buffer_));
+        const bool keyChanged = old.Ik_Ku_Id != buffer_.Ik_Ku_Id || old.Ik_Kassenummer != buffer_.Ik_Kassenummer ||
+                                nameHash(old) != nameHash(buffer_);
         if (keyChanged) unindexRow(rowIndex, old);
         stored = std::move(buffer_);
         stored.RecId = old.RecId;
@@ -234,24 +254,19 @@ void SettingsTable::post() {
     if (structural)
         notifyReset();
     else
-        notifyRowChanged(rows_[size_t(rowIndex)].RecId);
+        notifyRowChanged(rows_[rowIndex].RecId);
     notifyCurrentChanged();
     if (afterPost_) afterPost_();
 }
 
 // --- indexes and key search --------------------------------------------------
 
-quint64 SettingsTable::keyHash(int kuId, const QString& kasse, const QString& type, const QString& seksjon,
-                               const QString& navn) {
-    quint64 h = quint64(uint(kuId)) * 0x9e3779b97f4a7c15ull;
-    h = text::foldedHash(kasse, h);
-    h = text::foldedHash(type, h);
-    h = text::foldedHash(seksjon, h);
-    return text::foldedHash(navn, h);
+quint64 SettingsTable::tillHash(int kuId, const QString& kasse) {
+    return text::foldedHash(kasse, quint64(uint(kuId)) * 0x9e3779b97f4a7c15ull);
 }
 
-quint64 SettingsTable::keyHash(const SettingsRow& r) {
-    return keyHash(r.Ik_Ku_Id, r.Ik_Kassenummer, r.Type, r.Seksjon, r.Navn);
+quint64 SettingsTable::nameHash(const QString& type, const QString& seksjon, const QString& navn) {
+    return text::foldedHash(navn, text::foldedHash(seksjon, text::foldedHash(type)));
 }
 
 TillKey SettingsTable::tillKeyOf(const SettingsRow& r) { return {r.Ik_Ku_Id, text::trimmed(r.Ik_Kassenummer)}; }
@@ -263,48 +278,49 @@ bool SettingsTable::keyMatches(const SettingsRow& r, int kuId, const QString& ka
            text::equalsIgnoringCase(r.Ik_Kassenummer, kasse);
 }
 
-void SettingsTable::linkKey(int rowIndex, quint64 hash) {
-    if (int(nextWithSameKey_.size()) <= rowIndex) nextWithSameKey_.resize(size_t(rowIndex) + 1, -1);
-    nextWithSameKey_[size_t(rowIndex)] = -1;
-    KeyChain& chain = byKey_[hash];
+void SettingsTable::linkKey(KeyChains& chains, std::vector<int>& next, int rowIndex, quint64 hash) {
+    if (int(next.size()) <= rowIndex) next.resize(size_t(rowIndex) + 1, -1);
+    next[size_t(rowIndex)] = -1;
+    KeyChain& chain = chains[hash];
     if (chain.head < 0) {
         chain.head = chain.tail = rowIndex;
     } else if (chain.tail < rowIndex) {
-        nextWithSameKey_[size_t(chain.tail)] = rowIndex;
+        next[size_t(chain.tail)] = rowIndex;
         chain.tail = rowIndex;
     } else if (rowIndex < chain.head) {
-        nextWithSameKey_[size_t(rowIndex)] = chain.head;
+        next[size_t(rowIndex)] = chain.head;
         chain.head = rowIndex;
     } else {
         // An edited key landing inside a chain keeps the chain in table order.
         int at = chain.head;
-        while (nextWithSameKey_[size_t(at)] < rowIndex) at = nextWithSameKey_[size_t(at)];
-        nextWithSameKey_[size_t(rowIndex)] = nextWithSameKey_[size_t(at)];
-        nextWithSameKey_[size_t(at)] = rowIndex;
+        while (next[size_t(at)] < rowIndex) at = next[size_t(at)];
+        next[size_t(rowIndex)] = next[size_t(at)];
+        next[size_t(at)] = rowIndex;
     }
 }
 
-void SettingsTable::unlinkKey(int rowIndex, quint64 hash) {
-    const auto it = byKey_.find(hash);
-    if (it == byKey_.end()) return;
+void SettingsTable::unlinkKey(KeyChains& chains, std::vector<int>& next, int rowIndex, quint64 hash) {
+    const auto it = chains.find(hash);
+    if (it == chains.end()) return;
     KeyChain& chain = *it;
     int previous = -1;
-    for (int at = chain.head; at >= 0; previous = at, at = nextWithSameKey_[size_t(at)]) {
+    for (int at = chain.head; at >= 0; previous = at, at = next[size_t(at)]) {
         if (at != rowIndex) continue;
-        const int following = nextWithSameKey_[size_t(at)];
+        const int following = next[size_t(at)];
         if (previous < 0)
             chain.head = following;
         else
-            nextWithSameKey_[size_t(previous)] = following;
+            next[size_t(previous)] = following;
         if (chain.tail == rowIndex) chain.tail = previous;
         break;
     }
-    if (chain.head < 0) byKey_.erase(it);
+    if (chain.head < 0) chains.erase(it);
 }
 
-int SettingsTable::tillSlotOf(const SettingsRow& r) {
-    if (lastTill_.slot >= 0 && lastTill_.kuId == r.Ik_Ku_Id && lastTill_.rawKasse == r.Ik_Kassenummer)
-        return lastTill_.slot;
+SettingsTable::TillSlots SettingsTable::slotsOf(const SettingsRow& r) {
+    if (lastTill_.slotIndexes.till >= 0 && lastTill_.kuId == r.Ik_Ku_Id && lastTill_.rawKasse == r.Ik_Kassenummer)
+        return lastTill_.slotIndexes;
+    TillSlots slotsFound;
     const TillKey till = tillKeyOf(r);
     const auto key = qMakePair(till.kuId, till.kassenummer);
     auto it = tillSlot_.constFind(key);
@@ -312,8 +328,21 @@ int SettingsTable::tillSlotOf(const SettingsRow& r) {
         it = tillSlot_.insert(key, int(rowsByTill_.size()));
         rowsByTill_.emplace_back();
     }
-    lastTill_ = {r.Ik_Ku_Id, r.Ik_Kassenummer, *it};
-    return *it;
+    slotsFound.till = *it;
+    const quint64 h = tillHash(r.Ik_Ku_Id, r.Ik_Kassenummer);
+    auto keys = keySlot_.constFind(h);
+    if (keys == keySlot_.cend()) {
+        keys = keySlot_.insert(h, int(keysByTill_.size()));
+        keysByTill_.emplace_back();
+    }
+    slotsFound.keys = *keys;
+    lastTill_ = {r.Ik_Ku_Id, r.Ik_Kassenummer, slotsFound};
+    return slotsFound;
+}
+
+SettingsTable::KeyChains* SettingsTable::keyChainsOf(int kuId, const QString& kasse) const {
+    const auto it = keySlot_.constFind(tillHash(kuId, kasse));
+    return it == keySlot_.cend() ? nullptr : const_cast<KeyChains*>(&keysByTill_[size_t(*it)]);
 }
 
 const std::vector<int>* SettingsTable::tillRows(const TillKey& till) const {
@@ -322,9 +351,10 @@ const std::vector<int>* SettingsTable::tillRows(const TillKey& till) const {
 }
 
 void SettingsTable::indexRow(int rowIndex) {
-    const SettingsRow& r = rows_[size_t(rowIndex)];
-    linkKey(rowIndex, keyHash(r));
-    std::vector<int>& ofTill = rowsByTill_[size_t(tillSlotOf(r))];
+    const SettingsRow& r = rows_[rowIndex];
+    const TillSlots found = slotsOf(r);
+    linkKey(keysByTill_[size_t(found.keys)], nextWithSameKey_, rowIndex, nameHash(r));
+    std::vector<int>& ofTill = rowsByTill_[size_t(found.till)];
     // Rows are appended in table order; only a row whose till changed lands
     // in the middle.
     if (ofTill.empty() || ofTill.back() < rowIndex)
@@ -334,19 +364,24 @@ void SettingsTable::indexRow(int rowIndex) {
 }
 
 void SettingsTable::unindexRow(int rowIndex, const SettingsRow& old) {
-    unlinkKey(rowIndex, keyHash(old));
-    std::vector<int>& ofTill = rowsByTill_[size_t(tillSlotOf(old))];
+    const TillSlots found = slotsOf(old);
+    unlinkKey(keysByTill_[size_t(found.keys)], nextWithSameKey_, rowIndex, nameHash(old));
+    std::vector<int>& ofTill = rowsByTill_[size_t(found.till)];
     ofTill.erase(std::remove(ofTill.begin(), ofTill.end(), rowIndex), ofTill.end());
 }
 
 int SettingsTable::findKey(int kuId, const QString& kassenummer, const QString& type, const QString& seksjon,
                            const QString& navn) const {
     requireOpen();
-    const auto it = byKey_.constFind(keyHash(kuId, kassenummer, type, seksjon, navn));
-    if (it == byKey_.cend()) return 0;
+    const KeyChains* chains = keyChainsOf(kuId, kassenummer);
+    if (chains == nullptr) return 0;
+    const auto it = chains->constFind(nameHash(type, seksjon, navn));
+    if (it == chains->cend()) return 0;
     // The chain is in table order: the first row that really matches wins.
+    // A slot may be shared by two tills whose hashes meet, so the till is
+    // compared too.
     for (int at = it->head; at >= 0; at = nextWithSameKey_[size_t(at)]) {
-        const SettingsRow& r = rows_[size_t(at)];
+        const SettingsRow& r = rows_[at];
         if (keyMatches(r, kuId, kassenummer, type, seksjon, navn)) return r.RecId;
     }
     return 0;
@@ -364,7 +399,7 @@ std::vector<int> SettingsTable::rowsOfTill(const TillKey& till) const {
     std::vector<int> recIds;
     if (const std::vector<int>* rows = tillRows(till)) {
         recIds.reserve(rows->size());
-        for (int rowIndex : *rows) recIds.push_back(rows_[size_t(rowIndex)].RecId);
+        for (int rowIndex : *rows) recIds.push_back(rows_[rowIndex].RecId);
     }
     return recIds;
 }
@@ -382,13 +417,13 @@ void SettingsTable::rebuildAdmitted() {
             // Only this till's rows can pass: test those alone.
             if (const std::vector<int>* rows = tillRows(*till))
                 for (int rowIndex : *rows)
-                    if (filterRule_->admits(rows_[size_t(rowIndex)])) admitted_.push_back(rowIndex);
+                    if (filterRule_->admits(rows_[rowIndex])) admitted_.push_back(rowIndex);
             return;
         }
     }
     admitted_.reserve(rows_.size());
     for (int i = 0; i < int(rows_.size()); ++i)
-        if (passesFilter(rows_[size_t(i)])) admitted_.push_back(i);
+        if (passesFilter(rows_[i])) admitted_.push_back(i);
 }
 
 void SettingsTable::setFiltered(bool on) {

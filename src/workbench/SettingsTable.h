@@ -1,11 +1,11 @@
 #pragma once
 
+#include "workbench/RowStore.h"
 #include "workbench/SettingsRow.h"
 
 #include <QHash>
 #include <QObject>
 #include <QString>
-#include <deque>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -57,7 +57,7 @@ public:
     const SettingsRow& rowAt(int admittedIndex) const;
     int admittedIndexOf(int recId) const;  // -1 when not admitted
     // All rows, hidden or not.
-    int totalCount() const { return int(rows_.size()); }
+    int totalCount() const { return rows_.size(); }
     const SettingsRow* findByRecId(int recId) const;
 
     // Current row (the edit buffer while editing).
@@ -75,6 +75,9 @@ public:
     // makes it current; edit() edits the current row. Moving away posts.
     State state() const { return state_; }
     void append();
+    // append(), every field of the row set, post() — in one step. Returns the
+    // new row's RecId.
+    int appendRow(SettingsRow row);
     void edit();
     void post();
     void cancel();
@@ -133,25 +136,22 @@ private:
     int rowIndexOfRecId(int recId) const;
     int admittedRowIndex(int admittedIndex) const;
 
-    static quint64 keyHash(int kuId, const QString& kasse, const QString& type, const QString& seksjon,
-                           const QString& navn);
-    static quint64 keyHash(const SettingsRow& r);
+    static quint64 tillHash(int kuId, const QString& kasse);
+    static quint64 nameHash(const QString& type, const QString& seksjon, const QString& navn);
+    static quint64 nameHash(const SettingsRow& r) { return nameHash(r.Type, r.Seksjon, r.Navn); }
     static TillKey tillKeyOf(const SettingsRow& r);
     bool keyMatches(const SettingsRow& r, int kuId, const QString& kasse, const QString& type,
                     const QString& seksjon, const QString& navn) const;
     void indexRow(int rowIndex);
     void unindexRow(int rowIndex, const SettingsRow& old);
-    void linkKey(int rowIndex, quint64 hash);
-    void unlinkKey(int rowIndex, quint64 hash);
 
     void notifyReset();
     void notifyRowChanged(int recId);
     void notifyCurrentChanged();
 
     bool open_ = true;
-    // Rows in table order; RecIds increase along it. A deque, so that growing
-    // a large table never moves the rows already held.
-    std::deque<SettingsRow> rows_;
+    // Rows in table order; RecIds increase along it.
+    RowStore rows_;
     int nextRecId_ = 1;
 
     // Admitted rows as indexes into rows_, kept only while the filter is on.
@@ -164,25 +164,39 @@ private:
     State state_ = State::Browse;
     SettingsRow buffer_;
 
-    // Key index: rows with the same folded key hash form a chain in table
-    // order, so the first row of a key is found at once and appending to a
-    // long chain of repeated keys stays O(1).
+    // Key index, per till: the till part of the key (Ik_Ku_Id and the folded
+    // Ik_Kassenummer) picks a small table, the rest of the key a chain of
+    // rows in table order within it. So the first row of a key is found at
+    // once, appending to a long chain of repeated keys stays O(1), and
+    // loading touches one small, warm table per till.
     struct KeyChain {
         int head = -1;
         int tail = -1;
     };
-    QHash<quint64, KeyChain> byKey_;
-    std::vector<int> nextWithSameKey_;  // per row index; -1 ends a chain
+    using KeyChains = QHash<quint64, KeyChain>;
+    QHash<quint64, int> keySlot_;          // till part hash -> slot
+    std::vector<KeyChains> keysByTill_;    // per slot
+    std::vector<int> nextWithSameKey_;     // per row index; -1 ends a chain
+    static void linkKey(KeyChains& chains, std::vector<int>& next, int rowIndex, quint64 hash);
+    static void unlinkKey(KeyChains& chains, std::vector<int>& next, int rowIndex, quint64 hash);
 
-    // Till index: row indexes of each till in table order.
+    // Till index for the till filter: row indexes of each till (Ik_Ku_Id,
+    // trimmed Ik_Kassenummer) in table order.
     QHash<QPair<int, QString>, int> tillSlot_;
     std::vector<std::vector<int>> rowsByTill_;
+
+    // Rows of one till come together: remember the last till's slots.
+    struct TillSlots {
+        int till = -1;
+        int keys = -1;
+    };
     struct LastTill {
         int kuId = 0;
         QString rawKasse;
-        int slot = -1;
-    } lastTill_;  // rows of one till come together; skip the lookup for them
-    int tillSlotOf(const SettingsRow& r);
+        TillSlots slotIndexes;
+    } lastTill_;
+    TillSlots slotsOf(const SettingsRow& r);
+    KeyChains* keyChainsOf(int kuId, const QString& kasse) const;
     const std::vector<int>* tillRows(const TillKey& till) const;
 
     int suspendDepth_ = 0;

@@ -64,20 +64,22 @@ void SettingsWorkbench::LoadSettingsRows(const QString& avdelingsnummer, const Q
     const TillRow& till = memKasse_.current();
     const QString& type = typeTamrikPosIni();
     for (const SettingsFileParser::Section& section : file.sections()) {
-        for (const QString& line : file.linesOf(section)) {
-            if (line.isEmpty() || !line.contains(u'=')) continue;
-            if (line.front() == u'#' || line.front() == u'/') continue;
-            memInnstilling_.append();
-            memInnstilling_.setIk_Ku_Id(till.Ik_Ku_Id);
-            memInnstilling_.setText(SettingsField::Ik_Avdelingsnummer, till.Ik_Avdelingsnummer);
-            memInnstilling_.setText(SettingsField::Ik_Kassenummer, till.Ik_Kassenummer);
-            memInnstilling_.setText(SettingsField::Ku_Adresse1, till.Ku_Adresse1);
-            memInnstilling_.setText(SettingsField::Type, type);
-            memInnstilling_.setText(SettingsField::Seksjon, section.name);
-            memInnstilling_.setText(SettingsField::Navn, SettingName(line));
-            memInnstilling_.setText(SettingsField::GammelVerdi, SettingValue(line));
-            memInnstilling_.setHandling(HandlingIngenEndring);
-            memInnstilling_.post();
+        for (const SettingLine& line : file.linesOf(section)) {
+            // Lines without "=", and setting lines commented out with a
+            // leading "#" or "//", give no row.
+            if (!line.hasEquals()) continue;
+            if (line.first() == u'#' || line.first() == u'/') continue;
+            SettingsRow row;
+            row.Ik_Ku_Id = till.Ik_Ku_Id;
+            row.Ik_Avdelingsnummer = till.Ik_Avdelingsnummer;
+            row.Ik_Kassenummer = till.Ik_Kassenummer;
+            row.Ku_Adresse1 = till.Ku_Adresse1;
+            row.Type = type;
+            row.Seksjon = section.name;
+            row.Navn = line.name();
+            row.GammelVerdi = line.value();
+            row.Handling = HandlingIngenEndring;
+            memInnstilling_.appendRow(std::move(row));
         }
     }
 }

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "workbench/SettingsRow.h"
+
+#include <vector>
+
+namespace tamrik {
+
+// The rows of the settings table in table order, held in large chunks: rows
+// never move once stored, and a fleet's 400,000 rows cost a few hundred
+// allocations instead of one per row. Chunks are 2 MiB and ask the kernel for
+// huge pages: on a virtual machine, touching fresh memory page by page costs
+// more than building the rows.
+class RowStore {
+public:
+    RowStore() = default;
+    ~RowStore() { clear(); }
+    RowStore(const RowStore&) = delete;
+    RowStore& operator=(const RowStore&) = delete;
+
+    int size() const { return int(size_); }
+    bool empty() const { return size_ == 0; }
+
+    SettingsRow& operator[](int i) { return chunks_[size_t(i) / kChunk][size_t(i) % kChunk]; }
+    const SettingsRow& operator[](int i) const { return chunks_[size_t(i) / kChunk][size_t(i) % kChunk]; }
+    SettingsRow& back() { return (*this)[int(size_) - 1]; }
+
+    void push_back(SettingsRow&& row);
+    void clear();
+
+private:
+    static constexpr size_t kChunkBytes = size_t(2) << 20;
+    static constexpr size_t kChunk = kChunkBytes / sizeof(SettingsRow);
+
+    std::vector<SettingsRow*> chunks_;
+    size_t size_ = 0;
+};
+
+}  // namespace tamrik
