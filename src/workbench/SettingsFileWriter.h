@@ -1,0 +1,50 @@
+#pragma once
+
+#include "workbench/ActivityLog.h"
+#include "workbench/GridOrder.h"
+#include "workbench/SettingsWorkbench.h"
+#include "workbench/TillFileStore.h"
+
+#include <QDateTime>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+namespace tamrik {
+
+// The settings file text of one till from its rows, in the order given: a
+// header line with the time of writing, then one block per section with one
+// empty line between blocks. Rows marked for removal, rows changed to a blank
+// value and rows with a blank name give no line; of two rows in a row with
+// the same name in a section the first decides.
+QStringList buildSettingsFile(const std::vector<const SettingsRow*>& rowsInOrder, const QDateTime& writtenAt);
+
+// "TamrikPOS_<department>_<till>.ini", the name of a till's local copy. The
+// numbers come from a database: anything that could leave the folder or is
+// not allowed in a file name becomes "_".
+QString localCopyFileName(const QString& avdelingsnummer, const QString& kassenummer);
+
+// Builds the current till's new settings file from the settings table, hands
+// it to the till, keeps a local copy under IniFiles/ of the application folder
+// and logs the result (WriteTillSettings).
+class SettingsFileWriter {
+public:
+    SettingsFileWriter(SettingsWorkbench& workbench, GridOrder& grid, ActivityLog& log, QString applicationFolder,
+                       std::function<QDateTime()> clock = &QDateTime::currentDateTime);
+
+    // Writes the current till of the working till list. However it ends, the
+    // unsent-changes flag is cleared and the table's filter follows "Vis kun
+    // linjer med endringer" again; a failure then goes on to the caller.
+    void WriteTillSettings(TillFileStore& store);
+
+private:
+    void saveLocalCopy(const TillRow& till, const QByteArray& bytes) const;
+
+    SettingsWorkbench& wb_;
+    GridOrder& grid_;
+    ActivityLog& log_;
+    QString applicationFolder_;
+    std::function<QDateTime()> clock_;
+};
+
+}  // namespace tamrik
