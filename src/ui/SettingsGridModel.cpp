@@ -107,8 +107,7 @@ SettingsGridModel::SettingsGridModel(SettingsTable& table, QObject* parent)
 SettingsGridModel::~SettingsGridModel() = default;
 
 void SettingsGridModel::setCollationLocale(const QLocale& locale) {
-    locale_ = locale;
-    refresh();
+    refresh([&] { locale_ = locale; });
 }
 
 int SettingsGridModel::columnOf(SettingsField field) {
@@ -138,8 +137,7 @@ void SettingsGridModel::setGrouping(const QList<SortKey>& keys) {
         if (std::none_of(unique.begin(), unique.end(), [&](const SortKey& u) { return u.field == k.field; }))
             unique << k;
     if (unique == grouping_) return;
-    grouping_ = unique;
-    refresh();
+    refresh([&] { grouping_ = unique; });
     emit groupingChanged();
 }
 
@@ -178,8 +176,7 @@ void SettingsGridModel::Avdnrkassenrtype1Click() {
 
 void SettingsGridModel::setSortKeys(const QList<SortKey>& keys) {
     if (keys == sortKeys_) return;
-    sortKeys_ = keys;
-    refresh();
+    refresh([&] { sortKeys_ = keys; });
     emit sortingChanged();
 }
 
@@ -197,21 +194,19 @@ void SettingsGridModel::sort(int column, Qt::SortOrder order) {
 }
 
 void SettingsGridModel::setColumnFilter(SettingsField field, const QSet<QString>& values) {
-    filters_.insert(field, values);
-    refresh();
+    refresh([&] { filters_.insert(field, values); });
     emit columnFilterChanged();
 }
 
 void SettingsGridModel::clearColumnFilter(SettingsField field) {
-    if (filters_.remove(field) == 0) return;
-    refresh();
+    if (!filters_.contains(field)) return;
+    refresh([&] { filters_.remove(field); });
     emit columnFilterChanged();
 }
 
 void SettingsGridModel::clearColumnFilters() {
     if (filters_.isEmpty()) return;
-    filters_.clear();
-    refresh();
+    refresh([&] { filters_.clear(); });
     emit columnFilterChanged();
 }
 
@@ -406,7 +401,7 @@ void SettingsGridModel::onRowChanged(int recId) {
     if (first.isValid()) emit dataChanged(first, first.siblingAtColumn(columnCount() - 1));
 }
 
-void SettingsGridModel::refresh() {
+void SettingsGridModel::refresh(const std::function<void()>& change) {
     // One layout change: persistent indexes (expanded groups, selection,
     // focus) are carried over to the same rows and groups where they remain.
     emit layoutAboutToBeChanged();
@@ -432,6 +427,8 @@ void SettingsGridModel::refresh() {
         identities.push_back(id);
     }
 
+    // Settings change only now: the identities above were read in the old layout.
+    if (change) change();
     rebuild();
 
     QHash<QString, QModelIndex> groupAt;

@@ -8,6 +8,7 @@
 #include <QMap>
 #include <QSet>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -140,7 +141,9 @@ private:
 
     void onTableReset();
     void onRowChanged(int recId);
-    void refresh();
+    // Rebuilds the order as one layout change; change() alters the settings
+    // (grouping, sort, filter) between reading the old layout and building the new.
+    void refresh(const std::function<void()>& change = {});
     void rebuild();
     std::vector<int> ranksOf(SettingsField field, bool distinctByExactText, const std::vector<int>& rows) const;
     bool passesColumnFilter(const SettingsRow& row, std::optional<SettingsField> except = std::nullopt) const;

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QFrame>
+
+class QHBoxLayout;
+class QLabel;
+
+namespace tamrik {
+
+class SettingsGridModel;
+
+// The panel above the headers that shows the grouping: one button per
+// grouped column, outermost first. A header dropped here groups by its
+// column at the drop place; a button dragged onto the headers, or its menu,
+// ungroups; clicking a button turns its groups' order round.
+class GroupByPanel : public QFrame {
+    Q_OBJECT
+public:
+    explicit GroupByPanel(SettingsGridModel& model, QWidget* parent = nullptr);
+
+    // The grouped columns' captions as the panel shows them, in order.
+    QStringList captions() const;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void rebuild();
+    int dropPosition(const QPoint& pos) const;
+
+    SettingsGridModel& model_;
+    QHBoxLayout* layout_;
+    QLabel* hint_;
+};
+
+}  // namespace tamrik

@@ -1,0 +1,66 @@
+#include "ui/SettingsGrid.h"
+
+#include "ui/GroupByPanel.h"
+#include "ui/SettingsGridModel.h"
+#include "ui/SettingsGridOrder.h"
+#include "ui/SettingsGridView.h"
+
+#include <QMenu>
+#include <QVBoxLayout>
+
+namespace tamrik {
+
+SettingsGrid::SettingsGrid(SettingsTable& table, QWidget* parent)
+    : QWidget(parent), model_(std::make_unique<SettingsGridModel>(table)) {
+    setObjectName(QStringLiteral("grMain"));
+    panel_ = new GroupByPanel(*model_, this);
+    view_ = new SettingsGridView(*model_, this);
+    order_ = std::make_unique<SettingsGridOrder>(*model_, *view_->selectionModel());
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(panel_);
+    layout->addWidget(view_, 1);
+
+    pmMain_ = new QMenu(this);
+    pmMain_->setObjectName(QStringLiteral("pmMain"));
+    pmiKopierVerdiTilAlle_ = pmMain_->addAction(QStringLiteral("Kopier verdi til alle som eksisterer"));
+    pmiKopierVerdiTilAlle_->setObjectName(QStringLiteral("pmiKopierVerdiTilAlle"));
+    kopierEllerLeggTil_ = pmMain_->addAction(QStringLiteral("Kopier eller legg til verdi til alle"));
+    kopierEllerLeggTil_->setObjectName(QStringLiteral("Kopierellerleggtilverditilalle1"));
+    view_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { pmMain_->popup(view_->viewport()->mapToGlobal(at)); });
+
+    pmGroup_ = new QMenu(this);
+    pmGroup_->setObjectName(QStringLiteral("pmGroup"));
+    pmiIngengruppering_ = pmGroup_->addAction(QStringLiteral("Ingen gruppering"));
+    pmiIngengruppering_->setObjectName(QStringLiteral("pmiIngengruppering"));
+    avdnrKassenrType_ = pmGroup_->addAction(QStringLiteral("Avd.nr , kassenr, type"));
+    avdnrKassenrType_->setObjectName(QStringLiteral("Avdnrkassenrtype1"));
+    connect(pmiIngengruppering_, &QAction::triggered, model_.get(), &SettingsGridModel::pmiIngengrupperingClick);
+    connect(avdnrKassenrType_, &QAction::triggered, model_.get(), &SettingsGridModel::Avdnrkassenrtype1Click);
+}
+
+SettingsGrid::~SettingsGrid() {
+    // The widgets that show the model go before it.
+    delete view_;
+    view_ = nullptr;
+    delete panel_;
+    panel_ = nullptr;
+}
+
+GridOrder& SettingsGrid::gridOrder() const { return *order_; }
+
+int SettingsGrid::selectedRowCount() const { return int(order_->selectedRecIds().size()); }
+
+int SettingsGrid::selectedRecId(int index) const {
+    const std::vector<int> ids = order_->selectedRecIds();
+    return index >= 0 && index < int(ids.size()) ? ids[size_t(index)] : 0;
+}
+
+void SettingsGrid::focusFirstRow() { view_->focusFirstRow(); }
+
+bool SettingsGrid::columnFilterActive() const { return model_->columnFilterActive(); }
+
+}  // namespace tamrik

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QWidget>
+#include <memory>
+
+class QAction;
+class QMenu;
+
+namespace tamrik {
+
+class GroupByPanel;
+class SettingsGridModel;
+class SettingsGridOrder;
+class SettingsGridView;
+class SettingsTable;
+class GridOrder;
+
+// grMain: the settings grid as the main window places it — the group-by
+// panel over the view, the context menu pmMain and the grouping menu pmGroup
+// (for the window's "Gruppering" button). The window connects the two
+// context menu items to its copy commands.
+class SettingsGrid : public QWidget {
+    Q_OBJECT
+public:
+    explicit SettingsGrid(SettingsTable& table, QWidget* parent = nullptr);
+    ~SettingsGrid() override;
+
+    SettingsGridModel& model() const { return *model_; }
+    SettingsGridView* viewMain() const { return view_; }
+    GroupByPanel* groupPanel() const { return panel_; }
+    // Selection and display order for the workbench's commands and writer.
+    GridOrder& gridOrder() const;
+
+    QMenu* pmMain() const { return pmMain_; }
+    QAction* pmiKopierVerdiTilAlle() const { return pmiKopierVerdiTilAlle_; }
+    QAction* Kopierellerleggtilverditilalle1() const { return kopierEllerLeggTil_; }
+    QMenu* pmGroup() const { return pmGroup_; }
+    QAction* pmiIngengruppering() const { return pmiIngengruppering_; }
+    QAction* Avdnrkassenrtype1() const { return avdnrKassenrType_; }
+
+    int selectedRowCount() const;
+    int selectedRecId(int index) const;
+    void focusFirstRow();
+    bool columnFilterActive() const;
+
+private:
+    std::unique_ptr<SettingsGridModel> model_;
+    GroupByPanel* panel_;
+    SettingsGridView* view_;
+    std::unique_ptr<SettingsGridOrder> order_;
+    QMenu* pmMain_;
+    QAction* pmiKopierVerdiTilAlle_;
+    QAction* kopierEllerLeggTil_;
+    QMenu* pmGroup_;
+    QAction* pmiIngengruppering_;
+    QAction* avdnrKassenrType_;
+};
+
+}  // namespace tamrik

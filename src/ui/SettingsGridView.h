@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QTreeView>
+
+namespace tamrik {
+
+class SettingsGridHeader;
+class SettingsGridModel;
+class SettingsTable;
+
+// viewMain: the tree view over the grid model. Hidden and grouped columns
+// leave the header row, the shown columns share the width by their design
+// widths, group rows span the row, several rows can be selected, and the
+// focused row is the table's current row both ways.
+class SettingsGridView : public QTreeView {
+    Q_OBJECT
+public:
+    explicit SettingsGridView(SettingsGridModel& model, QWidget* parent = nullptr);
+
+    SettingsGridModel& gridModel() const { return model_; }
+    SettingsGridHeader* gridHeader() const { return header_; }
+
+    // Focuses the first settings row in display order (and makes it current).
+    void focusFirstRow();
+    // Spreads the viewport's width over the shown columns by design width.
+    void stretchColumns();
+
+protected:
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void applyColumns();
+    void spanGroupRows();
+    void followTable(int recId);
+    void headerClicked(int logicalIndex);
+    void openFilter(int logicalIndex, const QPoint& globalPos);
+    int firstShownColumn() const;
+
+    SettingsGridModel& model_;
+    SettingsTable& table_;
+    SettingsGridHeader* header_;
+    bool following_ = false;
+};
+
+}  // namespace tamrik
