@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace tamrik {
+
+// The bytes of a till's settings file as they travel in BinaryObject.BO_OBJECT.
+//
+// Written: every line followed by CR LF, in the configured code page; a
+// byte-order mark only when that code page is UTF-8. A character the code
+// page cannot hold is an error naming the section and setting it stands in:
+// a silent replacement would change the till's setting.
+//
+// Read: a byte-order mark decides the encoding (EF BB BF UTF-8, FF FE UTF-16
+// little-endian, FE FF UTF-16 big-endian, in that order), otherwise the code
+// page; a NUL ends the text; lines end at CR LF, a lone CR or a lone LF, and
+// a line end at the very end adds no empty line.
+class SettingsFileBytes {
+public:
+    // `codePage` is a name QStringEncoder/QStringDecoder know ("windows-1252", "UTF-8").
+    static QByteArray encode(const QStringList& lines, const QString& codePage);
+    static QStringList decode(const QByteArray& bytes, const QString& codePage);
+
+    static bool isUtf8(const QString& codePage);
+};
+
+}  // namespace tamrik

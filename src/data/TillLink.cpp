@@ -1,0 +1,111 @@
+#include "data/TillLink.h"
+
+#include <QDateTime>
+#include <QSaveFile>
+
+#include "data/SettingsFileBytes.h"
+#include "data/sql/Query.h"
+#include "support/Error.h"
+#include "support/Text.h"
+
+namespace tamrik {
+
+sql::Provider providerForCode(std::optional<int> code, sql::Provider current) {
+    if (!code) return sql::Provider::prSQL;
+    switch (*code) {
+        case 0: return sql::Provider::prAuto;
+        case 1: return sql::Provider::prCompact;
+        case 2: return sql::Provider::prNativeClient;
+        case 3: return sql::Provider::prSQL;
+        default: return current;
+    }
+}
+
+TillLink::TillLink(const Configuration& configuration, const QString& applicationFolder, StatusSink showStatus)
+    : base_(configuration.tillConnectionSettings(applicationFolder)),
+      codePage_(configuration.codePage),
+      scratchFile_(applicationFolder + QLatin1String(kScratchFileName)),
+      showStatus_(std::move(showStatus)),
+      connection_(base_) {}
+
+void TillLink::showStatus(const QString& text) const {
+    if (showStatus_) showStatus_(text);
+}
+
+void TillLink::ConnectToTill(const TillRow& till) {
+    connection_.close();
+    showStatus(QStringLiteral("Kobler til kasse %1 på avdeling %2 ...")
+                   .arg(till.tillForMessages(), till.departmentForMessages()));
+
+    sql::ConnectionSettings settings = base_;
+    settings.server = text::trimmed(till.Ikk_Server);
+    settings.database = text::trimmed(till.Ikk_Database);
+    settings.userName = text::trimmed(till.Ikk_Brukernavn);
+    settings.password = text::trimmed(till.Ikk_Passord);
+    sourceAuthMethod_ = till.Ikk_AutentiseringType == 1 ? TAuthMethod::amTrusted : TAuthMethod::amSQL;
+    provider_ = providerForCode(till.Ikk_Provider, provider_);
+    settings.provider = provider_;
+    settings.authentication = sql::Authentication::auServer;
+
+    connection_.setSettings(std::move(settings));
+    connection_.open();
+    showStatus(QStringLiteral("Koblet til kasse %1 på avdeling %2")
+                   .arg(till.tillForMessages(), till.departmentForMessages()));
+}
+
+void TillLink::writeScratchFile(const QByteArray& bytes) const {
+    QSaveFile file(scratchFile_);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        throw Error(QStringLiteral("Kan ikke skrive filen %1: %2").arg(scratchFile_, file.errorString()));
+    }
+}
+
+QStringList TillLink::FetchSettingsFile() {
+    sql::Query query(connection_, connection_.sqlText(sql::Statement::FetchSettingsFile));
+    query.open();
+    if (query.isEmpty()) return {};
+    const QByteArray bytes = query.isNull(QStringLiteral("BO_OBJECT")) ? QByteArray()
+                                                                        : query.bytes(QStringLiteral("BO_OBJECT"));
+    writeScratchFile(bytes);
+    return SettingsFileBytes::decode(bytes, codePage_);
+}
+
+int TillLink::NextObjectId() {
+    sql::Query query(connection_, connection_.sqlText(sql::Statement::MaxObjectId));
+    query.open();
+    if (query.isEmpty() || query.isNull(0)) return 1;
+    return query.integer(0) + 1;
+}
+
+int TillLink::StoreSettingsFile(const QStringList& lines, bool immediateEffect) {
+    // Encoding first: an unencodable setting stops the store before anything is written.
+    const QByteArray bytes = SettingsFileBytes::encode(lines, codePage_);
+
+    sql::Transaction transaction(connection_);
+    {
+        sql::Query lock(connection_, connection_.sqlText(sql::Statement::LockBinaryObject));
+        lock.open();
+    }
+    sql::Query query(connection_, connection_.sqlText(sql::Statement::StoredSettingsFileRows));
+    query.setTable(QLatin1String(sql::kBinaryObjectTable));
+    query.open();
+    writeScratchFile(bytes);
+    if (query.isEmpty()) {
+        query.append();
+    } else {
+        query.first();
+        query.edit();
+    }
+    query.setValue(QStringLiteral("BO_DATETIME"), QDateTime::currentDateTime());
+    query.setValue(QStringLiteral("BO_DIRECTION"), 0);
+    query.setValue(QStringLiteral("BO_STATUS"), immediateEffect ? 2 : 0);
+    query.setValue(QStringLiteral("BO_TYPE"), QLatin1String(kSettingsFileType));
+    const int id = NextObjectId();
+    query.setValue(QStringLiteral("BO_ID"), id);
+    query.setBytes(QStringLiteral("BO_OBJECT"), bytes);
+    query.post();
+    transaction.commit();
+    return id;
+}
+
+}  // namespace tamrik

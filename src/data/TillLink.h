@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+#include "data/Configuration.h"
+#include "data/TillList.h"
+#include "data/sql/Connection.h"
+
+namespace tamrik {
+
+// How the current till would be authenticated, recorded before each
+// connection; the connection itself always uses the till's SQL login.
+enum class TAuthMethod { amSQL, amTrusted };
+
+// Where status texts go (the main window's ShowStatus).
+using StatusSink = std::function<void(const QString&)>;
+
+// The link to one till database at a time (connTamrikPOS) and the exchange
+// of settings files through its BinaryObject table. The till's connection
+// details go in, lines come out; nothing is read from a window.
+//
+// Every file that passes is also written to the scratch file "tmp.ini" in
+// the application folder (atomically, so a reader never sees half a file),
+// but the data itself travels in memory. The till password never appears in
+// a status text or an error text we compose.
+class TillLink {
+public:
+    TillLink(const Configuration& configuration, const QString& applicationFolder, StatusSink showStatus);
+    TillLink(const TillLink&) = delete;
+    TillLink& operator=(const TillLink&) = delete;
+
+    // Closes the link and opens it to `till`'s database. The provider code
+    // picks the client provider; a code outside 0..3 keeps the previous
+    // till's. Errors (unreachable server, refused login) go to the caller
+    // with the driver's message; the status line then still shows the
+    // connecting text.
+    void ConnectToTill(const TillRow& till);
+
+    // The settings file the till has published (direction 1, status 0; the
+    // first row the server returns). Empty when it has published none.
+    QStringList FetchSettingsFile();
+
+    // One higher than the highest BO_ID, 1 for an empty table. To hand out a
+    // number nobody else takes, call it inside a write transaction that
+    // holds BinaryObject's lock (StoreSettingsFile does).
+    int NextObjectId();
+
+    // Leaves `lines` as the file for the till: rewrites the first direction-0
+    // settings-file row or appends one, with status 2 when `immediateEffect`
+    // ("Umiddelbar virkning"), else 0. The new BO_ID is taken and written in
+    // one transaction that keeps other writers out of BinaryObject. A
+    // character the code page cannot hold fails the store, naming the
+    // section and setting. Returns the BO_ID written.
+    int StoreSettingsFile(const QStringList& lines, bool immediateEffect);
+
+    TAuthMethod SourceAuthMethod() const { return sourceAuthMethod_; }
+    sql::Provider provider() const { return provider_; }
+    // The settings of the last connection attempt (password included: for
+    // the driver only).
+    const sql::ConnectionSettings& connectionSettings() const { return connection_.settings(); }
+    sql::Connection& connection() { return connection_; }
+    QString scratchFilePath() const { return scratchFile_; }
+
+    static constexpr const char* kScratchFileName = "tmp.ini";
+    static constexpr const char* kSettingsFileType = "TAMRIKPOS.INI";
+
+private:
+    void showStatus(const QString& text) const;
+    void writeScratchFile(const QByteArray& bytes) const;
+
+    const sql::ConnectionSettings base_;
+    const QString codePage_;
+    const QString scratchFile_;
+    const StatusSink showStatus_;
+    sql::Connection connection_;
+    sql::Provider provider_ = sql::Provider::prSQL;
+    TAuthMethod sourceAuthMethod_ = TAuthMethod::amSQL;
+};
+
+// The provider table: the provider a code selects, or `current` for a code
+// outside 0..3 (carried from the previous till). No code means prSQL.
+sql::Provider providerForCode(std::optional<int> code, sql::Provider current);
+
+}  // namespace tamrik

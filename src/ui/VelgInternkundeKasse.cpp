@@ -1,0 +1,218 @@
+#include "ui/VelgInternkundeKasse.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "ui/OfferedTillsModel.h"
+
+namespace tamrik {
+
+namespace {
+
+// Shares of the grid's width, in column order.
+constexpr int kColumnShares[] = {71, 134, 220, 75, 70};
+
+const char* const kMultiSelectText = "Velg de kassene som skal behandles. Bruk Ctrl og Shift for å markere flere";
+const char* const kSingleSelectText = "Velg den kassen som skal behandles.";
+
+}  // namespace
+
+TfrmVelgInternkundeKasse::TfrmVelgInternkundeKasse(const TillCatalogue& catalogue, QWidget* parent)
+    : QDialog(parent),
+      catalogue_(catalogue),
+      model_(new OfferedTillsModel(this)),
+      sorted_(new QSortFilterProxyModel(this)),
+      pnlTop_(new QFrame),
+      lblInstruction_(new QLabel),
+      edFilter_(new QLineEdit),
+      dbgInternkundeKasse_(new QTableView),
+      lblNoData_(nullptr),
+      stSelectedCount_(new QLabel(QStringLiteral("0 valgt"))),
+      OKBtn_(new QPushButton(QStringLiteral("OK"))),
+      CancelBtn_(new QPushButton(QStringLiteral("Avbryt"))) {
+    setWindowTitle(QStringLiteral("Velg avdelinger/kasser"));
+    setObjectName(QStringLiteral("frmVelgInternkundeKasse"));
+    pnlTop_->setObjectName(QStringLiteral("pnlTop"));
+    lblInstruction_->setObjectName(QStringLiteral("lblInstruction"));
+    edFilter_->setObjectName(QStringLiteral("edFilter"));
+    dbgInternkundeKasse_->setObjectName(QStringLiteral("dbgInternkundeKasse"));
+    stSelectedCount_->setObjectName(QStringLiteral("stSelectedCount"));
+    OKBtn_->setObjectName(QStringLiteral("OKBtn"));
+    CancelBtn_->setObjectName(QStringLiteral("CancelBtn"));
+
+    sorted_->setSourceModel(model_);
+    sorted_->setSortLocaleAware(true);
+    sorted_->setSortCaseSensitivity(Qt::CaseInsensitive);
+    sorted_->setFilterCaseSensitivity(Qt::CaseInsensitive);
+    sorted_->setFilterKeyColumn(-1);  // the filter looks at every column
+
+    QTableView* view = dbgInternkundeKasse_;
+    view->setModel(sorted_);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->verticalHeader()->hide();
+    view->setWordWrap(false);
+    view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    view->horizontalHeader()->setHighlightSections(false);
+    // No sort at first: the rows stand as the query orders them.
+    view->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    view->setSortingEnabled(true);
+    view->horizontalHeader()->setSortIndicatorClearable(true);
+
+    lblNoData_ = new QLabel(QStringLiteral("<Ingen data>"), view->viewport());
+    lblNoData_->setObjectName(QStringLiteral("lblNoData"));
+    lblNoData_->setAlignment(Qt::AlignCenter);
+    lblNoData_->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    stSelectedCount_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    stSelectedCount_->setMinimumSize(37, 17);
+    OKBtn_->setDefault(true);
+    OKBtn_->setAutoDefault(false);
+    OKBtn_->setEnabled(false);
+    CancelBtn_->setAutoDefault(false);
+
+    buildLayout();
+    resize(572, 467);
+
+    connect(OKBtn_, &QPushButton::clicked, this, &QDialog::accept);
+    connect(CancelBtn_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TfrmVelgInternkundeKasse::viewInternkundeKasseSelectionChanged);
+    connect(edFilter_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        sorted_->setFilterFixedString(text);
+        updateEmptyText();
+        viewInternkundeKasseSelectionChanged();
+    });
+    connect(sorted_, &QAbstractItemModel::modelReset, this, &TfrmVelgInternkundeKasse::updateEmptyText);
+    updateEmptyText();
+}
+
+TfrmVelgInternkundeKasse::~TfrmVelgInternkundeKasse() = default;
+
+void TfrmVelgInternkundeKasse::buildLayout() {
+    auto* top = new QVBoxLayout(pnlTop_);
+    top->setContentsMargins(8, 4, 8, 4);
+    lblInstruction_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    top->addWidget(lblInstruction_);
+    pnlTop_->setMinimumHeight(41);
+
+    auto* filterRow = new QHBoxLayout;
+    filterRow->setContentsMargins(8, 0, 8, 0);
+    auto* filterLabel = new QLabel(QStringLiteral("&Søk:"));
+    filterLabel->setBuddy(edFilter_);
+    edFilter_->setPlaceholderText(QStringLiteral("Kundenr, navn, adresse, avdeling eller kassenr"));
+    edFilter_->setClearButtonEnabled(true);
+    filterRow->addWidget(filterLabel);
+    filterRow->addWidget(edFilter_);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->setContentsMargins(16, 0, 4, 0);
+    bottom->addWidget(stSelectedCount_);
+    bottom->addStretch();
+    bottom->addWidget(OKBtn_);
+    bottom->addWidget(CancelBtn_);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 8);
+    layout->addWidget(pnlTop_);
+    layout->addLayout(filterRow);
+    layout->addWidget(dbgInternkundeKasse_, 1);
+    layout->addLayout(bottom);
+
+    setTabOrder(edFilter_, dbgInternkundeKasse_);
+    setTabOrder(dbgInternkundeKasse_, OKBtn_);
+    setTabOrder(OKBtn_, CancelBtn_);
+}
+
+bool TfrmVelgInternkundeKasse::MultiSelect() const {
+    return dbgInternkundeKasse_->selectionMode() == QAbstractItemView::ExtendedSelection;
+}
+
+void TfrmVelgInternkundeKasse::setMultiSelect(bool multiSelect) {
+    dbgInternkundeKasse_->setSelectionMode(multiSelect ? QAbstractItemView::ExtendedSelection
+                                                       : QAbstractItemView::SingleSelection);
+    lblInstruction_->setText(QString::fromUtf8(multiSelect ? kMultiSelectText : kSingleSelectText));
+}
+
+void TfrmVelgInternkundeKasse::openTills() {
+    if (opened_) return;
+    model_->setTills(catalogue_.tillsOffered());
+    opened_ = true;
+    updateEmptyText();
+    spreadColumns();
+}
+
+bool TfrmVelgInternkundeKasse::Execute(TKasseCollection& KasseCollection) {
+    KasseCollection.clear();
+    openTills();
+    if (exec() != QDialog::Accepted) return false;
+    KasseCollection = chosenTills();
+    return true;
+}
+
+TKasseCollection TfrmVelgInternkundeKasse::chosenTills() const {
+    QModelIndexList rows = dbgInternkundeKasse_->selectionModel()->selectedRows();
+    // The order of the grid, not the order of clicking.
+    std::sort(rows.begin(), rows.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    TKasseCollection tills;
+    for (const QModelIndex& row : rows) tills.add() = model_->till(sorted_->mapToSource(row).row()).toKasseItem();
+    return tills;
+}
+
+void TfrmVelgInternkundeKasse::viewInternkundeKasseSelectionChanged() {
+    const int count = int(dbgInternkundeKasse_->selectionModel()->selectedRows().size());
+    stSelectedCount_->setText(QStringLiteral("%1 valgt").arg(count));
+    stSelectedCount_->adjustSize();
+    OKBtn_->setEnabled(count > 0);
+}
+
+void TfrmVelgInternkundeKasse::updateEmptyText() {
+    lblNoData_->setVisible(sorted_->rowCount() == 0);
+    lblNoData_->resize(dbgInternkundeKasse_->viewport()->size());
+}
+
+void TfrmVelgInternkundeKasse::spreadColumns() {
+    const int width = dbgInternkundeKasse_->viewport()->width();
+    int total = 0;
+    for (int share : kColumnShares) total += share;
+    int used = 0;
+    for (int c = 0; c < OfferedTillsModel::ColumnCount; ++c) {
+        const int w = c + 1 == OfferedTillsModel::ColumnCount ? std::max(20, width - used)
+                                                              : width * kColumnShares[c] / total;
+        dbgInternkundeKasse_->setColumnWidth(c, w);
+        used += w;
+    }
+}
+
+void TfrmVelgInternkundeKasse::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    spreadColumns();
+    updateEmptyText();
+}
+
+void TfrmVelgInternkundeKasse::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    spreadColumns();
+    updateEmptyText();
+    if (centred_ || event->spontaneous()) return;
+    centred_ = true;
+    const QScreen* onScreen = parentWidget() ? parentWidget()->screen() : screen();
+    if (!onScreen) return;
+    QRect frame = frameGeometry();
+    frame.moveCenter(onScreen->availableGeometry().center());
+    move(frame.topLeft());
+}
+
+}  // namespace tamrik

@@ -1,0 +1,85 @@
+#include "fleet/TillSimulator.h"
+
+#include <QDateTime>
+#include <QDir>
+
+#include "data/sql/Connection.h"
+#include "data/sql/Query.h"
+#include "fleet/DemoFleet.h"
+
+namespace tamrik::tools {
+
+namespace {
+
+int nextId(sql::Connection& c) {
+    sql::Query max(c, c.sqlText(sql::Statement::MaxObjectId));
+    max.open();
+    return max.isEmpty() || max.isNull(0) ? 1 : max.integer(0) + 1;
+}
+
+void lock(sql::Connection& c) {
+    sql::Query q(c, c.sqlText(sql::Statement::LockBinaryObject));
+    q.open();
+}
+
+}  // namespace
+
+int TillSimulator::publishLocked(const QByteArray& bytes) {
+    till_.execute(QStringLiteral("DELETE FROM BinaryObject WHERE BO_TYPE = 'TAMRIKPOS.INI' AND BO_DIRECTION = 1 "
+                                 "AND BO_STATUS = 0"));
+    const int id = nextId(till_);
+    till_.execute(QStringLiteral("INSERT INTO BinaryObject (BO_ID, BO_TYPE, BO_DIRECTION, BO_STATUS, BO_DATETIME, "
+                                 "BO_OBJECT) VALUES (:id, 'TAMRIKPOS.INI', 1, 0, :when, :object)"),
+                  {{QStringLiteral("id"), id},
+                   {QStringLiteral("when"), QDateTime::currentDateTime()},
+                   {QStringLiteral("object"), bytes}});
+    return id;
+}
+
+int TillSimulator::publish(const QByteArray& bytes) {
+    sql::Transaction transaction(till_);
+    lock(till_);
+    const int id = publishLocked(bytes);
+    transaction.commit();
+    return id;
+}
+
+bool TillSimulator::takeUp() {
+    sql::Transaction transaction(till_);
+    lock(till_);
+    sql::Query left(till_, QStringLiteral("SELECT BO_ID, BO_OBJECT FROM BinaryObject WHERE BO_DIRECTION = 0 AND "
+                                          "BO_TYPE = 'TAMRIKPOS.INI' AND BO_STATUS IN (0, 2)"));
+    left.open();
+    if (left.isEmpty()) return false;
+    const QByteArray bytes = left.isNull(QStringLiteral("BO_OBJECT")) ? QByteArray()
+                                                                      : left.bytes(QStringLiteral("BO_OBJECT"));
+    const QVariant id = left.value(QStringLiteral("BO_ID"));
+    if (id.isNull()) {
+        till_.execute(QStringLiteral("DELETE FROM BinaryObject WHERE BO_DIRECTION = 0 AND BO_TYPE = 'TAMRIKPOS.INI' "
+                                     "AND BO_STATUS IN (0, 2) AND BO_ID IS NULL"));
+    } else {
+        till_.execute(QStringLiteral("DELETE FROM BinaryObject WHERE BO_DIRECTION = 0 AND BO_TYPE = 'TAMRIKPOS.INI' "
+                                     "AND BO_STATUS IN (0, 2) AND BO_ID = :id"),
+                      {{QStringLiteral("id"), id}});
+    }
+    publishLocked(bytes);
+    transaction.commit();
+    return true;
+}
+
+QStringList takeUpFleet(const QString& fleetFolder) {
+    const QDir tills(QDir(fleetFolder).filePath(QLatin1String(kTillFolder)));
+    QStringList tookUp;
+    for (const QString& file : tills.entryList({QStringLiteral("*.db")}, QDir::Files, QDir::Name)) {
+        sql::ConnectionSettings s;
+        s.kind = sql::DatabaseKind::Sqlite;
+        s.server = tills.absolutePath();
+        s.database = file;
+        sql::Connection c(s);
+        c.open();
+        if (TillSimulator(c).takeUp()) tookUp << file;
+    }
+    return tookUp;
+}
+
+}  // namespace tamrik::tools
