@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QToolButton>
+#include <utility>
 
 namespace tamrik {
 
@@ -61,13 +62,13 @@ GroupByPanel::GroupByPanel(SettingsGridModel& model, QWidget* parent)
 
 QStringList GroupByPanel::captions() const {
     QStringList out;
-    for (auto* b : findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly))
-        if (b->isVisible() || !isVisible()) out << b->text();
+    for (const QToolButton* b : buttons_) out << b->text();
     return out;
 }
 
 void GroupByPanel::rebuild() {
-    for (auto* b : findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly)) {
+    // Later, not now: a button may be the one whose click got us here.
+    for (QToolButton* b : std::exchange(buttons_, {})) {
         layout_->removeWidget(b);
         b->hide();
         b->deleteLater();
@@ -89,6 +90,8 @@ void GroupByPanel::rebuild() {
             menu.exec(button->mapToGlobal(at));
         });
         layout_->addWidget(button);
+        button->show();
+        buttons_ << button;
     }
     hint_->setVisible(keys.isEmpty());
     layout_->addWidget(hint_);
@@ -97,8 +100,7 @@ void GroupByPanel::rebuild() {
 
 int GroupByPanel::dropPosition(const QPoint& pos) const {
     int position = 0;
-    for (auto* b : findChildren<GroupButton*>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (b->isHidden()) continue;
+    for (const QToolButton* b : buttons_) {
         if (pos.x() > b->geometry().center().x()) ++position;
     }
     return position;

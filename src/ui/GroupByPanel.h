@@ -4,6 +4,7 @@
 
 class QHBoxLayout;
 class QLabel;
+class QToolButton;
 
 namespace tamrik {
 
@@ -33,6 +34,7 @@ private:
     SettingsGridModel& model_;
     QHBoxLayout* layout_;
     QLabel* hint_;
+    QList<QToolButton*> buttons_;  // the current grouping's, in order
 };
 
 }  // namespace tamrik

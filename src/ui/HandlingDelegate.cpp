@@ -11,11 +11,8 @@ QWidget* HandlingDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
     combo->setObjectName(QStringLiteral("HandlingEditor"));
     for (int code : {HandlingIngenEndring, HandlingEndre, HandlingFjern}) combo->addItem(handlingText(code), code);
     // A pick is a decision: commit it without waiting for the focus to leave.
-    connect(combo, &QComboBox::activated, this, [this, combo] {
-        auto* self = const_cast<HandlingDelegate*>(this);
-        emit self->commitData(combo);
-        emit self->closeEditor(combo);
-    });
+    connect(combo, &QComboBox::activated, this,
+            [this, combo] { emit const_cast<HandlingDelegate*>(this)->commitData(combo); });
     return combo;
 }
 

@@ -219,7 +219,9 @@ std::optional<QSet<QString>> SettingsGridModel::columnFilter(SettingsField field
 bool SettingsGridModel::passesColumnFilter(const SettingsRow& row, std::optional<SettingsField> except) const {
     for (auto it = filters_.cbegin(); it != filters_.cend(); ++it) {
         if (except && it.key() == *except) continue;
-        if (!it.value().contains(displayText(row, it.key()))) return false;
+        const bool passes = isNumeric(it.key()) ? it.value().contains(displayText(row, it.key()))
+                                                : it.value().contains(textValue(row, it.key()));
+        if (!passes) return false;
     }
     return true;
 }

@@ -1,0 +1,215 @@
+#include "ui/SettingsGrid.h"
+
+#include "testsupport/SettingsFixtures.h"
+#include "ui/GroupByPanel.h"
+#include "ui/HeaderFilterPopup.h"
+#include "ui/SettingsGridModel.h"
+#include "ui/SettingsGridView.h"
+#include "workbench/GridOrder.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBrush>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tamrik;
+using namespace tamrik::testing;
+
+void PrintTo(const QString& text, std::ostream* os);
+
+namespace {
+
+// The grid as a person meets it: shown, with rows of two tills.
+class SettingsGridTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        wb.memKasse().empty();
+        ASSERT_TRUE(wb.memKasse().append(t1));
+        ASSERT_TRUE(wb.memKasse().append(t2));
+        a = addRow(table, t1, "Kasse", "Skriver", "1");
+        b = addRow(table, t1, "Kasse", "Skuff", "0");
+        c = addRow(table, t2, "Pos", "Lyd", "1");
+        grid.resize(900, 500);
+        grid.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    }
+
+    SettingsGridView& view() { return *grid.viewMain(); }
+    SettingsGridModel& model() { return grid.model(); }
+    int col(SettingsField f) { return SettingsGridModel::columnOf(f); }
+
+    QStringList headerTexts() {
+        QStringList out;
+        QHeaderView* h = view().header();
+        for (int visual = 0; visual < h->count(); ++visual) {
+            const int logical = h->logicalIndex(visual);
+            if (!h->isSectionHidden(logical) && logical != SettingsGridModel::kGroupColumn)
+                out << model().headerData(logical, Qt::Horizontal).toString();
+        }
+        return out;
+    }
+
+    QColor background(int recId) {
+        const QVariant v = model().indexOfRecId(recId, col(SettingsField::Navn)).data(Qt::BackgroundRole);
+        return v.isValid() ? v.value<QBrush>().color() : QColor();
+    }
+
+    const TillRow t1 = till(1, "10", "1");
+    const TillRow t2 = till(2, "20", "1");
+    SettingsWorkbench wb;
+    SettingsTable& table = wb.memInnstilling();
+    SettingsGrid grid{table};
+    int a = 0, b = 0, c = 0;
+};
+
+TEST_F(SettingsGridTest, GroupedColumnsLeaveTheHeaderRowAndShowInTheGroupPanel) {
+    EXPECT_EQ(headerTexts(), QStringList({"Avdeling", "Seksjon", "Innstilling", "Gjeldende verdi", "Ny verdi",
+                                          "Handling"}));
+    EXPECT_EQ(grid.groupPanel()->captions(), QStringList({"Avd.nr. ▲", "Kassenr. ▲", "Type ▲"}));
+
+    grid.pmiIngengruppering()->trigger();
+    EXPECT_EQ(headerTexts(), QStringList({"Avd.nr.", "Kassenr.", "Avdeling", "Type", "Seksjon", "Innstilling",
+                                          "Gjeldende verdi", "Ny verdi", "Handling"}));
+    EXPECT_TRUE(grid.groupPanel()->captions().isEmpty());
+    EXPECT_EQ(model().rowCount(), 3);
+
+    grid.Avdnrkassenrtype1()->trigger();
+    EXPECT_EQ(grid.groupPanel()->captions(), QStringList({"Avd.nr. ▲", "Kassenr. ▲", "Type ▲"}));
+}
+
+TEST_F(SettingsGridTest, MenusCarryTheirCaptions) {
+    QStringList context, grouping;
+    for (QAction* action : grid.pmMain()->actions()) context << action->text();
+    for (QAction* action : grid.pmGroup()->actions()) grouping << action->text();
+    EXPECT_EQ(context, QStringList({"Kopier verdi til alle som eksisterer", "Kopier eller legg til verdi til alle"}));
+    EXPECT_EQ(grouping, QStringList({"Ingen gruppering", "Avd.nr , kassenr, type"}));
+}
+
+TEST_F(SettingsGridTest, FocusedRowIsTheTablesCurrentRowBothWays) {
+    // The table moves: the focus follows into a collapsed group, opening it.
+    table.moveTo(c);
+    EXPECT_EQ(model().recIdAt(view().currentIndex()), c);
+    EXPECT_TRUE(view().isExpanded(view().currentIndex().parent()));
+
+    // The user focuses a row: the table follows.
+    view().setCurrentIndex(model().indexOfRecId(a, col(SettingsField::Navn)));
+    EXPECT_EQ(table.currentRecId(), a);
+
+    grid.focusFirstRow();
+    EXPECT_EQ(table.currentRecId(), model().displayOrder().front());
+}
+
+TEST_F(SettingsGridTest, TypingANewValueSetsEndreAndColoursTheRow) {
+    table.moveTo(b);  // opens its groups
+    const QModelIndex cellIndex = model().indexOfRecId(b, col(SettingsField::NyVerdi));
+    view().setCurrentIndex(cellIndex);
+    view().edit(cellIndex);
+    auto* editor = view().findChild<QLineEdit*>("NyVerdiEditor");
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, "5");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();  // the view commits after the key
+
+    const QModelIndex row = model().indexOfRecId(b, col(SettingsField::Handling));
+    EXPECT_EQ(row.data().toString(), "Endre");
+    EXPECT_EQ(model().indexOfRecId(b, col(SettingsField::NyVerdi)).data().toString(), "5");
+    EXPECT_EQ(background(b), QColor(0xC3F5AF));
+    EXPECT_TRUE(wb.IsDirty());
+}
+
+TEST_F(SettingsGridTest, OpeningAndLeavingANewValueCellWithoutTypingAssignsNothing) {
+    wb.clearDirty();
+    table.moveTo(a);
+    const QModelIndex cellIndex = model().indexOfRecId(a, col(SettingsField::NyVerdi));
+    view().setCurrentIndex(cellIndex);
+    view().edit(cellIndex);
+    auto* editor = view().findChild<QLineEdit*>("NyVerdiEditor");
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(table.findByRecId(a)->handlingCode(), HandlingIngenEndring);
+    EXPECT_FALSE(table.findByRecId(a)->NyVerdi.has_value());
+    EXPECT_FALSE(wb.IsDirty());
+}
+
+TEST_F(SettingsGridTest, PickingFjernInTheListMarksTheRowForRemoval) {
+    table.moveTo(a);
+    const QModelIndex cellIndex = model().indexOfRecId(a, col(SettingsField::Handling));
+    view().setCurrentIndex(cellIndex);
+    view().edit(cellIndex);
+    auto* combo = view().findChild<QComboBox*>("HandlingEditor");
+    ASSERT_NE(combo, nullptr);
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
+    EXPECT_EQ(items, QStringList({"Ingen endring", "Endre", "Fjern"}));
+    combo->setCurrentIndex(2);
+    emit combo->activated(2);
+    EXPECT_EQ(table.findByRecId(a)->handlingCode(), HandlingFjern);
+    EXPECT_EQ(background(a), QColor(0xF8BEBE));
+}
+
+TEST_F(SettingsGridTest, ACommandUnderSuspensionKeepsOpenGroupsAndTheSelection) {
+    table.moveTo(b);  // opens b's groups
+    const QModelIndex group = model().indexOfRecId(b).parent();
+    ASSERT_TRUE(view().isExpanded(group));
+    view().selectionModel()->clearSelection();
+    for (int recId : {b, a})
+        view().selectionModel()->select(model().indexOfRecId(recId), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ASSERT_EQ(grid.gridOrder().selectedRecIds(), std::vector<int>({a, b}));
+
+    {
+        DisplaySuspension suspended(table);
+        SavedPosition saved(table);
+        for (int recId : grid.gridOrder().selectedRecIds()) {
+            table.moveTo(recId);
+            table.edit();
+            table.setHandling(HandlingFjern);
+            table.post();
+        }
+    }
+    EXPECT_TRUE(view().isExpanded(model().indexOfRecId(b).parent()));
+    EXPECT_EQ(grid.gridOrder().selectedRecIds(), std::vector<int>({a, b}));
+    EXPECT_EQ(grid.selectedRowCount(), 2);
+    EXPECT_EQ(model().recIdAt(view().currentIndex()), b);
+}
+
+TEST_F(SettingsGridTest, HeaderFilterNarrowsTheRowsAndIsReportedActive) {
+    HeaderFilterPopup popup(model(), SettingsField::Seksjon);
+    QListWidget* list = popup.list();
+    QStringList offered;
+    for (int i = 0; i < list->count(); ++i) offered << list->item(i)->text();
+    EXPECT_EQ(offered, QStringList({"(Alle)", "Kasse", "Pos"}));
+
+    list->item(2)->setCheckState(Qt::Unchecked);  // Pos
+    EXPECT_EQ(list->item(0)->checkState(), Qt::Unchecked) << "(Alle) follows the values";
+    popup.apply();
+    EXPECT_TRUE(grid.columnFilterActive());
+    EXPECT_EQ(grid.gridOrder().displayOrder(), std::vector<int>({a, b}));
+
+    HeaderFilterPopup again(model(), SettingsField::Seksjon);
+    again.list()->item(0)->setCheckState(Qt::Checked);
+    again.apply();
+    EXPECT_FALSE(grid.columnFilterActive());
+    EXPECT_EQ(grid.gridOrder().displayOrder(), std::vector<int>({a, b, c}));
+}
+
+TEST_F(SettingsGridTest, ChangedLinesViewShowsOnlyWhatChanged) {
+    table.moveTo(b);
+    table.edit();
+    table.setNyVerdi(QString("9"));
+    table.post();
+    wb.cbVisKunEndredeLinjerClick(true);
+    EXPECT_EQ(grid.gridOrder().displayOrder(), std::vector<int>({b}));
+    EXPECT_EQ(model().index(0, 0).data().toString(), "Avd.nr. : 10 (1)");
+    wb.cbVisKunEndredeLinjerClick(false);
+    EXPECT_EQ(grid.gridOrder().displayOrder(), std::vector<int>({a, b, c}));
+}
+
+}  // namespace
