@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QApplication>
+#include <functional>
+
+namespace tamrik {
+
+// The application object. Its one addition is the default handling of a
+// failure that leaves an event handler (an edit in the grid, a command):
+// the failure's message goes to the error sink, and the program goes on.
+class TamrikApplication : public QApplication {
+    Q_OBJECT
+public:
+    using ErrorSink = std::function<void(const QString& message)>;
+
+    TamrikApplication(int& argc, char** argv);
+
+    void setErrorSink(ErrorSink sink) { errorSink_ = std::move(sink); }
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+private:
+    void report(const QString& message);
+
+    ErrorSink errorSink_;
+};
+
+}  // namespace tamrik

@@ -1,0 +1,362 @@
+#include "app/TfrmMain.h"
+
+#include "app/Icons.h"
+#include "app/MessageBoxPrompts.h"
+#include "support/Text.h"
+#include "support/VerInfo.h"
+#include "ui/NyVerdiDlgPrompt.h"
+#include "ui/SettingsGrid.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tamrik {
+
+namespace {
+
+constexpr int kMargin = 3;
+
+QToolButton* actionButton(QAction* action, QWidget* parent, const char* name, QRect geometry, int iconSide) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setDefaultAction(action);
+    button->setToolButtonStyle(iconSide > 0 ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonTextOnly);
+    if (iconSide > 0) button->setIconSize(QSize(iconSide, iconSide));
+    button->setGeometry(geometry);
+    button->setFocusPolicy(Qt::StrongFocus);
+    return button;
+}
+
+}  // namespace
+
+TfrmMain::TfrmMain(const TfrmMainSetup& setup, QWidget* parent)
+    : QMainWindow(parent), applicationFolder_(setup.applicationFolder) {
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QLatin1String(kCaption));
+    setWindowIcon(icons::windowIcon());
+    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    resize(1039, 698);
+
+    if (setup.prompts) {
+        prompts_ = setup.prompts;
+    } else {
+        ownPrompts_ = std::make_unique<MessageBoxPrompts>(this);
+        prompts_ = ownPrompts_.get();
+    }
+    if (setup.newValuePrompt) {
+        newValuePrompt_ = setup.newValuePrompt;
+    } else {
+        ownNewValuePrompt_ = std::make_unique<NyVerdiDlgPrompt>(this);
+        newValuePrompt_ = ownNewValuePrompt_.get();
+    }
+
+    createActions();
+    createWidgets();
+    wireCommands();
+    FormCreate(setup.programFileName);
+}
+
+TfrmMain::~TfrmMain() {
+    // The grid shows the workbench's table: it goes while the table exists.
+    delete takeCentralWidget();
+}
+
+// ---------------------------------------------------------------- layout
+
+void TfrmMain::createActions() {
+    const auto make = [this](const char* name, const QString& caption) {
+        auto* action = new QAction(caption, this);
+        action->setObjectName(QLatin1String(name));
+        action->setIconText(caption);  // buttons show it whole, "..." included
+        return action;
+    };
+    actiHentInnstillinger_ = make("actiHentInnstillinger", QStringLiteral("Hent innstillinger"));
+    actiHentInnstillinger_->setIcon(icons::fetchSettings());
+    actiOppdaterEndringer_ = make("actiOppdaterEndringer", QStringLiteral("Oppdater endringer..."));
+    actiOppdaterEndringer_->setIcon(icons::updateChanges());
+    actiOppdaterEndringer_->setEnabled(false);  // until a till has been fetched
+    actiNewValue_ = make("actiNewValue", QStringLiteral("Ny verdi"));
+    actiNewValue_->setIcon(icons::newValue());
+    actiDelete_ = make("actiDelete", QStringLiteral("Slett"));
+    actiDelete_->setIcon(icons::markForRemoval());
+    actiDoNotDelete_ = make("actiDoNotDelete", QStringLiteral("Ikke slett"));
+    actiKopierVerdiTilAlleSomEksisterer_ =
+        make("actiKopierVerdiTilAlleSomEksisterer", QStringLiteral("Kopier verdi til alle som eksisterer"));
+    actiKopierVerdiTilAlle_ = make("actiKopierVerdiTilAlle", QStringLiteral("Kopier eller legg til verdi til alle"));
+}
+
+void TfrmMain::createWidgets() {
+    auto* client = new QWidget(this);
+    auto* clientLayout = new QVBoxLayout(client);
+    clientLayout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+
+    pgMain_ = new QTabWidget(client);
+    pgMain_->setObjectName(QStringLiteral("pgMain"));
+    clientLayout->addWidget(pgMain_);
+
+    cxTabSheet1_ = new QWidget(pgMain_);
+    cxTabSheet1_->setObjectName(QStringLiteral("cxTabSheet1"));
+    auto* settingsLayout = new QVBoxLayout(cxTabSheet1_);
+    settingsLayout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+    settingsLayout->setSpacing(kMargin);
+    settingsLayout->addWidget(createTopBox());
+    settingsLayout->addWidget(createActionsBox());
+    grMain_ = new SettingsGrid(wb_.memInnstilling(), cxTabSheet1_);
+    settingsLayout->addWidget(grMain_, 1);
+    pgMain_->addTab(cxTabSheet1_, QStringLiteral("Innstillinger"));
+
+    btnGroup_->setMenu(grMain_->pmGroup());
+
+    tsLog_ = new QWidget(pgMain_);
+    tsLog_->setObjectName(QStringLiteral("tsLog"));
+    auto* logLayout = new QVBoxLayout(tsLog_);
+    logLayout->setContentsMargins(0, 0, 0, 0);
+    memLog_ = new QPlainTextEdit(tsLog_);
+    memLog_->setObjectName(QStringLiteral("memLog"));
+    memLog_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    memLog_->setUndoRedoEnabled(false);  // the log only grows; undo would keep a second copy
+    // The time stamps of error and normal lines start in one column.
+    QFont logFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    logFont.setPointSize(9);
+    memLog_->setFont(logFont);
+    logLayout->addWidget(memLog_);
+    pgMain_->addTab(tsLog_, QStringLiteral("Logg"));
+    pgMain_->setCurrentWidget(cxTabSheet1_);
+
+    setCentralWidget(client);
+    createStatusBar();
+}
+
+QWidget* TfrmMain::createTopBox() {
+    gboxTop_ = new QGroupBox(cxTabSheet1_);
+    gboxTop_->setObjectName(QStringLiteral("gboxTop"));
+    gboxTop_->setFixedHeight(105);
+
+    Image1_ = new QLabel(gboxTop_);
+    Image1_->setObjectName(QStringLiteral("Image1"));
+    Image1_->setPixmap(icons::picture48());
+    Image1_->setGeometry(12, 22, 48, 48);
+
+    btnHentInnstillinger_ =
+        actionButton(actiHentInnstillinger_, gboxTop_, "btnHentInnstillinger", QRect(72, 14, 146, 49), 32);
+    cxButton1_ = actionButton(actiOppdaterEndringer_, gboxTop_, "cxButton1", QRect(224, 14, 169, 49), 32);
+
+    cbImmediateUpgrade_ = new QCheckBox(QStringLiteral("Umiddelbar virkning"), gboxTop_);
+    cbImmediateUpgrade_->setObjectName(QStringLiteral("cbImmediateUpgrade"));
+    cbImmediateUpgrade_->setGeometry(226, 68, 169, 21);
+
+    cbVisKunEndredeLinjer_ = new QCheckBox(QStringLiteral("Vis kun linjer med endringer"), gboxTop_);
+    cbVisKunEndredeLinjer_->setObjectName(QStringLiteral("cbVisKunEndredeLinjer"));
+    cbVisKunEndredeLinjer_->setGeometry(405, 28, 220, 21);
+    return gboxTop_;
+}
+
+QWidget* TfrmMain::createActionsBox() {
+    cxGroupBox1_ = new QGroupBox(QStringLiteral("Handlinger"), cxTabSheet1_);
+    cxGroupBox1_->setObjectName(QStringLiteral("cxGroupBox1"));
+    cxGroupBox1_->setFixedHeight(50);
+
+    btnNewValue_ = actionButton(actiNewValue_, cxGroupBox1_, "btnNewValue", QRect(11, 18, 126, 25), 16);
+    cxButton3_ = actionButton(actiDelete_, cxGroupBox1_, "cxButton3", QRect(147, 18, 126, 25), 16);
+    cxButton2_ = actionButton(actiDoNotDelete_, cxGroupBox1_, "cxButton2", QRect(285, 18, 126, 25), 0);
+
+    btnGroup_ = new QToolButton(cxGroupBox1_);
+    btnGroup_->setObjectName(QStringLiteral("btnGroup"));
+    btnGroup_->setText(QStringLiteral("Gruppering"));
+    btnGroup_->setPopupMode(QToolButton::InstantPopup);
+    btnGroup_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    btnGroup_->setFocusPolicy(Qt::StrongFocus);
+    btnGroup_->setGeometry(427, 18, 126, 25);
+
+    // Ny verdi, Slett, Gruppering, Ikke slett.
+    setTabOrder(btnNewValue_, cxButton3_);
+    setTabOrder(cxButton3_, btnGroup_);
+    setTabOrder(btnGroup_, cxButton2_);
+    return cxGroupBox1_;
+}
+
+void TfrmMain::createStatusBar() {
+    statusBar_ = new QStatusBar(this);
+    statusBar_->setObjectName(QStringLiteral("statusBar"));
+    statusBar_->setFixedHeight(20);
+    statusBar_->setSizeGripEnabled(false);
+    for (int i = 0; i < 3; ++i) {
+        statusPanels_[i] = new QLabel(statusBar_);
+        statusPanels_[i]->setObjectName(QStringLiteral("statusPanel%1").arg(i));
+    }
+    statusPanels_[0]->setFixedWidth(400);
+    statusBar_->addWidget(statusPanels_[0]);
+    statusBar_->addWidget(statusPanels_[1], 1);
+    statusBar_->addWidget(statusPanels_[2], 1);
+    setStatusBar(statusBar_);
+}
+
+// ---------------------------------------------------------------- wiring
+
+void TfrmMain::bindCommand(QAction* action, void (TfrmMain::*handler)()) {
+    connect(action, &QAction::triggered, this, [this, handler] { runCommand([this, handler] { (this->*handler)(); }); });
+}
+
+void TfrmMain::wireCommands() {
+    bindCommand(actiNewValue_, &TfrmMain::actiNewValueExecute);
+    bindCommand(actiDelete_, &TfrmMain::actiDeleteExecute);
+    bindCommand(actiDoNotDelete_, &TfrmMain::actiDoNotDeleteExecute);
+    bindCommand(actiKopierVerdiTilAlleSomEksisterer_, &TfrmMain::actiKopierVerdiTilAlleSomEksistererExecute);
+    bindCommand(actiKopierVerdiTilAlle_, &TfrmMain::actiKopierVerdiTilAlleExecute);
+
+    connect(grMain_->pmiKopierVerdiTilAlle(), &QAction::triggered, actiKopierVerdiTilAlleSomEksisterer_,
+            &QAction::trigger);
+    connect(grMain_->Kopierellerleggtilverditilalle1(), &QAction::triggered, actiKopierVerdiTilAlle_,
+            &QAction::trigger);
+
+    // toggled, not clicked: the handler also runs when a workflow clears the box.
+    connect(cbVisKunEndredeLinjer_, &QCheckBox::toggled, this,
+            [this](bool checked) { runCommand([this, checked] { wb_.cbVisKunEndredeLinjerClick(checked); }); });
+
+    connect(memLog_, &QPlainTextEdit::textChanged, this, &TfrmMain::memLogPropertiesChange);
+
+    SettingsTable* table = &wb_.memInnstilling();
+    connect(table, &SettingsTable::reset, this, &TfrmMain::dsInnstillingDataChange);
+    connect(table, &SettingsTable::rowChanged, this, &TfrmMain::dsInnstillingDataChange);
+    connect(table, &SettingsTable::currentChanged, this, &TfrmMain::dsInnstillingDataChange);
+}
+
+bool TfrmMain::runCommand(const std::function<void()>& command) {
+    try {
+        command();
+        return true;
+    } catch (const Error& e) {
+        prompts_->showError(e.message());
+    } catch (const std::exception& e) {
+        prompts_->showError(QString::fromLocal8Bit(e.what()));
+    }
+    return false;
+}
+
+void TfrmMain::actiNewValueExecute() { commands_.newValue(*newValuePrompt_); }
+void TfrmMain::actiDeleteExecute() { commands_.deleteSelected(grMain_->gridOrder()); }
+void TfrmMain::actiDoNotDeleteExecute() { commands_.doNotDeleteSelected(grMain_->gridOrder()); }
+void TfrmMain::actiKopierVerdiTilAlleSomEksistererExecute() { commands_.copyValueToAllExisting(); }
+void TfrmMain::actiKopierVerdiTilAlleExecute() { commands_.copyValueToAll(); }
+
+// ---------------------------------------------------------------- start-up
+
+QString TfrmMain::captionFor(const QString& programFileName) {
+    try {
+        const TVerInfoRes verInfo(programFileName);
+        return QStringLiteral("TamrikPOS Manager - versjon %1").arg(verInfo.GetPreDefKeyString(TVerInfoType::viFileVersion));
+    } catch (const std::exception&) {
+        // No readable version data: the program runs under its plain name.
+        return QLatin1String(kCaption);
+    }
+}
+
+void TfrmMain::FormCreate(const QString& programFileName) {
+    setWindowTitle(captionFor(programFileName));
+    wb_.setInnstillingFiltered(false);
+    wb_.memInnstilling().open();
+    if (!openCentralConnection()) return;
+    wb_.clearDirty();
+    startedUp_ = true;
+}
+
+bool TfrmMain::openCentralConnection() {
+    try {
+        configuration_ = Configuration::load(applicationFolder_ + QLatin1String(Configuration::kFileName));
+        connTamrik_ = std::make_unique<sql::Connection>(configuration_.centralConnectionSettings(applicationFolder_));
+        connTamrik_->open();
+        return true;
+    } catch (const Error& e) {
+        connTamrik_.reset();
+        prompts_->showMessage(e.message());
+    } catch (const std::exception& e) {
+        connTamrik_.reset();
+        prompts_->showMessage(QString::fromLocal8Bit(e.what()));
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- log and status
+
+QString TfrmMain::logLine(const QString& message, bool isError, const QDateTime& when) {
+    const QString stamp = text::formatDateTime(QLatin1String(text::kLogTimePattern), when);
+    return (isError ? QStringLiteral("!! %1   %2") : QStringLiteral("   %1   %2")).arg(stamp, message);
+}
+
+void TfrmMain::AddToLog(const QString& message, bool isError) {
+    const QString line = logLine(message, isError, QDateTime::currentDateTime());
+    QTextCursor cursor(memLog_->document());
+    cursor.movePosition(QTextCursor::Start);
+    cursor.insertText(memLog_->document()->isEmpty() ? line : line + QLatin1Char('\n'));
+}
+
+int TfrmMain::logLineCount() const {
+    const QTextDocument* doc = memLog_->document();
+    // As a memo counts: an empty last line (after a final line break) is no line.
+    return doc->blockCount() - (doc->lastBlock().length() <= 1 ? 1 : 0);
+}
+
+QStringList TfrmMain::logLines() const {
+    QStringList lines;
+    for (QTextBlock b = memLog_->document()->begin(); b.isValid(); b = b.next()) lines << b.text();
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    return lines;
+}
+
+void TfrmMain::memLogPropertiesChange() {
+    pgMain_->setTabText(pgMain_->indexOf(tsLog_), QStringLiteral("Logg (%1)").arg(logLineCount()));
+}
+
+void TfrmMain::ShowStatus(const QString& message) {
+    statusPanels_[0]->setText(message);
+    QCoreApplication::processEvents();
+}
+
+QString TfrmMain::statusText(int panel) const { return statusPanels_[panel]->text(); }
+
+// ---------------------------------------------------------------- enabling and closing
+
+void TfrmMain::dsInnstillingDataChange() {
+    const SettingsTable& table = wb_.memInnstilling();
+    actiNewValue_->setEnabled(table.isOpen() && table.count() > 0);
+    actiDelete_->setEnabled(actiNewValue_->isEnabled());
+}
+
+bool TfrmMain::FormCloseQuery() {
+    if (!IsDirty()) return true;
+    return prompts_->askYesNo(QLatin1String(kCloseQuestion), Prompts::Tone::Warning);
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+    if (FormCloseQuery()) {
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void TfrmMain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (centred_) return;
+    centred_ = true;
+    if (const QScreen* s = screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(s->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+}  // namespace tamrik

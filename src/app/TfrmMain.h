@@ -1,0 +1,183 @@
+#pragma once
+
+#include "data/Configuration.h"
+#include "data/sql/Connection.h"
+#include "workbench/EditingCommands.h"
+#include "workbench/Prompts.h"
+#include "workbench/SettingsWorkbench.h"
+
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QAction;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QPlainTextEdit;
+class QStatusBar;
+class QTabWidget;
+class QToolButton;
+
+namespace tamrik {
+
+class SettingsGrid;
+
+// What the main window is built from. The program passes its own file and
+// application folder; tests pass a temporary folder and scripted prompts.
+struct TfrmMainSetup {
+    QString programFileName;    // its version resource forms the caption
+    QString applicationFolder;  // holds TamrikPosManager.ini; ends with "/"
+    Prompts* prompts = nullptr;                // nullptr: message boxes over the window
+    NewValuePrompt* newValuePrompt = nullptr;  // nullptr: the "Ny verdi" dialog
+};
+
+// The main window: owns the workbench (settings table, working till list,
+// flags), the central connection and every widget, wires the widgets to the
+// window-free commands and keeps the log and the status line.
+//
+// Construction runs the start-up steps (FormCreate). When the central
+// connection cannot be opened, its message has been shown and startedUp() is
+// false: the window must not be shown, the program ends.
+class TfrmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr const char* kCaption = "TamrikPOS Manager";
+    static constexpr const char* kCloseQuestion =
+        "Det er gjort endringer uten at disse er oppdatert i kassene. "
+        "Vil du likevel avslutte (du mister endringene)?";
+
+    explicit TfrmMain(const TfrmMainSetup& setup, QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    bool startedUp() const { return startedUp_; }
+
+    // The core and its connections.
+    SettingsWorkbench& workbench() { return wb_; }
+    const SettingsWorkbench& workbench() const { return wb_; }
+    bool IsDirty() const { return wb_.IsDirty(); }
+    const Configuration& configuration() const { return configuration_; }
+    const QString& applicationFolder() const { return applicationFolder_; }
+    sql::Connection* connTamrik() const { return connTamrik_.get(); }
+    Prompts& prompts() const { return *prompts_; }
+    NewValuePrompt& newValuePrompt() const { return *newValuePrompt_; }
+
+    // Log: newest line first, "!! " before an error line, three blanks
+    // before a normal one, then the time stamp "dd.mm.yy hh:nn:ss", three
+    // blanks and the message.
+    void AddToLog(const QString& message, bool isError);
+    static QString logLine(const QString& message, bool isError, const QDateTime& when);
+    int logLineCount() const;
+    QStringList logLines() const;
+
+    // Status line (panel 0); lets pending window messages run.
+    void ShowStatus(const QString& message);
+    QString statusText(int panel = 0) const;
+
+    // Runs a command the way every user command runs: a failure is shown in
+    // an error box with its message and the window stays usable. Returns
+    // whether the command ended normally.
+    bool runCommand(const std::function<void()>& command);
+
+    // Whether the window may close now; asks when there are unsent changes.
+    bool FormCloseQuery();
+
+    // Components, named as the rest of the program knows them.
+    QTabWidget* pgMain() const { return pgMain_; }
+    QWidget* cxTabSheet1() const { return cxTabSheet1_; }
+    QWidget* tsLog() const { return tsLog_; }
+    QPlainTextEdit* memLog() const { return memLog_; }
+    QGroupBox* gboxTop() const { return gboxTop_; }
+    QLabel* Image1() const { return Image1_; }
+    QToolButton* btnHentInnstillinger() const { return btnHentInnstillinger_; }
+    QToolButton* cxButton1() const { return cxButton1_; }
+    QCheckBox* cbImmediateUpgrade() const { return cbImmediateUpgrade_; }
+    QCheckBox* cbVisKunEndredeLinjer() const { return cbVisKunEndredeLinjer_; }
+    QGroupBox* cxGroupBox1() const { return cxGroupBox1_; }
+    QToolButton* btnNewValue() const { return btnNewValue_; }
+    QToolButton* cxButton3() const { return cxButton3_; }
+    QToolButton* cxButton2() const { return cxButton2_; }
+    QToolButton* btnGroup() const { return btnGroup_; }
+    SettingsGrid* grMain() const { return grMain_; }
+    QStatusBar* statusBar() const { return statusBar_; }
+
+    QAction* actiHentInnstillinger() const { return actiHentInnstillinger_; }
+    QAction* actiOppdaterEndringer() const { return actiOppdaterEndringer_; }
+    QAction* actiNewValue() const { return actiNewValue_; }
+    QAction* actiDelete() const { return actiDelete_; }
+    QAction* actiDoNotDelete() const { return actiDoNotDelete_; }
+    QAction* actiKopierVerdiTilAlleSomEksisterer() const { return actiKopierVerdiTilAlleSomEksisterer_; }
+    QAction* actiKopierVerdiTilAlle() const { return actiKopierVerdiTilAlle_; }
+
+    // The editing commands' handlers (they may throw; the actions run them
+    // through runCommand).
+    void actiNewValueExecute();
+    void actiDeleteExecute();
+    void actiDoNotDeleteExecute();
+    void actiKopierVerdiTilAlleSomEksistererExecute();
+    void actiKopierVerdiTilAlleExecute();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void createActions();
+    void createWidgets();
+    QWidget* createTopBox();
+    QWidget* createActionsBox();
+    void createStatusBar();
+    void wireCommands();
+    void bindCommand(QAction* action, void (TfrmMain::*handler)());
+
+    // Start-up, in order: caption, till filter flag off, empty table,
+    // configuration and central connection, no unsent changes.
+    void FormCreate(const QString& programFileName);
+    static QString captionFor(const QString& programFileName);
+    bool openCentralConnection();
+
+    void memLogPropertiesChange();
+    void dsInnstillingDataChange();
+
+    SettingsWorkbench wb_;
+    EditingCommands commands_{wb_};
+    QString applicationFolder_;
+    Configuration configuration_;
+    std::unique_ptr<sql::Connection> connTamrik_;
+    std::unique_ptr<Prompts> ownPrompts_;
+    Prompts* prompts_ = nullptr;
+    std::unique_ptr<NewValuePrompt> ownNewValuePrompt_;
+    NewValuePrompt* newValuePrompt_ = nullptr;
+    bool startedUp_ = false;
+    bool centred_ = false;
+
+    QAction* actiHentInnstillinger_ = nullptr;
+    QAction* actiOppdaterEndringer_ = nullptr;
+    QAction* actiNewValue_ = nullptr;
+    QAction* actiDelete_ = nullptr;
+    QAction* actiDoNotDelete_ = nullptr;
+    QAction* actiKopierVerdiTilAlleSomEksisterer_ = nullptr;
+    QAction* actiKopierVerdiTilAlle_ = nullptr;
+
+    QTabWidget* pgMain_ = nullptr;
+    QWidget* cxTabSheet1_ = nullptr;
+    QWidget* tsLog_ = nullptr;
+    QPlainTextEdit* memLog_ = nullptr;
+    QGroupBox* gboxTop_ = nullptr;
+    QLabel* Image1_ = nullptr;
+    QToolButton* btnHentInnstillinger_ = nullptr;
+    QToolButton* cxButton1_ = nullptr;
+    QCheckBox* cbImmediateUpgrade_ = nullptr;
+    QCheckBox* cbVisKunEndredeLinjer_ = nullptr;
+    QGroupBox* cxGroupBox1_ = nullptr;
+    QToolButton* btnNewValue_ = nullptr;
+    QToolButton* cxButton3_ = nullptr;
+    QToolButton* cxButton2_ = nullptr;
+    QToolButton* btnGroup_ = nullptr;
+    SettingsGrid* grMain_ = nullptr;
+    QStatusBar* statusBar_ = nullptr;
+    QLabel* statusPanels_[3] = {nullptr, nullptr, nullptr};
+};
+
+}  // namespace tamrik

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+namespace tamrik {
+
+// What the program asks of a person, without a window: the main window
+// answers with message boxes, tests with scripted answers.
+class Prompts {
+public:
+    enum class Tone { Confirmation, Warning };
+
+    virtual ~Prompts() = default;
+
+    // A question with the buttons Yes and No; true only for Yes.
+    virtual bool askYesNo(const QString& text, Tone tone = Tone::Confirmation) = 0;
+    // A failure that ended a command, in an error box.
+    virtual void showError(const QString& text) = 0;
+    // A plain message with an OK button.
+    virtual void showMessage(const QString& text) = 0;
+};
+
+}  // namespace tamrik

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "workbench/Prompts.h"
+
+#include <QStringList>
+#include <deque>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace tamrik::testing {
+
+// Answers Yes/No questions from a script and keeps everything it was shown.
+class ScriptedPrompts : public Prompts {
+public:
+    bool askYesNo(const QString& text, Tone tone) override {
+        questions << text;
+        tones.push_back(tone);
+        if (answers.empty()) {
+            ADD_FAILURE() << "unexpected question: " << text.toStdString();
+            return false;
+        }
+        const bool answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    void showError(const QString& text) override { errors << text; }
+    void showMessage(const QString& text) override { messages << text; }
+
+    std::deque<bool> answers;
+    QStringList questions;
+    std::vector<Tone> tones;
+    QStringList errors;
+    QStringList messages;
+};
+
+}  // namespace tamrik::testing

@@ -1,0 +1,94 @@
+#include "MainWindowFixture.h"
+
+#include "app/Startup.h"
+#include "data/sql/Connection.h"
+
+#include <QTabWidget>
+
+namespace tamrik::testing {
+namespace {
+
+using StartupTest = MainWindowFixture;
+
+TEST_F(StartupTest, CaptionCarriesTheProgramsFileVersion) {
+    TfrmMain& w = startedWindow();
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("TamrikPOS Manager - versjon " TAMRIK_PROJECT_VERSION));
+}
+
+TEST_F(StartupTest, WithoutReadableVersionDataTheCaptionStaysAndTheProgramRuns) {
+    createSqliteCatalogue();
+    const QString notAProgram = folder + "central.db";
+    TfrmMain w(setup(notAProgram));
+    EXPECT_TRUE(w.startedUp());
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("TamrikPOS Manager"));
+    EXPECT_TRUE(prompts.messages.isEmpty());
+}
+
+TEST_F(StartupTest, StartsCleanWithTheCentralConnectionOpen) {
+    TfrmMain& w = startedWindow();
+    ASSERT_NE(w.connTamrik(), nullptr);
+    EXPECT_TRUE(w.connTamrik()->isOpen());
+    EXPECT_FALSE(w.IsDirty());
+    EXPECT_FALSE(w.workbench().innstillingFiltered());
+    EXPECT_TRUE(w.workbench().memInnstilling().isOpen());
+    EXPECT_EQ(w.workbench().memInnstilling().count(), 0);
+    EXPECT_TRUE(prompts.messages.isEmpty());
+    EXPECT_TRUE(prompts.errors.isEmpty());
+}
+
+// The message box shows the driver's own text, nothing of ours around it.
+QString driversMessage(const TfrmMainSetup& s) {
+    try {
+        const Configuration c = Configuration::load(s.applicationFolder + Configuration::kFileName);
+        sql::Connection connection(c.centralConnectionSettings(s.applicationFolder));
+        connection.open();
+    } catch (const Error& e) {
+        return e.message();
+    }
+    return {};
+}
+
+struct UnreachableCatalogue {
+    const char* name;
+    const char* configuration;
+};
+
+class StartupFailureTest : public MainWindowFixture,
+                           public ::testing::WithParamInterface<UnreachableCatalogue> {};
+
+TEST_P(StartupFailureTest, ShowsTheDriversMessageAndEndsWithoutAWindow) {
+    writeConfiguration(GetParam().configuration);
+    const QString expected = driversMessage(setup());
+    ASSERT_FALSE(expected.isEmpty());
+
+    TfrmMain w(setup());
+    EXPECT_FALSE(w.startedUp());
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(prompts.messages, QStringList{expected});
+    EXPECT_TRUE(prompts.errors.isEmpty());
+}
+
+TEST_P(StartupFailureTest, TheProgramExitsWithAFailureCodeAndNoMessageLoop) {
+    writeConfiguration(GetParam().configuration);
+    EXPECT_EQ(runMainWindow(setup()), 1);
+    EXPECT_EQ(prompts.messages.size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Catalogues, StartupFailureTest,
+    ::testing::Values(
+        UnreachableCatalogue{"SqliteFileMissing", "[General]\nDriver=SQLite\nServer=.\nDatabase=missing.db\n"},
+        // Port 1 on the loopback: refused at once.
+        UnreachableCatalogue{"SqlServerRefused", "[General]\nServer=127.0.0.1,1\nDatabase=Sentral\nUserName=sa\nPassword=x\n"},
+        UnreachableCatalogue{"UnknownDriver", "[General]\nDriver=Oracle\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StartupTest, ThePasswordIsNotInTheStartupMessage) {
+    writeConfiguration("[General]\nServer=127.0.0.1,1\nDatabase=Sentral\nUserName=sa\nPassword=Hemmelig42\n");
+    TfrmMain w(setup());
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_FALSE(prompts.messages.first().contains("Hemmelig42"));
+}
+
+}  // namespace
+}  // namespace tamrik::testing
