@@ -81,6 +81,9 @@ int TillLink::StoreSettingsFile(const QStringList& lines, bool immediateEffect) 
     // Encoding first: an unencodable setting stops the store before anything is written.
     const QByteArray bytes = SettingsFileBytes::encode(lines, codePage_);
 
+    // The number is taken and written under BinaryObject's write lock, so
+    // no other writer (the till software, another copy of this tool) can
+    // take the same one in between.
     sql::Transaction transaction(connection_);
     {
         sql::Query lock(connection_, connection_.sqlText(sql::Statement::LockBinaryObject));

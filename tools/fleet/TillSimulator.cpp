@@ -25,14 +25,22 @@ void lock(sql::Connection& c) {
 }  // namespace
 
 int TillSimulator::publishLocked(const QByteArray& bytes) {
-    till_.execute(QStringLiteral("DELETE FROM BinaryObject WHERE BO_TYPE = 'TAMRIKPOS.INI' AND BO_DIRECTION = 1 "
-                                 "AND BO_STATUS = 0"));
+    // The published row is rewritten in place with a new number, as the
+    // tool does with the row it leaves: numbers only ever grow.
     const int id = nextId(till_);
-    till_.execute(QStringLiteral("INSERT INTO BinaryObject (BO_ID, BO_TYPE, BO_DIRECTION, BO_STATUS, BO_DATETIME, "
-                                 "BO_OBJECT) VALUES (:id, 'TAMRIKPOS.INI', 1, 0, :when, :object)"),
-                  {{QStringLiteral("id"), id},
-                   {QStringLiteral("when"), QDateTime::currentDateTime()},
-                   {QStringLiteral("object"), bytes}});
+    const QVariantMap values = {{QStringLiteral("id"), id},
+                                {QStringLiteral("when"), QDateTime::currentDateTime()},
+                                {QStringLiteral("object"), bytes}};
+    const int updated = till_.execute(
+        QStringLiteral("UPDATE BinaryObject SET BO_ID = :id, BO_DATETIME = :when, BO_OBJECT = :object WHERE rowid = "
+                       "(SELECT rowid FROM BinaryObject WHERE BO_TYPE = 'TAMRIKPOS.INI' AND BO_DIRECTION = 1 AND "
+                       "BO_STATUS = 0 LIMIT 1)"),
+        values);
+    if (updated == 0) {
+        till_.execute(QStringLiteral("INSERT INTO BinaryObject (BO_ID, BO_TYPE, BO_DIRECTION, BO_STATUS, "
+                                     "BO_DATETIME, BO_OBJECT) VALUES (:id, 'TAMRIKPOS.INI', 1, 0, :when, :object)"),
+                      values);
+    }
     return id;
 }
 

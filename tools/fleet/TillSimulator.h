@@ -19,8 +19,9 @@ class TillSimulator {
 public:
     explicit TillSimulator(sql::Connection& till) : till_(till) {}
 
-    // Replaces the published settings file (any earlier direction-1 status-0
-    // row goes) with `bytes`; returns its BO_ID.
+    // Publishes `bytes` as the till's current settings file: rewrites the
+    // published row (direction 1, status 0) with a new BO_ID, or adds one;
+    // returns the BO_ID.
     int publish(const QByteArray& bytes);
 
     // Takes up the first file left for the till: publishes its bytes as the

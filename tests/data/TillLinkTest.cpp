@@ -1,0 +1,398 @@
+#include <QFile>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <set>
+
+#include "TillFleetFixture.h"
+#include "data/SettingsFileBytes.h"
+#include "data/TillLink.h"
+#include "data/sql/DatabaseError.h"
+#include "data/sql/OdbcDriver.h"
+#include "data/sql/Query.h"
+#include "fleet/TillSimulator.h"
+#include "sql/LoopbackListener.h"
+
+namespace tamrik {
+namespace {
+
+using testing::TillFolder;
+
+QByteArray hex(const char* h) { return QByteArray::fromHex(h); }
+
+// --- Bytes of a settings file -------------------------------------------------
+
+struct DecodeCase {
+    const char* bytes;  // hex
+    QStringList lines;
+};
+
+TEST(SettingsFileBytesTest, DecodesLineEndsNulAndByteOrderMarks) {
+    const DecodeCase cases[] = {
+        {"610d0a62", {"a", "b"}},
+        {"610d0a", {"a"}},
+        {"610d620a63", {"a", "b", "c"}},
+        {"610d0a0d0a62", {"a", "", "b"}},
+        {"", {}},
+        {"610062", {"a"}},
+        {"0a", {""}},
+        {"efbbbf5b47656e6572616c5d0d0a4e61766e3dc3b8", {"[General]", "Navn=ø"}},  // UTF-8 with mark
+        {"5b47656e6572616c5d0d0a4e61766e3dc3b8", {"[General]", "Navn=Ã¸"}},      // same bytes, no mark: code page
+        {"4e61766e3df8", {"Navn=ø"}},                                               // windows-1252 ø
+        {"fffe61000d000a00f8000000620000", {"a", "ø"}},                            // UTF-16 LE, NUL ends
+        {"feff0061000a00f8", {"a", "ø"}},                                          // UTF-16 BE
+    };
+    for (const DecodeCase& c : cases) {
+        EXPECT_EQ(SettingsFileBytes::decode(hex(c.bytes), QStringLiteral("windows-1252")), c.lines) << c.bytes;
+    }
+}
+
+TEST(SettingsFileBytesTest, EncodesEachLineWithCrLfAndAMarkOnlyForUtf8) {
+    EXPECT_EQ(SettingsFileBytes::encode({}, QStringLiteral("windows-1252")), QByteArray());
+    EXPECT_EQ(SettingsFileBytes::encode({"a", "b"}, QStringLiteral("windows-1252")), hex("610d0a620d0a"));
+    EXPECT_EQ(SettingsFileBytes::encode({"ø"}, QStringLiteral("windows-1252")), hex("f80d0a"));
+    EXPECT_EQ(SettingsFileBytes::encode({}, QStringLiteral("UTF-8")), hex("efbbbf"));
+    EXPECT_EQ(SettingsFileBytes::encode({"ø"}, QStringLiteral("UTF-8")), hex("efbbbfc3b80d0a"));
+}
+
+TEST(SettingsFileBytesTest, UnencodableCharacterNamesSectionAndSetting) {
+    const QStringList lines = {"[General]", "Butikk=Møller", "[Printer]", "; kommentar", "Bunntekst=Takk 谢谢"};
+    try {
+        SettingsFileBytes::encode(lines, QStringLiteral("windows-1252"));
+        FAIL() << "an unencodable character was written";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().contains(QLatin1String("Bunntekst"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QLatin1String("[Printer]"))) << e.message().toStdString();
+    }
+    EXPECT_THROW(SettingsFileBytes::encode({"[Kasse谢]"}, QStringLiteral("windows-1252")), Error);
+    EXPECT_NO_THROW(SettingsFileBytes::encode(lines, QStringLiteral("UTF-8")));
+}
+
+// --- The link on SQLite till databases ----------------------------------------
+
+class TillLinkTest : public ::testing::Test {
+protected:
+    void insertRow(const QString& file, const QVariant& id, int direction, int status, const QByteArray& bytes,
+                   const QString& type = QStringLiteral("TAMRIKPOS.INI")) {
+        sql::Connection c = folder.openDirect(file);
+        c.open();
+        c.execute(QStringLiteral("INSERT INTO BinaryObject (BO_ID, BO_TYPE, BO_DIRECTION, BO_STATUS, BO_DATETIME, "
+                                 "BO_OBJECT) VALUES (:id, :type, :dir, :status, '2020-01-01 00:00:00', :obj)"),
+                  {{"id", id}, {"type", type}, {"dir", direction}, {"status", status}, {"obj", bytes}});
+    }
+
+    struct Row {
+        QVariant id;
+        int direction;
+        int status;
+        QString when;
+        QByteArray bytes;
+    };
+    std::vector<Row> rows(const QString& file) {
+        sql::Connection c = folder.openDirect(file);
+        c.open();
+        sql::Query q(c, QStringLiteral("SELECT BO_ID, BO_DIRECTION, BO_STATUS, BO_DATETIME, BO_OBJECT FROM "
+                                       "BinaryObject ORDER BY rowid"));
+        q.open();
+        std::vector<Row> result;
+        for (q.first(); !q.atEnd(); q.next()) {
+            result.push_back({q.value(0), q.integer(1), q.integer(2), q.value(3).toString(), q.bytes(4)});
+        }
+        return result;
+    }
+
+    TillFolder folder;
+};
+
+TEST_F(TillLinkTest, ConnectShowsTrimmedNumbersAndRecordsAuthentication) {
+    TillRow till = folder.newTill("k.db", " 10 ", "\t2 ");
+    till.Ikk_AutentiseringType = 1;
+    TillLink link = folder.makeLink();
+    link.ConnectToTill(till);
+    EXPECT_EQ(folder.statuses, (QStringList{"Kobler til kasse 2 på avdeling 10 ...", "Koblet til kasse 2 på avdeling 10"}));
+    EXPECT_EQ(link.SourceAuthMethod(), TAuthMethod::amTrusted);
+    EXPECT_EQ(link.connectionSettings().server, "kasser");
+    EXPECT_EQ(link.connectionSettings().database, "k.db");
+    EXPECT_EQ(link.connectionSettings().timeoutSeconds, 6);
+    till.Ikk_AutentiseringType = 0;
+    link.ConnectToTill(till);
+    EXPECT_EQ(link.SourceAuthMethod(), TAuthMethod::amSQL);
+}
+
+TEST_F(TillLinkTest, MissingTillDatabaseFailsAndLeavesTheConnectingText) {
+    TillLink link = folder.makeLink();
+    const TillRow till = TillFolder::tillAt("finnes-ikke.db", "20", "3");
+    try {
+        link.ConnectToTill(till);
+        FAIL() << "connected to a missing database";
+    } catch (const Error& e) {
+        EXPECT_FALSE(e.message().contains(till.Ikk_Passord));
+    }
+    EXPECT_EQ(folder.statuses, QStringList{"Kobler til kasse 3 på avdeling 20 ..."});
+}
+
+TEST(ProviderTableTest, CodesSelectProvidersAndUnknownCodesKeepThePrevious) {
+    using sql::Provider;
+    const struct {
+        std::optional<int> code;
+        Provider expected;
+    } cases[] = {{std::nullopt, Provider::prSQL}, {0, Provider::prAuto},  {1, Provider::prCompact},
+                 {2, Provider::prNativeClient},   {3, Provider::prSQL},   {4, Provider::prNativeClient},
+                 {-1, Provider::prNativeClient}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(providerForCode(c.code, Provider::prNativeClient), c.expected) << c.code.value_or(-99);
+    }
+}
+
+TEST_F(TillLinkTest, ProviderIsCarriedToTheNextTillForCodesOutsideTheTable) {
+    TillRow first = folder.newTill("a.db", "10", "1");
+    TillRow second = folder.newTill("b.db", "10", "2");
+    TillLink link = folder.makeLink();
+    EXPECT_EQ(link.provider(), sql::Provider::prSQL);
+    first.Ikk_Provider = 0;
+    second.Ikk_Provider = 4;
+    link.ConnectToTill(first);
+    link.ConnectToTill(second);
+    EXPECT_EQ(link.provider(), sql::Provider::prAuto);
+    EXPECT_EQ(link.connectionSettings().provider, sql::Provider::prAuto);
+    second.Ikk_Provider.reset();
+    link.ConnectToTill(second);
+    EXPECT_EQ(link.provider(), sql::Provider::prSQL);
+}
+
+TEST_F(TillLinkTest, FetchTakesOnlyAPublishedRowWithStatus0) {
+    const TillRow till = folder.newTill("k.db");
+    TillLink link = folder.makeLink();
+    link.ConnectToTill(till);
+    EXPECT_TRUE(link.FetchSettingsFile().isEmpty()) << "empty table";
+
+    insertRow("k.db", 1, 1, 1, "[General]\r\nA=1\r\n");             // status 1: not for us
+    insertRow("k.db", 2, 0, 0, "[General]\r\nA=2\r\n");             // left for the till
+    insertRow("k.db", 3, 1, 0, "x", QStringLiteral("PRISFIL.CSV"));  // another kind of file
+    EXPECT_TRUE(link.FetchSettingsFile().isEmpty());
+
+    insertRow("k.db", 4, 1, 0, hex("efbbbf5b47656e6572616c5d0d0a4e61766e3dc3b8c3a6c3a50d0a"));
+    EXPECT_EQ(link.FetchSettingsFile(), (QStringList{"[General]", "Navn=øæå"}));
+    // The scratch file holds the bytes as published.
+    QFile scratch(folder.path("tmp.ini"));
+    ASSERT_TRUE(scratch.open(QIODevice::ReadOnly));
+    EXPECT_EQ(scratch.readAll(), hex("efbbbf5b47656e6572616c5d0d0a4e61766e3dc3b8c3a6c3a50d0a"));
+}
+
+TEST_F(TillLinkTest, NullPublishedObjectGivesNoLines) {
+    const TillRow till = folder.newTill("k.db");
+    sql::Connection c = folder.openDirect("k.db");
+    c.open();
+    c.execute("INSERT INTO BinaryObject (BO_ID, BO_TYPE, BO_DIRECTION, BO_STATUS) VALUES (1, 'TAMRIKPOS.INI', 1, 0)");
+    TillLink link = folder.makeLink();
+    link.ConnectToTill(till);
+    EXPECT_TRUE(link.FetchSettingsFile().isEmpty());
+}
+
+TEST_F(TillLinkTest, NextObjectIdIsOneAboveTheHighestOr1) {
+    const TillRow till = folder.newTill("k.db");
+    TillLink link = folder.makeLink();
+    link.ConnectToTill(till);
+    EXPECT_EQ(link.NextObjectId(), 1);
+    insertRow("k.db", QVariant(QMetaType(QMetaType::Int)), 1, 0, "a");
+    EXPECT_EQ(link.NextObjectId(), 1) << "every BO_ID NULL";
+    insertRow("k.db", 12, 1, 0, "a");
+    insertRow("k.db", 7, 1, 0, "a");
+    EXPECT_EQ(link.NextObjectId(), 13);
+}
+
+TEST_F(TillLinkTest, StoreAppendsARowWhenNoneIsLeftForTheTill) {
+    const TillRow till = folder.newTill("k.db");
+    TillLink link = folder.makeLink();
+    link.ConnectToTill(till);
+    EXPECT_EQ(link.StoreSettingsFile({"a", "b"}, false), 1);
+    const auto stored = rows("k.db");
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].id.toInt(), 1);
+    EXPECT_EQ(stored[0].direction, 0);
+    EXPECT_EQ(stored[0].status, 0);
+    EXPECT_EQ(stored[0].bytes, hex("610d0a620d0a"));
+    QFile scratch(folder.path("tmp.ini"));
+    ASSERT_TRUE(scratch.open(QIODevice::ReadOnly));
+    EXPECT_EQ(scratch.readAll(), hex("610d0a620d0a"));
+
+    link.StoreSettingsFile({}, false);
+    ASSERT_EQ(rows("k.db").size(), 1u);
+    EXPECT_TRUE(rows("k.db")[0].bytes.isEmpty());
+}
+
+TEST_F(TillLinkTest, StoreRewritesTheLeftRowWithANewNumberTimeAndStatus) {
+    const TillRow till = folder.newTill("k.db");
+    insertRow("k.db", 12, 1, 0, "published");
+    insertRow("k.db", 7, 0, 1, "old");
+    TillLink link = folder.makeLink();
+    link.ConnectToTill(till);
+    EXPECT_EQ(link.StoreSettingsFile({"[General]", "A=ø"}, true), 13);
+    const auto stored = rows("k.db");
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0].bytes, QByteArray("published"));
+    EXPECT_EQ(stored[1].id.toInt(), 13);
+    EXPECT_EQ(stored[1].status, 2);
+    EXPECT_NE(stored[1].when, QStringLiteral("2020-01-01 00:00:00"));
+    EXPECT_EQ(stored[1].bytes, hex("5b47656e6572616c5d0d0a413df80d0a"));
+    link.StoreSettingsFile({"x"}, false);
+    EXPECT_EQ(rows("k.db")[1].status, 0);
+    EXPECT_EQ(rows("k.db")[1].id.toInt(), 14);
+}
+
+TEST_F(TillLinkTest, StoreRewritesOnlyTheFirstOfTwoLeftRows) {
+    const TillRow till = folder.newTill("k.db");
+    insertRow("k.db", 3, 0, 1, "first");
+    insertRow("k.db", 4, 0, 0, "second");
+    TillLink link = folder.makeLink();
+    link.ConnectToTill(till);
+    link.StoreSettingsFile({"ny"}, false);
+    const auto stored = rows("k.db");
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0].bytes, hex("6e790d0a"));
+    EXPECT_EQ(stored[0].id.toInt(), 5);
+    EXPECT_EQ(stored[1].bytes, QByteArray("second"));
+    EXPECT_EQ(stored[1].id.toInt(), 4);
+}
+
+TEST_F(TillLinkTest, UnencodableSettingFailsTheStoreAndWritesNothing) {
+    const TillRow till = folder.newTill("k.db");
+    insertRow("k.db", 7, 0, 0, "old");
+    TillLink link = folder.makeLink();
+    link.ConnectToTill(till);
+    EXPECT_THROW(link.StoreSettingsFile({"[Printer]", "Bunntekst=谢谢"}, false), Error);
+    const auto stored = rows("k.db");
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].bytes, QByteArray("old"));
+    EXPECT_EQ(stored[0].id.toInt(), 7);
+    EXPECT_FALSE(QFile::exists(folder.path("tmp.ini")));
+}
+
+TEST_F(TillLinkTest, Utf8CodePageWritesTheMarkAndReadsBack) {
+    folder.configuration.codePage = QStringLiteral("UTF-8");
+    const TillRow till = folder.newTill("k.db");
+    TillLink link = folder.makeLink();
+    link.ConnectToTill(till);
+    link.StoreSettingsFile({"[General]", "Navn=Møller 谢"}, false);
+    EXPECT_TRUE(rows("k.db")[0].bytes.startsWith("\xEF\xBB\xBF"));
+}
+
+// Store, the till takes the file up and publishes it, fetch: the same lines.
+TEST_F(TillLinkTest, RoundTripThroughTheTillSimulator) {
+    const TillRow till = folder.newTill("k.db");
+    const QStringList lines = {"; kommentar", "[General]", "Butikknavn=Tamrik Sjøgata", "", "[Printer]",
+                               "Bunntekst=" + QString(2000, u'å')};
+    TillLink link = folder.makeLink();
+    link.ConnectToTill(till);
+    link.StoreSettingsFile(lines, false);
+    sql::Connection c = folder.openDirect("k.db");
+    c.open();
+    ASSERT_TRUE(tools::TillSimulator(c).takeUp());
+    EXPECT_FALSE(tools::TillSimulator(c).takeUp()) << "nothing left after taking up";
+    EXPECT_EQ(link.FetchSettingsFile(), lines);
+}
+
+// Two writers of BinaryObject at once: the link storing the head office's
+// file and the till software publishing its own. Each number is handed out once.
+TEST_F(TillLinkTest, ConcurrentWritersNeverGetTheSameObjectId) {
+    folder.newTill("k.db");
+    constexpr int kRounds = 20;
+    std::vector<int> linkIds;
+    std::vector<int> tillIds;
+    QString linkError;
+    QString tillError;
+    QThread* linkWriter = QThread::create([&] {
+        try {
+            TillLink link = folder.makeLink();
+            link.ConnectToTill(TillFolder::tillAt("k.db", "10", "1"));
+            for (int i = 0; i < kRounds; ++i) linkIds.push_back(link.StoreSettingsFile({QString::number(i)}, false));
+        } catch (const Error& e) {
+            linkError = e.message();
+        }
+    });
+    QThread* tillWriter = QThread::create([&] {
+        try {
+            sql::Connection c = folder.openDirect("k.db");
+            c.open();
+            tools::TillSimulator till(c);
+            for (int i = 0; i < kRounds; ++i) tillIds.push_back(till.publish(QByteArray::number(i)));
+        } catch (const Error& e) {
+            tillError = e.message();
+        }
+    });
+    linkWriter->start();
+    tillWriter->start();
+    linkWriter->wait();
+    tillWriter->wait();
+    delete linkWriter;
+    delete tillWriter;
+    ASSERT_TRUE(linkError.isEmpty()) << linkError.toStdString();
+    ASSERT_TRUE(tillError.isEmpty()) << tillError.toStdString();
+    std::set<int> all(linkIds.begin(), linkIds.end());
+    all.insert(tillIds.begin(), tillIds.end());
+    EXPECT_EQ(all.size(), size_t(2 * kRounds));
+}
+
+// The till software is between taking its number and writing its row when
+// the link stores: the link must wait for it and take the next number.
+TEST_F(TillLinkTest, StoreWaitsForAWriterThatHoldsTheLock) {
+    folder.newTill("k.db");
+    insertRow("k.db", 5, 1, 0, "published");
+    sql::Connection other = folder.openDirect("k.db");
+    other.open();
+    std::optional<sql::Transaction> otherWrite(std::in_place, other);
+    int otherId = 0;
+    {
+        sql::Query max(other, other.sqlText(sql::Statement::MaxObjectId));
+        max.open();
+        otherId = max.integer(0) + 1;
+    }
+    int linkId = 0;
+    QString linkError;
+    QThread* linkWriter = QThread::create([&] {
+        try {
+            TillLink link = folder.makeLink();
+            link.ConnectToTill(TillFolder::tillAt("k.db", "10", "1"));
+            linkId = link.StoreSettingsFile({"ny"}, false);
+        } catch (const Error& e) {
+            linkError = e.message();
+        }
+    });
+    linkWriter->start();
+    linkWriter->wait(500);  // time for the link to run into the lock (or, unlocked, to write)
+    other.execute("INSERT INTO BinaryObject (BO_ID, BO_TYPE, BO_DIRECTION, BO_STATUS) VALUES (:id, 'X', 1, 0)",
+                  {{"id", otherId}});
+    otherWrite->commit();
+    linkWriter->wait();
+    delete linkWriter;
+    ASSERT_TRUE(linkError.isEmpty()) << linkError.toStdString();
+    EXPECT_EQ(otherId, 6);
+    EXPECT_EQ(linkId, 7);
+    std::set<int> ids;
+    for (const Row& r : rows("k.db")) EXPECT_TRUE(ids.insert(r.id.toInt()).second) << "BO_ID " << r.id.toInt() << " twice";
+}
+
+// --- SQL Server through FreeTDS, loopback only ---------------------------------
+
+TEST_F(TillLinkTest, UnreachableSqlServerTillFailsWithTheDriversMessage) {
+    if (!sql::installedOdbcDrivers().contains(QLatin1String(sql::kFreeTdsDriver), Qt::CaseInsensitive)) {
+        GTEST_SKIP() << "FreeTDS ODBC driver not registered (run script/bootstrap)";
+    }
+    folder.configuration.driver = sql::DatabaseKind::SqlServer;
+    TillRow till = TillFolder::tillAt("Kasse", "30", "4");
+    till.Ikk_Server = QStringLiteral(" 127.0.0.1,%1 ").arg(sql::testing::refusedPort());
+    till.Ikk_Database = QStringLiteral("TamrikPOS");
+    TillLink link = folder.makeLink();
+    try {
+        link.ConnectToTill(till);
+        FAIL() << "reached a till nobody listens for";
+    } catch (const sql::DatabaseError& e) {
+        EXPECT_TRUE(e.message().contains(QLatin1String("[FreeTDS]"))) << e.message().toStdString();
+        EXPECT_FALSE(e.message().contains(till.Ikk_Passord));
+    }
+    EXPECT_EQ(folder.statuses, QStringList{"Kobler til kasse 4 på avdeling 30 ..."});
+    EXPECT_EQ(link.connectionSettings().timeoutSeconds, 6);
+    for (const QString& s : folder.statuses) EXPECT_FALSE(s.contains(till.Ikk_Passord));
+}
+
+}  // namespace
+}  // namespace tamrik
