@@ -1,0 +1,202 @@
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "data/sql/Connection.h"
+#include "data/sql/SqliteDatabase.h"
+#include "fleet/DemoFleet.h"
+#include "ui/OfferedTillsModel.h"
+#include "ui/VelgInternkundeKasse.h"
+#include "ui/VelgInternkundeKasseChooser.h"
+
+using namespace tamrik;
+
+namespace {
+
+sql::ConnectionSettings sqliteAt(const QString& folder, const QString& file) {
+    sql::ConnectionSettings s;
+    s.kind = sql::DatabaseKind::Sqlite;
+    s.server = folder;
+    s.database = file;
+    return s;
+}
+
+// The dialog over a demo fleet's catalogue, shown as a person meets it.
+class VelgInternkundeKasseTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        tools::FleetOptions options;
+        options.tills = 8;
+        fleet = tools::buildDemoFleet(dir.path(), options);
+        central.setSettings(sqliteAt(dir.path(), QLatin1String(tools::kCentralDatabase)));
+        central.open();
+        dialog = std::make_unique<TfrmVelgInternkundeKasse>(catalogue);
+        dialog->setMultiSelect(true);
+        dialog->openTills();
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    }
+
+    template <class W>
+    W* widget(const char* name) {
+        auto* found = dialog->findChild<W*>(name);
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    QString countText() { return widget<QLabel>("stSelectedCount")->text(); }
+    QPushButton* ok() { return widget<QPushButton>("OKBtn"); }
+    QTableView* grid() { return dialog->grid(); }
+
+    // Ctrl-click on a row, as a person marks several tills.
+    void ctrlClick(int row) {
+        const QRect cell = grid()->visualRect(grid()->model()->index(row, OfferedTillsModel::Kassenr));
+        QTest::mouseClick(grid()->viewport(), Qt::LeftButton, Qt::ControlModifier, cell.center());
+    }
+    QString cellText(int row, int column) { return grid()->model()->index(row, column).data().toString(); }
+
+    QTemporaryDir dir;
+    tools::Fleet fleet;
+    sql::Connection central;
+    TillCatalogue catalogue{central};
+    std::unique_ptr<TfrmVelgInternkundeKasse> dialog;
+};
+
+TEST_F(VelgInternkundeKasseTest, StartsWithNothingChosenAndTheCatalogueShown) {
+    EXPECT_EQ(dialog->windowTitle(), "Velg avdelinger/kasser");
+    EXPECT_EQ(countText(), "0 valgt");
+    EXPECT_FALSE(ok()->isEnabled());
+    EXPECT_EQ(grid()->model()->rowCount(), int(fleet.tills.size()) - 1) << "all but the inactive till";
+    QStringList captions;
+    for (int c = 0; c < grid()->model()->columnCount(); ++c)
+        captions << grid()->model()->headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(captions, (QStringList{"Kundenr", "Navn", "Adresse", "Avdeling", "Kassenr"}));
+    EXPECT_FALSE(widget<QLabel>("lblNoData")->isVisible());
+    EXPECT_EQ(widget<QLabel>("lblInstruction")->text(),
+              "Velg de kassene som skal behandles. Bruk Ctrl og Shift for å markere flere");
+    dialog->setMultiSelect(false);
+    EXPECT_FALSE(dialog->MultiSelect());
+    EXPECT_EQ(widget<QLabel>("lblInstruction")->text(), "Velg den kassen som skal behandles.");
+
+    // Enter with nothing chosen does not close the window.
+    grid()->setFocus();
+    QTest::keyClick(grid(), Qt::Key_Return);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
+}
+
+TEST_F(VelgInternkundeKasseTest, CountAndOkFollowTheSelection) {
+    for (int row : {0, 2, 4}) ctrlClick(row);
+    EXPECT_EQ(countText(), "3 valgt");
+    EXPECT_TRUE(ok()->isEnabled());
+    for (int row : {0, 2, 4}) ctrlClick(row);
+    EXPECT_EQ(countText(), "0 valgt");
+    EXPECT_FALSE(ok()->isEnabled());
+}
+
+TEST_F(VelgInternkundeKasseTest, ChosenTillsFollowTheGridOrderNotTheClicks) {
+    ctrlClick(1);
+    ctrlClick(0);
+    TKasseCollection chosen = dialog->chosenTills();
+    ASSERT_EQ(chosen.count(), 2);
+    EXPECT_EQ(chosen[0].Kassenr, cellText(0, OfferedTillsModel::Kassenr));
+    EXPECT_EQ(chosen[0].Avdnr, cellText(0, OfferedTillsModel::Avdeling));
+    EXPECT_EQ(chosen[0].AvdNavn, cellText(0, OfferedTillsModel::Adresse));
+    EXPECT_EQ(chosen[0].Ik_Ku_ID, grid()->model()->index(0, OfferedTillsModel::Kundenr).data().toInt());
+    EXPECT_EQ(chosen[1].Kassenr, cellText(1, OfferedTillsModel::Kassenr));
+
+    // Department 10 stands in Møllergata, 20 in Kongens gate: sorted by
+    // Adresse, department 20's till comes first.
+    grid()->clearSelection();
+    const int dept10 = 0;
+    int dept20 = -1;
+    for (int r = 0; r < grid()->model()->rowCount(); ++r)
+        if (cellText(r, OfferedTillsModel::Avdeling) == "20" && dept20 < 0) dept20 = r;
+    ASSERT_EQ(cellText(dept10, OfferedTillsModel::Avdeling), "10");
+    ASSERT_GE(dept20, 0);
+    ctrlClick(dept10);
+    ctrlClick(dept20);
+    const QHeaderView* header = grid()->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(OfferedTillsModel::Adresse) + 5, header->height() / 2));
+    chosen = dialog->chosenTills();
+    ASSERT_EQ(chosen.count(), 2);
+    EXPECT_EQ(chosen[0].Avdnr, "20");
+    EXPECT_EQ(chosen[1].Avdnr, "10");
+}
+
+TEST_F(VelgInternkundeKasseTest, QuickFilterNarrowsTheList) {
+    QLineEdit* filter = widget<QLineEdit>("edFilter");
+    QTest::keyClicks(filter, "tromsø");
+    ASSERT_GT(grid()->model()->rowCount(), 0);
+    for (int r = 0; r < grid()->model()->rowCount(); ++r)
+        EXPECT_TRUE(cellText(r, OfferedTillsModel::Adresse).contains("Tromsø"));
+    QTest::keyClicks(filter, "xyz");
+    EXPECT_EQ(grid()->model()->rowCount(), 0);
+    EXPECT_TRUE(widget<QLabel>("lblNoData")->isVisible());
+}
+
+// Execute runs the modal loop: OK gives the chosen tills, Escape nothing.
+TEST_F(VelgInternkundeKasseTest, ExecuteReturnsTheChoiceOnOkAndNothingOnEscape) {
+    dialog->hide();
+    TKasseCollection tills;
+    tills.add();
+    QTimer::singleShot(0, dialog.get(), [this] {
+        ctrlClick(0);
+        QTest::keyClick(grid(), Qt::Key_Return);
+    });
+    ASSERT_TRUE(dialog->Execute(tills));
+    ASSERT_EQ(tills.count(), 1);
+    EXPECT_EQ(tills[0].Kassenr, cellText(0, OfferedTillsModel::Kassenr));
+
+    QTimer::singleShot(0, dialog.get(), [this] { QTest::keyClick(grid(), Qt::Key_Escape); });
+    EXPECT_FALSE(dialog->Execute(tills));
+    EXPECT_TRUE(tills.isEmpty());
+}
+
+TEST(VelgInternkundeKasseEmptyTest, EmptyCatalogueShowsNoDataAndOnlyCancelEnds) {
+    QTemporaryDir dir;
+    sql::createSqliteDatabase(dir.filePath("c.db"), sql::sqliteCentralSchema());
+    sql::Connection central(sqliteAt(dir.path(), "c.db"));
+    central.open();
+    const TillCatalogue catalogue(central);
+    TfrmVelgInternkundeKasse dialog(catalogue);
+    dialog.openTills();
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    auto* noData = dialog.findChild<QLabel*>("lblNoData");
+    ASSERT_NE(noData, nullptr);
+    EXPECT_TRUE(noData->isVisible());
+    EXPECT_EQ(noData->text(), "<Ingen data>");
+    EXPECT_FALSE(dialog.findChild<QPushButton*>("OKBtn")->isEnabled());
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
+// The chooser the main window hands to BuildTillList: a fresh dialog in
+// multi-select mode; cancelling gives no tills.
+TEST_F(VelgInternkundeKasseTest, ChooserShowsAMultiSelectDialogAndReportsCancel) {
+    QWidget owner;
+    VelgInternkundeKasseChooser chooser(&owner, catalogue);
+    bool wasMulti = false;
+    QTimer::singleShot(0, &owner, [&] {
+        auto* shown = qobject_cast<TfrmVelgInternkundeKasse*>(QApplication::activeModalWidget());
+        ASSERT_NE(shown, nullptr);
+        wasMulti = shown->MultiSelect();
+        shown->findChild<QPushButton*>("CancelBtn")->click();
+    });
+    TKasseCollection tills;
+    EXPECT_FALSE(chooser.Execute(tills));
+    EXPECT_TRUE(wasMulti);
+    EXPECT_TRUE(owner.findChildren<TfrmVelgInternkundeKasse*>().isEmpty()) << "the dialog is released";
+}
+
+}  // namespace
