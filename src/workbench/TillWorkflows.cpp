@@ -1,0 +1,143 @@
+#include "workbench/TillWorkflows.h"
+
+#include "data/SettingsFileBytes.h"
+
+namespace tamrik {
+
+namespace {
+
+// Runs `f` when the scope ends, however it ends.
+template <typename F>
+class Finally {
+public:
+    explicit Finally(F f) : f_(std::move(f)) {}
+    ~Finally() {
+        try {
+            f_();
+        } catch (...) {
+            // Clean-up must not replace the failure already on its way.
+        }
+    }
+    Finally(const Finally&) = delete;
+    Finally& operator=(const Finally&) = delete;
+
+private:
+    F f_;
+};
+
+// Leaves the new file in the till database through the till link; the bytes
+// it returns are those the link stores, for the local copy.
+class LinkStore : public TillFileStore {
+public:
+    LinkStore(TillLink& link, QString codePage, bool immediate)
+        : link_(link), codePage_(std::move(codePage)), immediate_(immediate) {}
+
+    QByteArray StoreSettingsFile(const QStringList& lines) override {
+        QByteArray bytes = SettingsFileBytes::encode(lines, codePage_);
+        link_.StoreSettingsFile(lines, immediate_);
+        return bytes;
+    }
+
+private:
+    TillLink& link_;
+    QString codePage_;
+    bool immediate_;
+};
+
+}  // namespace
+
+TillWorkflows::TillWorkflows(Parts parts) : p_(std::move(parts)) {}
+
+void TillWorkflows::actiHentInnstillingerExecute() {
+    p_.host.AddToLog(QStringLiteral("Starter henting av TamrikPOS.ini fra kasser."), false);
+    Finally cleanup([this] {
+        p_.workbench.clearDirty();
+        p_.host.setInputEnabled(true);
+        p_.host.focusFirstRow();
+        p_.host.ShowStatus(QString());
+    });
+    p_.host.setInputEnabled(false);
+
+    TillList& tills = p_.workbench.memKasse();
+    const bool chosen = p_.catalogue.BuildTillList(
+        p_.chooser, tills,
+        [this] {
+            p_.workbench.memInnstilling().empty();
+            p_.workbench.clearFetchFailures();
+        },
+        [this](const QString& text) { p_.host.ShowStatus(text); });
+    if (!chosen) return;
+
+    for (tills.first(); !tills.eof(); tills.next()) {
+        try {
+            p_.link.ConnectToTill(tills.current());
+            FetchTill();
+            p_.host.enableUpdate();
+        } catch (...) {
+            // One line per failed till; its own message is not shown. The
+            // till keeps what it had loaded, but is never sent a file.
+            const TillRow& till = tills.current();
+            p_.workbench.markFetchFailed(till);
+            p_.host.AddToLog(QStringLiteral("Klarte ikke å hente TamrikPOS.ini innstillinger fra avd. %1 kasse %2")
+                                 .arg(till.departmentForMessages(), till.tillForMessages()),
+                             true);
+        }
+    }
+    p_.host.AddToLog(QStringLiteral("Fullført henting av TamrikPOS.ini fra kasser."), false);
+}
+
+void TillWorkflows::FetchTill() {
+    const TillRow& till = p_.workbench.memKasse().current();
+    const QString department = till.departmentForMessages();
+    const QString tillNumber = till.tillForMessages();
+    p_.host.ShowStatus(QStringLiteral("Henter TamrikPOS.ini innstillinger på kasse %1 på avdeling %2 ...")
+                           .arg(tillNumber, department));
+    const QStringList lines = p_.link.FetchSettingsFile();
+    p_.workbench.LoadSettingsRows(department, tillNumber, lines);
+    p_.host.AddToLog(QStringLiteral("Hentet TamrikPOS.ini fra avd. %1 kasse %2").arg(department, tillNumber), false);
+}
+
+void TillWorkflows::actiOppdaterEndringerExecute() {
+    if (!p_.prompts.askYesNo(QStringLiteral("Vil du oppdatere TamrikPOS.ini filen på kassene?"))) return;
+    if (p_.host.immediateEffect() &&
+        !p_.prompts.askYesNo(QStringLiteral("TamrikPOS vil omstartes. Vil du fortsette?")))
+        return;
+    if (p_.host.gridFilterActive() &&
+        !p_.prompts.askYesNo(QStringLiteral("Autofilter er aktivt og kan føre til at elementer blir utelatt fra ini "
+                                            "filen. Vil du likevel fortsette?"),
+                             Prompts::Tone::Warning))
+        return;
+
+    p_.host.AddToLog(QStringLiteral("Starter oppdatering av endringer til kasser"), false);
+    p_.host.uncheckChangedLinesView();
+
+    Finally cleanup([this] {
+        p_.host.setCommandsBlocked(false);
+        p_.host.focusFirstRow();
+        p_.host.ShowStatus(QString());
+    });
+    p_.host.setCommandsBlocked(true);
+    updateTills();
+}
+
+void TillWorkflows::updateTills() {
+    TillList& tills = p_.workbench.memKasse();
+    SettingsFileWriter writer(p_.workbench, p_.grid, p_.host, p_.applicationFolder, p_.clock);
+    LinkStore store(p_.link, p_.codePage, p_.host.immediateEffect());
+    // No protection per till: the first failure ends the update.
+    for (tills.first(); !tills.eof(); tills.next()) {
+        const TillRow& till = tills.current();
+        p_.link.ConnectToTill(till);
+        if (p_.workbench.fetchFailed(till)) {
+            // Its settings never reached the table: whatever rows it has
+            // would replace its whole file.
+            p_.host.AddToLog(QStringLiteral("Ikke sendt ny TamrikPOS.ini fil avd. %1 kasse %2")
+                                 .arg(till.Ik_Avdelingsnummer, till.tillForMessages()),
+                             false);
+            continue;
+        }
+        writer.WriteTillSettings(store);
+    }
+}
+
+}  // namespace tamrik

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "data/TillCatalogue.h"
+#include "data/TillChooser.h"
+#include "data/TillLink.h"
+#include "workbench/GridOrder.h"
+#include "workbench/Prompts.h"
+#include "workbench/SettingsFileWriter.h"
+#include "workbench/SettingsWorkbench.h"
+#include "workbench/WorkflowHost.h"
+
+#include <QDateTime>
+#include <functional>
+
+namespace tamrik {
+
+// The two main commands without their window: "Hent innstillinger" visits
+// every chosen till and merges its published settings file into the table;
+// "Oppdater endringer..." sends every till of the last fetch its complete new
+// file. Failures that end a command go on to the caller (shown in a message
+// box); a refused question or a cancelled selection ends it silently.
+class TillWorkflows {
+public:
+    struct Parts {
+        SettingsWorkbench& workbench;
+        TillCatalogue& catalogue;
+        TillLink& link;
+        TillChooser& chooser;
+        GridOrder& grid;
+        Prompts& prompts;
+        WorkflowHost& host;
+        QString applicationFolder;
+        QString codePage;  // of the till files, for the local copies
+        std::function<QDateTime()> clock = &QDateTime::currentDateTime;
+    };
+
+    explicit TillWorkflows(Parts parts);
+
+    void actiHentInnstillingerExecute();
+    void actiOppdaterEndringerExecute();
+
+    // Fetches the current till of the working till list into the table.
+    void FetchTill();
+
+private:
+    void updateTills();
+
+    Parts p_;
+};
+
+}  // namespace tamrik

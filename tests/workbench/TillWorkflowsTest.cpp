@@ -1,0 +1,253 @@
+#include "workbench/TillWorkflows.h"
+
+#include "data/Configuration.h"
+#include "data/sql/Connection.h"
+#include "fleet/DemoFleet.h"
+#include "fleet/TillSimulator.h"
+#include "support/Error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace tamrik;
+
+namespace {
+
+class ScriptedChooser : public TillChooser {
+public:
+    std::optional<std::vector<TKasseItem>> answer;
+    bool Execute(TKasseCollection& collection) override {
+        collection.clear();
+        if (!answer) return false;
+        for (const TKasseItem& item : *answer) collection.add() = item;
+        return true;
+    }
+};
+
+class ScriptedPrompts : public Prompts {
+public:
+    bool askYesNo(const QString& text, Tone) override {
+        questions << text;
+        return answers.isEmpty() ? true : answers.takeFirst();
+    }
+    void showError(const QString& text) override { errors << text; }
+    void showMessage(const QString& text) override { errors << text; }
+    QStringList questions, errors;
+    QList<bool> answers;
+};
+
+class RecordingHost : public WorkflowHost {
+public:
+    void AddToLog(const QString& text, bool isError) override { log.prepend((isError ? "!! " : "") + text); }
+    void ShowStatus(const QString& text) override { status = text; }
+    void setInputEnabled(bool enabled) override { inputEnabled = enabled; }
+    void setCommandsBlocked(bool blocked) override { commandsBlocked = blocked; }
+    void enableUpdate() override { updateEnabled = true; }
+    void focusFirstRow() override { ++focusedFirst; }
+    bool immediateEffect() const override { return immediate; }
+    bool gridFilterActive() const override { return filterActive; }
+    void uncheckChangedLinesView() override { ++unchecked; }
+
+    QStringList log;  // newest first, as the window shows it
+    QString status = "x";
+    bool inputEnabled = true, commandsBlocked = false, updateEnabled = false;
+    bool immediate = false, filterActive = false;
+    int focusedFirst = 0, unchecked = 0;
+};
+
+// The whole table in table order, as the grid would show it sorted.
+class TableOrder : public GridOrder {
+public:
+    explicit TableOrder(const SettingsTable& t) : t_(t) {}
+    std::vector<int> selectedRecIds() const override { return {}; }
+    void sortBySectionAndName() override {}
+    std::vector<int> displayOrder() const override {
+        std::vector<const SettingsRow*> rows;
+        for (int i = 0; i < t_.count(); ++i) rows.push_back(&t_.rowAt(i));
+        std::stable_sort(rows.begin(), rows.end(), [](const SettingsRow* a, const SettingsRow* b) {
+            const int s = a->Seksjon.compare(b->Seksjon, Qt::CaseInsensitive);
+            return s != 0 ? s < 0 : a->Navn.compare(b->Navn, Qt::CaseInsensitive) < 0;
+        });
+        std::vector<int> ids;
+        for (const SettingsRow* r : rows) ids.push_back(r->RecId);
+        return ids;
+    }
+
+private:
+    const SettingsTable& t_;
+};
+
+TKasseItem itemOf(const tools::FleetTill& t) {
+    TKasseItem i;
+    i.Ik_Ku_ID = t.kuId;
+    i.Avdnr = t.avdelingsnummer;
+    i.Kassenr = t.kassenummer;
+    i.AvdNavn = t.address;
+    return i;
+}
+
+class WorkflowsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        tools::FleetOptions options;
+        options.tills = 12;
+        fleet = tools::buildDemoFleet(dir.path(), options);
+        appFolder = dir.path() + "/";
+        config = Configuration::load(appFolder + "TamrikPosManager.ini");
+        central.setSettings(config.centralConnectionSettings(appFolder));
+        central.open();
+        link = std::make_unique<TillLink>(config, appFolder, [this](const QString& s) { host.ShowStatus(s); });
+        workflows = std::make_unique<TillWorkflows>(TillWorkflows::Parts{
+            wb, catalogue, *link, chooser, grid, prompts, host, appFolder, config.codePage,
+            [] { return QDateTime(QDate(2024, 3, 5), QTime(14, 7)); }});
+    }
+
+    const tools::FleetTill& tillOf(tools::TillCase c, int nth = 0) const {
+        for (const auto& t : fleet.tills)
+            if (t.tillCase == c && nth-- == 0) return t;
+        throw Error("no such till in the fleet");
+    }
+
+    QString ident(const tools::FleetTill& t) const { return "avd. " + t.avdelingsnummer + " kasse " + t.kassenummer; }
+
+    QTemporaryDir dir;
+    tools::Fleet fleet;
+    QString appFolder;
+    Configuration config;
+    sql::Connection central;
+    TillCatalogue catalogue{central};
+    SettingsWorkbench wb;
+    ScriptedChooser chooser;
+    ScriptedPrompts prompts;
+    RecordingHost host;
+    TableOrder grid{wb.memInnstilling()};
+    std::unique_ptr<TillLink> link;
+    std::unique_ptr<TillWorkflows> workflows;
+};
+
+}  // namespace
+
+TEST_F(WorkflowsTest, FetchLogsEveryTillAndGoesOnAfterAFailure) {
+    const auto& first = tillOf(tools::TillCase::Ordinary, 0);
+    const auto& missing = tillOf(tools::TillCase::MissingDatabase);
+    const auto& third = tillOf(tools::TillCase::Ordinary, 1);
+    chooser.answer = std::vector{itemOf(first), itemOf(missing), itemOf(third)};
+
+    workflows->actiHentInnstillingerExecute();
+
+    EXPECT_EQ(host.log, QStringList({"Fullført henting av TamrikPOS.ini fra kasser.", "Hentet TamrikPOS.ini fra " + ident(third),
+                                     "!! Klarte ikke å hente TamrikPOS.ini innstillinger fra " + ident(missing),
+                                     "Hentet TamrikPOS.ini fra " + ident(first),
+                                     "Starter henting av TamrikPOS.ini fra kasser."}));
+    EXPECT_GT(wb.memInnstilling().count(), 0);
+    EXPECT_FALSE(wb.IsDirty());
+    EXPECT_TRUE(host.inputEnabled);
+    EXPECT_TRUE(host.updateEnabled);
+    EXPECT_EQ(host.status, "");
+    EXPECT_EQ(host.focusedFirst, 1);
+}
+
+TEST_F(WorkflowsTest, CancelledSelectionKeepsEverythingButClearsTheFlag) {
+    chooser.answer = std::vector{itemOf(tillOf(tools::TillCase::Ordinary))};
+    workflows->actiHentInnstillingerExecute();
+    const int rows = wb.memInnstilling().count();
+    wb.memInnstilling().first();
+    wb.memInnstilling().edit();
+    wb.memInnstilling().setNyVerdi(QString("x"));
+    wb.memInnstilling().post();
+    ASSERT_TRUE(wb.IsDirty());
+    host.log.clear();
+
+    chooser.answer.reset();
+    workflows->actiHentInnstillingerExecute();
+    EXPECT_EQ(host.log, QStringList({"Starter henting av TamrikPOS.ini fra kasser."}));
+    EXPECT_EQ(wb.memInnstilling().count(), rows);
+    EXPECT_EQ(wb.memKasse().count(), 1);
+    EXPECT_FALSE(wb.IsDirty());
+    EXPECT_TRUE(host.inputEnabled);
+
+    chooser.answer = std::vector<TKasseItem>{};
+    EXPECT_THROW(workflows->actiHentInnstillingerExecute(), Error) << "no till chosen";
+    EXPECT_EQ(wb.memInnstilling().count(), rows);
+    EXPECT_TRUE(host.inputEnabled);
+}
+
+TEST_F(WorkflowsTest, UpdateSendsTheChangeAndASecondFetchShowsIt) {
+    const auto& t = tillOf(tools::TillCase::Ordinary);
+    chooser.answer = std::vector{itemOf(t), itemOf(tillOf(tools::TillCase::NoPublishedFile))};
+    workflows->actiHentInnstillingerExecute();
+    SettingsTable& table = wb.memInnstilling();
+    table.first();
+    const QString seksjon = table.current().Seksjon, navn = table.current().Navn;
+    table.edit();
+    table.setNyVerdi(QString("Ny verdi æøå"));
+    table.post();
+    host.log.clear();
+
+    workflows->actiOppdaterEndringerExecute();
+    EXPECT_EQ(prompts.questions, QStringList({"Vil du oppdatere TamrikPOS.ini filen på kassene?"}));
+    const auto& empty = tillOf(tools::TillCase::NoPublishedFile);
+    EXPECT_EQ(host.log, QStringList({"Ikke sendt ny TamrikPOS.ini fil " + ident(empty),
+                                     "Sendt ny TamrikPOS.ini fil " + ident(t),
+                                     "Starter oppdatering av endringer til kasser"}));
+    EXPECT_FALSE(host.commandsBlocked);
+    EXPECT_EQ(host.unchecked, 1);
+    EXPECT_TRUE(QFile::exists(appFolder + "IniFiles/TamrikPOS_" + t.avdelingsnummer + "_" + t.kassenummer + ".ini"));
+
+    // The till takes the file up; the next fetch shows the new value as current.
+    tools::takeUpFleet(fleet.folder);
+    chooser.answer = std::vector{itemOf(t)};
+    workflows->actiHentInnstillingerExecute();
+    const int found = table.findKey(t.kuId, t.kassenummer, typeTamrikPosIni(), seksjon, navn);
+    ASSERT_NE(found, 0);
+    EXPECT_EQ(table.findByRecId(found)->GammelVerdi, "Ny verdi æøå");
+}
+
+TEST_F(WorkflowsTest, ARefusedQuestionChangesNothing) {
+    chooser.answer = std::vector{itemOf(tillOf(tools::TillCase::Ordinary))};
+    workflows->actiHentInnstillingerExecute();
+    host.log.clear();
+    host.immediate = true;
+    host.filterActive = true;
+    for (int refusedAt = 0; refusedAt < 3; ++refusedAt) {
+        prompts.questions.clear();
+        prompts.answers = {true, true, true};
+        prompts.answers[refusedAt] = false;
+        workflows->actiOppdaterEndringerExecute();
+        EXPECT_EQ(prompts.questions.size(), refusedAt + 1);
+        EXPECT_TRUE(host.log.isEmpty());
+        EXPECT_EQ(host.unchecked, 0);
+    }
+}
+
+TEST_F(WorkflowsTest, ATillWhoseFetchFailedIsNeverSentAFile) {
+    const auto& t = tillOf(tools::TillCase::Ordinary);
+    const QString file = fleet.tillFile(t);
+    ASSERT_TRUE(QFile::rename(file, file + ".away"));
+    chooser.answer = std::vector{itemOf(t)};
+    workflows->actiHentInnstillingerExecute();
+    ASSERT_TRUE(QFile::rename(file + ".away", file));
+    host.log.clear();
+
+    workflows->actiOppdaterEndringerExecute();
+    EXPECT_EQ(host.log.first(), "Ikke sendt ny TamrikPOS.ini fil " + ident(t));
+    EXPECT_FALSE(QDir(appFolder + "IniFiles").exists());
+}
+
+TEST_F(WorkflowsTest, AnUnreachableTillEndsTheUpdateThere) {
+    const auto& ok = tillOf(tools::TillCase::Ordinary);
+    const auto& later = tillOf(tools::TillCase::Ordinary, 1);
+    chooser.answer = std::vector{itemOf(ok), itemOf(later)};
+    workflows->actiHentInnstillingerExecute();
+    const QString file = fleet.tillFile(later);
+    ASSERT_TRUE(QFile::rename(file, file + ".away"));
+    host.log.clear();
+
+    EXPECT_THROW(workflows->actiOppdaterEndringerExecute(), Error);
+    EXPECT_EQ(host.log.first(), "Sendt ny TamrikPOS.ini fil " + ident(ok));
+    EXPECT_FALSE(host.commandsBlocked);
+    EXPECT_EQ(host.status, "");
+}
