@@ -72,7 +72,7 @@ void fillTillDatabase(const QString& path, const FleetTill& till, int index, con
         case TillCase::TwoLeftRows:
             insertObject(c, 2, 1, 0, SettingsFileBytes::encode(lines, codePage));
             insertObject(c, 3, 0, 1, SettingsFileBytes::encode(lines.mid(0, 3), codePage));
-            insertObject(c, 4, 0, 0, SettingsFileBytes::encode(lines.mid(0, 5), codePage));
+            insertObject(c, 4, 0, 1, SettingsFileBytes::encode(lines.mid(0, 5), codePage));  // both taken up long ago
             break;
         case TillCase::Utf8Bom:
             insertObject(c, 2, 1, 0, SettingsFileBytes::encode(lines, QStringLiteral("UTF-8")));

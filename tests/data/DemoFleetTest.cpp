@@ -1,0 +1,101 @@
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "data/Configuration.h"
+#include "data/TillCatalogue.h"
+#include "data/TillLink.h"
+#include "fleet/DemoFleet.h"
+#include "fleet/DemoSettingsFile.h"
+#include "fleet/TillSimulator.h"
+#include "support/Error.h"
+
+namespace tamrik {
+namespace {
+
+// Chooses every till offered, in catalogue order.
+class ChooseAll : public TillChooser {
+public:
+    explicit ChooseAll(const TillCatalogue& catalogue) : catalogue_(catalogue) {}
+    bool Execute(TKasseCollection& tills) override {
+        tills.clear();
+        for (const OfferedTill& t : catalogue_.tillsOffered()) tills.add() = t.toKasseItem();
+        return true;
+    }
+
+private:
+    const TillCatalogue& catalogue_;
+};
+
+// The demo fleet as the program meets it: its own configuration file, the
+// catalogue, the link; then the till simulator takes up what was stored.
+class DemoFleetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        tools::FleetOptions options;
+        options.tills = 14;
+        fleet = tools::buildDemoFleet(dir.path(), options);
+        appFolder = fleet.folder + '/';
+        configuration = Configuration::load(appFolder + Configuration::kFileName);
+        central.setSettings(configuration.centralConnectionSettings(appFolder));
+        central.open();
+        ChooseAll all(catalogue);
+        ASSERT_TRUE(catalogue.BuildTillList(all, memKasse, {}, {}));
+    }
+
+    const tools::FleetTill& fleetTillOf(const TillRow& row) const {
+        for (const auto& t : fleet.tills)
+            if (t.kuId == row.Ik_Ku_Id && t.kassenummer == row.Ik_Kassenummer) return t;
+        throw Error("not in the fleet");
+    }
+    int indexOf(const tools::FleetTill& till) const { return int(&till - fleet.tills.data()); }
+
+    QTemporaryDir dir;
+    tools::Fleet fleet;
+    QString appFolder;
+    Configuration configuration;
+    sql::Connection central;
+    TillCatalogue catalogue{central};
+    TillList memKasse;
+};
+
+TEST_F(DemoFleetTest, EveryKindOfTillFetchesAsItShould) {
+    TillLink link(configuration, appFolder, {});
+    EXPECT_EQ(memKasse.count(), int(fleet.tills.size()) - 1);
+    int fetched = 0;
+    for (memKasse.first(); !memKasse.eof(); memKasse.next()) {
+        const tools::FleetTill& till = fleetTillOf(memKasse.current());
+        if (till.tillCase == tools::TillCase::MissingDatabase) {
+            EXPECT_THROW(link.ConnectToTill(memKasse.current()), Error);
+            continue;
+        }
+        link.ConnectToTill(memKasse.current());
+        const QStringList lines = link.FetchSettingsFile();
+        switch (till.tillCase) {
+            case tools::TillCase::NoPublishedFile:
+            case tools::TillCase::PublishedStatus1:
+                EXPECT_TRUE(lines.isEmpty()) << till.database.toStdString();
+                break;
+            default:
+                EXPECT_EQ(lines, tools::demoSettingsFile(indexOf(till), 1)) << till.database.toStdString();
+                ++fetched;
+        }
+    }
+    EXPECT_GE(fetched, 8);
+}
+
+TEST_F(DemoFleetTest, StoredFileIsTakenUpAndFetchedAgain) {
+    TillLink link(configuration, appFolder, {});
+    memKasse.first();
+    link.ConnectToTill(memKasse.current());
+    QStringList lines = link.FetchSettingsFile();
+    ASSERT_FALSE(lines.isEmpty());
+    lines << "[Printer]" << "Bunntekst=Ny tekst på kvitteringen";
+    link.StoreSettingsFile(lines, true);
+    const QStringList tookUp = tools::takeUpFleet(fleet.folder);
+    EXPECT_EQ(tookUp, QStringList{fleet.tills[0].database}) << "only the till that got a file";
+    EXPECT_EQ(link.FetchSettingsFile(), lines);
+}
+
+}  // namespace
+}  // namespace tamrik
