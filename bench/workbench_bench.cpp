@@ -4,7 +4,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <malloc.h>
 #include <memory>
 #include <sys/resource.h>
@@ -93,11 +92,3 @@ void BM_TillFilterOn(benchmark::State& state) {
 BENCHMARK(BM_TillFilterOn)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
