@@ -1,9 +1,9 @@
 #include "ui/SettingsGridModel.h"
 
 #include "ui/SettingsGridColumns.h"
+#include "workbench/CollatedRanks.h"
 
 #include <QBrush>
-#include <QCollator>
 #include <QColor>
 #include <QFont>
 #include <algorithm>
@@ -47,38 +47,6 @@ const QString& textValue(const SettingsRow& row, SettingsField field) {
         case SettingsField::NyVerdi: return row.NyVerdi ? *row.NyVerdi : emptyText();
         default: return emptyText();
     }
-}
-
-// Above this many distinct texts, sort keys are cheaper than comparisons.
-constexpr size_t kSortKeyThreshold = 2048;
-
-// Orders distinct texts by the collator; with distinctByExactText, texts that
-// collate equal still get ranks of their own (binary order between them).
-std::vector<int> rankTexts(const std::vector<QString>& texts, const QCollator& collator, bool distinctByExactText) {
-    std::vector<int> byText(texts.size());
-    std::iota(byText.begin(), byText.end(), 0);
-    std::vector<int> rankOf(texts.size(), 0);
-    auto assign = [&](auto&& compare) {
-        std::sort(byText.begin(), byText.end(), [&](int a, int b) {
-            const int c = compare(a, b);
-            return c != 0 ? c < 0 : texts[size_t(a)] < texts[size_t(b)];
-        });
-        int rank = -1;
-        for (size_t i = 0; i < byText.size(); ++i) {
-            const bool sameAsPrevious = i > 0 && !distinctByExactText && compare(byText[i - 1], byText[i]) == 0;
-            if (!sameAsPrevious) ++rank;
-            rankOf[size_t(byText[i])] = rank;
-        }
-    };
-    if (texts.size() > kSortKeyThreshold) {
-        std::vector<QCollatorSortKey> keys;
-        keys.reserve(texts.size());
-        for (const QString& t : texts) keys.push_back(collator.sortKey(t));
-        assign([&](int a, int b) { return keys[size_t(a)].compare(keys[size_t(b)]); });
-    } else {
-        assign([&](int a, int b) { return collator.compare(texts[size_t(a)], texts[size_t(b)]); });
-    }
-    return rankOf;
 }
 
 struct Ranks {
@@ -243,9 +211,7 @@ QStringList SettingsGridModel::filterValues(SettingsField field) const {
             values.push_back(text);
         }
     }
-    QCollator collator(locale_);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    const std::vector<int> rank = rankTexts(values, collator, true);
+    const std::vector<int> rank = collatedRanks(values, gridCollator(locale_), true);
     QStringList sorted;
     sorted.resize(qsizetype(values.size()));
     for (size_t i = 0; i < values.size(); ++i) sorted[rank[i]] = values[i];
@@ -290,9 +256,7 @@ std::vector<int> SettingsGridModel::ranksOf(SettingsField field, bool distinctBy
         }
         idOf.push_back(lastId);
     }
-    QCollator collator(locale_);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    const std::vector<int> rankOfId = rankTexts(distinct, collator, distinctByExactText);
+    const std::vector<int> rankOfId = collatedRanks(distinct, gridCollator(locale_), distinctByExactText);
     for (size_t i = 0; i < rows.size(); ++i) rank[size_t(rows[i])] = rankOfId[size_t(idOf[i])];
     return rank;
 }

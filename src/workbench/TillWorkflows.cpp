@@ -94,6 +94,7 @@ void TillWorkflows::FetchTill() {
                            .arg(tillNumber, department));
     const QStringList lines = p_.link.FetchSettingsFile();
     p_.workbench.LoadSettingsRows(department, tillNumber, lines);
+    if (p_.fetched) p_.fetched(till, lines);
     p_.host.AddToLog(QStringLiteral("Hentet TamrikPOS.ini fra avd. %1 kasse %2").arg(department, tillNumber), false);
 }
 

@@ -32,6 +32,9 @@ public:
         QString applicationFolder;
         QString codePage;  // of the till files, for the local copies
         std::function<QDateTime()> clock = &QDateTime::currentDateTime;
+        // Told of every till fetched, with the file it published (a preview
+        // compares it with the file the till would get).
+        std::function<void(const TillRow& till, const QStringList& lines)> fetched = {};
     };
 
     explicit TillWorkflows(Parts parts);

@@ -58,7 +58,7 @@ void fillTillDatabase(const QString& path, const FleetTill& till, int index, con
     sql::Connection c(sqliteAt(info.absolutePath(), info.fileName()));
     c.open();
     sql::Transaction transaction(c);
-    const QStringList lines = demoSettingsFile(index, options.seed);
+    const QStringList lines = options.settingsFile ? options.settingsFile(index) : demoSettingsFile(index, options.seed);
     const QString codePage = Configuration::codePageName(options.codePage);
     // Other kinds of file travel through the same table.
     c.execute(QStringLiteral("INSERT INTO BinaryObject (BO_ID, BO_TYPE, BO_DIRECTION, BO_STATUS, BO_OBJECT) "

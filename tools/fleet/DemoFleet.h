@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -33,6 +35,9 @@ struct FleetOptions {
     unsigned seed = 1;
     QString tillPassword = QStringLiteral("Kasse-Passord-1");
     QString codePage = QStringLiteral("1252");
+    // The file each till publishes, by till index; when not set, the demo
+    // file (about twenty settings). Benchmarks give larger ones.
+    std::function<QStringList(int tillIndex)> settingsFile = {};
 };
 
 struct Fleet {

@@ -1,0 +1,152 @@
+#include "cli/ChangeApplier.h"
+
+#include "support/Text.h"
+
+namespace tamrik::cli {
+
+namespace {
+
+TillKey keyOf(const TillRow& till) { return {till.Ik_Ku_Id, text::trimmed(till.Ik_Kassenummer)}; }
+
+// "Ny verdi"'s dialog, answered by the change line.
+class LineAnswer : public NewValuePrompt {
+public:
+    explicit LineAnswer(const ChangeLine& line) : line_(line) {}
+    std::optional<NewValueAnswer> ask(const NewValueRequest&) override {
+        return NewValueAnswer{line_.type, line_.section, line_.setting, line_.value, false};
+    }
+
+private:
+    const ChangeLine& line_;
+};
+
+}  // namespace
+
+ChangeApplier::ChangeApplier(SettingsWorkbench& workbench, TableOrder& grid)
+    : wb_(workbench), grid_(grid), commands_(workbench) {}
+
+std::vector<int> ChangeApplier::tillsOf(const ChangeLine& line) {
+    TillList& tills = wb_.memKasse();
+    std::vector<int> positions;
+    for (tills.first(); !tills.eof(); tills.next()) {
+        const TillRow& till = tills.current();
+        if (wb_.fetchFailed(till)) continue;
+        if (line.till && !(text::equalsIgnoringCase(till.departmentForMessages(), line.till->department) &&
+                           text::equalsIgnoringCase(till.tillForMessages(), line.till->till)))
+            continue;
+        positions.push_back(tills.position());
+    }
+    return positions;
+}
+
+void ChangeApplier::apply(const ChangeLine& line) {
+    const std::vector<int> tills = tillsOf(line);
+    if (tills.empty()) return;
+    TillList& list = wb_.memKasse();
+    auto tillAt = [&](int position) -> const TillRow& {
+        list.moveTo(position);
+        return list.current();
+    };
+    SettingsTable& table = wb_.memInnstilling();
+
+    switch (line.action) {
+        case ChangeAction::Set:
+            setOnTill(tillAt(tills.front()), line);
+            // The row just written is current: copy it to every other till.
+            if (!line.till) commands_.copyValueToAll();
+            break;
+        case ChangeAction::SetExisting:
+            if (line.till) {
+                for (int position : tills) setExistingOnTill(tillAt(position), line);
+                break;
+            }
+            // The first till that has the setting is the source.
+            for (int position : tills) {
+                const TillRow& till = tillAt(position);
+                const std::vector<int> rows = existingRows(till, line);
+                if (rows.empty()) continue;
+                setExistingOnTill(till, line);
+                table.moveTo(rows.front());
+                commands_.copyValueToAllExisting();
+                break;
+            }
+            break;
+        case ChangeAction::Remove:
+        case ChangeAction::Keep: {
+            std::vector<int> selection;
+            for (int position : tills) {
+                for (int recId : table.rowsOfTill(keyOf(tillAt(position)))) {
+                    const SettingsRow* row = table.findByRecId(recId);
+                    if (text::equalsIgnoringCase(text::trimmedView(row->Type), line.type) &&
+                        text::equalsIgnoringCase(text::trimmedView(row->Seksjon), line.section) &&
+                        text::equalsIgnoringCase(text::trimmedView(row->Navn), line.setting))
+                        selection.push_back(recId);
+                }
+            }
+            grid_.select(std::move(selection));
+            if (line.action == ChangeAction::Remove)
+                commands_.deleteSelected(grid_);
+            else
+                commands_.doNotDeleteSelected(grid_);
+            grid_.select({});
+            break;
+        }
+    }
+}
+
+void ChangeApplier::setOnTill(const TillRow& till, const ChangeLine& line) {
+    SettingsTable& table = wb_.memInnstilling();
+    const TillKey key = keyOf(till);
+    if (const int recId = table.findKey(key.kuId, key.kassenummer, line.type, line.section, line.setting)) {
+        writeNewValue(recId, line.value);
+        return;
+    }
+    const std::vector<int> rows = table.rowsOfTill(key);
+    if (!rows.empty()) {
+        // "Ny verdi" on a row of this till: it adds the setting to the row's till.
+        table.moveTo(rows.front());
+        LineAnswer answer(line);
+        commands_.newValue(answer);
+        return;
+    }
+    // A till that published no file has no row to start "Ny verdi" from: the
+    // row is added with the till's own fields, as "Ny verdi" would add it.
+    DisplaySuspension suspension(table);
+    table.append();
+    table.setIk_Ku_Id(till.Ik_Ku_Id);
+    table.setText(SettingsField::Ik_Avdelingsnummer, till.Ik_Avdelingsnummer);
+    table.setText(SettingsField::Ik_Kassenummer, till.Ik_Kassenummer);
+    table.setText(SettingsField::Ku_Adresse1, till.Ku_Adresse1);
+    table.setText(SettingsField::Type, line.type);
+    table.setText(SettingsField::Seksjon, line.section);
+    table.setText(SettingsField::Navn, line.setting);
+    table.setNyVerdi(line.value);
+    table.setHandling(HandlingEndre);
+    table.post();
+}
+
+std::vector<int> ChangeApplier::existingRows(const TillRow& till, const ChangeLine& line) const {
+    const SettingsTable& table = wb_.memInnstilling();
+    std::vector<int> found;
+    for (int recId : table.rowsOfTill(keyOf(till))) {
+        const SettingsRow* row = table.findByRecId(recId);
+        if (text::trimmedView(row->Type) == line.type && text::trimmedView(row->Seksjon) == line.section &&
+            text::trimmedView(row->Navn) == line.setting)
+            found.push_back(recId);
+    }
+    return found;
+}
+
+void ChangeApplier::setExistingOnTill(const TillRow& till, const ChangeLine& line) {
+    for (int recId : existingRows(till, line)) writeNewValue(recId, line.value);
+}
+
+void ChangeApplier::writeNewValue(int recId, const QString& value) {
+    SettingsTable& table = wb_.memInnstilling();
+    table.moveTo(recId);
+    table.edit();
+    table.setNyVerdi(value);
+    table.post();
+}
+
+}  // namespace tamrik::cli

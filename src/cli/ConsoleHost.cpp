@@ -1,0 +1,40 @@
+#include "cli/ConsoleHost.h"
+
+#include "support/Text.h"
+
+namespace tamrik::cli {
+
+ConsoleHost::ConsoleHost(QTextStream& err, QTextStream& in, std::function<QDateTime()> clock)
+    : err_(err), in_(in), clock_(std::move(clock)) {}
+
+void ConsoleHost::AddToLog(const QString& text, bool isError) {
+    const QString stamp = text::formatDateTime(QLatin1String(text::kLogTimePattern), clock_());
+    err_ << (isError ? QStringLiteral("!! ") : QStringLiteral("   ")) << stamp << QStringLiteral("   ") << text << '\n';
+    err_.flush();
+}
+
+bool ConsoleHost::askYesNo(const QString& text, Tone) {
+    err_ << text << QStringLiteral(" [j/N] ");
+    if (assumeYes_) {
+        err_ << QStringLiteral("j (--yes)\n");
+        err_.flush();
+        return true;
+    }
+    err_.flush();
+    const QString answer = in_.readLine().trimmed().toLower();
+    const bool yes = answer == u"j" || answer == u"ja" || answer == u"y" || answer == u"yes";
+    if (!yes) declined_ = true;
+    return yes;
+}
+
+void ConsoleHost::showError(const QString& text) {
+    err_ << QStringLiteral("feil: ") << text << '\n';
+    err_.flush();
+}
+
+void ConsoleHost::showMessage(const QString& text) {
+    err_ << text << '\n';
+    err_.flush();
+}
+
+}  // namespace tamrik::cli

@@ -1,0 +1,138 @@
+#include "cli/FleetSession.h"
+
+#include "cli/ChangeApplier.h"
+#include "cli/ListChooser.h"
+#include "support/Text.h"
+#include "workbench/SettingsFileWriter.h"
+#include "workbench/TillWorkflows.h"
+
+namespace tamrik::cli {
+
+namespace {
+
+QPair<int, QString> identityOf(const TillRow& till) { return {till.Ik_Ku_Id, text::trimmed(till.Ik_Kassenummer)}; }
+
+// Shows only the current till's rows while a plan is built, as the writer
+// does, and puts the table back afterwards in every case.
+class TillFilter {
+public:
+    explicit TillFilter(SettingsWorkbench& wb) : wb_(wb) {
+        wb_.setInnstillingFiltered(true);
+        wb_.memInnstilling().setFiltered(true);
+    }
+    ~TillFilter() {
+        wb_.setInnstillingFiltered(false);
+        try {
+            wb_.memInnstilling().setFiltered(wb_.visKunEndredeLinjer());
+        } catch (...) {
+            // Only a closed table refuses, and then there is nothing to show.
+        }
+    }
+    TillFilter(const TillFilter&) = delete;
+    TillFilter& operator=(const TillFilter&) = delete;
+
+private:
+    SettingsWorkbench& wb_;
+};
+
+}  // namespace
+
+FleetSession::FleetSession(const QString& applicationFolder, ConsoleHost& host, std::function<QDateTime()> clock)
+    : host_(host), clock_(std::move(clock)), applicationFolder_(applicationFolder) {
+    configuration_ = Configuration::load(applicationFolder_ + QLatin1String(Configuration::kFileName));
+    central_ = std::make_unique<sql::Connection>(configuration_.centralConnectionSettings(applicationFolder_));
+    central_->open();
+    catalogue_ = std::make_unique<TillCatalogue>(*central_);
+    link_ = std::make_unique<TillLink>(configuration_, applicationFolder_, [this](const QString& s) { host_.ShowStatus(s); });
+}
+
+FleetSession::~FleetSession() = default;
+
+std::vector<TKasseItem> FleetSession::offeredTills() const {
+    std::vector<TKasseItem> items;
+    for (const OfferedTill& offered : catalogue_->tillsOffered()) items.push_back(offered.toKasseItem());
+    return items;
+}
+
+std::vector<TKasseItem> FleetSession::choose(const std::vector<TillRef>& named) const {
+    const std::vector<TKasseItem> offered = offeredTills();
+    if (named.empty()) return offered;
+    for (const TillRef& ref : named) {
+        const bool known = std::any_of(offered.begin(), offered.end(), [&](const TKasseItem& item) {
+            return text::equalsIgnoringCase(text::trimmed(item.Avdnr), ref.department) &&
+                   text::equalsIgnoringCase(text::trimmed(item.Kassenr), ref.till);
+        });
+        if (!known) throw UsageError(QStringLiteral("ukjent eller inaktiv kasse %1").arg(ref.text()));
+    }
+    std::vector<TKasseItem> chosen;
+    for (const TKasseItem& item : offered) {
+        const bool wanted = std::any_of(named.begin(), named.end(), [&](const TillRef& ref) {
+            return text::equalsIgnoringCase(text::trimmed(item.Avdnr), ref.department) &&
+                   text::equalsIgnoringCase(text::trimmed(item.Kassenr), ref.till);
+        });
+        if (wanted) chosen.push_back(item);
+    }
+    return chosen;
+}
+
+void FleetSession::fetch(const std::vector<TKasseItem>& tills) {
+    ListChooser chooser(tills);
+    published_.clear();
+    TillWorkflows workflows({workbench_, *catalogue_, *link_, chooser, grid_, host_, host_, applicationFolder_,
+                             configuration_.codePage, clock_,
+                             [this](const TillRow& till, const QStringList& lines) {
+                                 published_.insert(identityOf(till), lines);
+                             }});
+    workflows.actiHentInnstillingerExecute();
+}
+
+QStringList FleetSession::failedTills() {
+    QStringList failed;
+    TillList& tills = workbench_.memKasse();
+    if (!tills.isOpen()) return failed;
+    for (tills.first(); !tills.eof(); tills.next())
+        if (workbench_.fetchFailed(tills.current()))
+            failed << tills.current().departmentForMessages() + u'/' + tills.current().tillForMessages();
+    return failed;
+}
+
+void FleetSession::apply(const std::vector<ChangeLine>& changes) {
+    ChangeApplier applier(workbench_, grid_);
+    for (const ChangeLine& line : changes) applier.apply(line);
+}
+
+std::vector<TillPlan> FleetSession::plan() {
+    std::vector<TillPlan> plans;
+    TillList& tills = workbench_.memKasse();
+    const QDateTime writtenAt = clock_();
+    for (tills.first(); !tills.eof(); tills.next()) {
+        const TillRow& till = tills.current();
+        TillPlan plan;
+        plan.department = till.departmentForMessages();
+        plan.till = till.tillForMessages();
+        plan.currentFile = published_.value(identityOf(till));
+        if (workbench_.fetchFailed(till)) {
+            plan.outcome = TillPlan::Outcome::NotFetched;
+        } else {
+            TillFilter onlyThisTill(workbench_);
+            grid_.sortBySectionAndName();
+            std::vector<const SettingsRow*> rows;
+            for (int recId : grid_.displayOrder())
+                if (const SettingsRow* row = workbench_.memInnstilling().findByRecId(recId)) rows.push_back(row);
+            plan.newFile = buildSettingsFile(rows, writtenAt);
+            // The writer sends nothing when the file would hold only its header.
+            if (plan.newFile.size() < 2) plan.outcome = TillPlan::Outcome::NoFile;
+        }
+        plans.push_back(std::move(plan));
+    }
+    return plans;
+}
+
+void FleetSession::update() {
+    ListChooser noChoice({});
+    TillWorkflows workflows({workbench_, *catalogue_, *link_, noChoice, grid_, host_, host_, applicationFolder_,
+                             configuration_.codePage, clock_});
+    workflows.actiOppdaterEndringerExecute();
+}
+
+}  // namespace tamrik::cli

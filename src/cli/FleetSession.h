@@ -1,0 +1,69 @@
+#pragma once
+
+#include "cli/ChangeFile.h"
+#include "cli/ConsoleHost.h"
+#include "cli/TableOrder.h"
+#include "data/Configuration.h"
+#include "data/TillCatalogue.h"
+#include "data/TillLink.h"
+#include "data/sql/Connection.h"
+#include "workbench/SettingsWorkbench.h"
+
+#include <QHash>
+#include <memory>
+
+namespace tamrik::cli {
+
+// What one till would receive, against what it published.
+struct TillPlan {
+    QString department;  // trimmed
+    QString till;        // trimmed
+    enum class Outcome { NewFile, NoFile, NotFetched } outcome = Outcome::NewFile;
+    QStringList currentFile;  // the lines the till published
+    QStringList newFile;      // the file the update would send (NewFile only)
+};
+
+// The window's core for one run of the command line: the configuration of
+// the application folder, the central connection, the till catalogue, the
+// till link, the settings table and the fetch and update workflows.
+class FleetSession {
+public:
+    FleetSession(const QString& applicationFolder, ConsoleHost& host,
+                 std::function<QDateTime()> clock = &QDateTime::currentDateTime);
+    ~FleetSession();
+
+    // The active tills of the catalogue, as the selection dialog offers them.
+    std::vector<TKasseItem> offeredTills() const;
+    // The offered tills named (every one when `named` is empty), in the
+    // catalogue's order. An unknown name is a UsageError.
+    std::vector<TKasseItem> choose(const std::vector<TillRef>& named) const;
+
+    // "Hent innstillinger" for these tills.
+    void fetch(const std::vector<TKasseItem>& tills);
+    // "department/till" of each till whose fetch failed, in list order.
+    QStringList failedTills();
+
+    void apply(const std::vector<ChangeLine>& changes);
+    // Each till's new file, built as the update would build it; nothing is stored.
+    std::vector<TillPlan> plan();
+    // "Oppdater endringer..." (its questions go to the host). A failure goes
+    // on to the caller with the working till list standing on the failed till.
+    void update();
+
+    SettingsWorkbench& workbench() { return workbench_; }
+    TableOrder& grid() { return grid_; }
+
+private:
+    ConsoleHost& host_;
+    std::function<QDateTime()> clock_;
+    QString applicationFolder_;
+    Configuration configuration_;
+    std::unique_ptr<sql::Connection> central_;
+    std::unique_ptr<TillCatalogue> catalogue_;
+    std::unique_ptr<TillLink> link_;
+    SettingsWorkbench workbench_;
+    TableOrder grid_{workbench_.memInnstilling()};
+    QHash<QPair<int, QString>, QStringList> published_;  // Ik_Ku_Id, trimmed till -> lines
+};
+
+}  // namespace tamrik::cli

@@ -1,0 +1,94 @@
+#include "cli/TableExport.h"
+
+#include "support/Text.h"
+
+namespace tamrik::cli {
+
+namespace {
+
+QString csvField(const QString& v) {
+    const bool quote = v.contains(u',') || v.contains(u'"') || v.contains(u'\n') || v.contains(u'\r') ||
+                       (!v.isEmpty() && (v.front().isSpace() || v.back().isSpace()));
+    if (!quote) return v;
+    QString q = v;
+    q.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + q + u'"';
+}
+
+QString tsvField(const QString& v) {
+    QString out;
+    out.reserve(v.size());
+    for (QChar c : v) {
+        switch (c.unicode()) {
+            case '\t': out += QStringLiteral("\\t"); break;
+            case '\n': out += QStringLiteral("\\n"); break;
+            case '\r': out += QStringLiteral("\\r"); break;
+            case '\\': out += QStringLiteral("\\\\"); break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+QString jsonString(const QString& v) {
+    QString out = QStringLiteral("\"");
+    for (QChar c : v) {
+        switch (c.unicode()) {
+            case '"': out += QStringLiteral("\\\""); break;
+            case '\\': out += QStringLiteral("\\\\"); break;
+            case '\n': out += QStringLiteral("\\n"); break;
+            case '\r': out += QStringLiteral("\\r"); break;
+            case '\t': out += QStringLiteral("\\t"); break;
+            default:
+                if (c.unicode() < 0x20)
+                    out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+                else
+                    out += c;
+        }
+    }
+    return out + u'"';
+}
+
+}  // namespace
+
+void writeRecords(const QStringList& header, const std::vector<QStringList>& records, ExportFormat format,
+                  QTextStream& out) {
+    if (format == ExportFormat::Json) {
+        out << "[";
+        bool first = true;
+        for (const QStringList& fields : records) {
+            out << (first ? "\n  {" : ",\n  {");
+            first = false;
+            for (qsizetype f = 0; f < fields.size(); ++f)
+                out << (f ? ", " : "") << jsonString(header[f]) << ": " << jsonString(fields[f]);
+            out << "}";
+        }
+        out << (first ? "]\n" : "\n]\n");
+        return;
+    }
+    const QChar separator = format == ExportFormat::Csv ? u',' : u'\t';
+    auto field = [&](const QString& v) { return format == ExportFormat::Csv ? csvField(v) : tsvField(v); };
+    auto writeLine = [&](const QStringList& fields) {
+        for (qsizetype f = 0; f < fields.size(); ++f) {
+            if (f) out << separator;
+            out << field(fields[f]);
+        }
+        out << '\n';
+    };
+    writeLine(header);
+    for (const QStringList& fields : records) writeLine(fields);
+}
+
+void exportRows(const SettingsTable& table, const std::vector<int>& recIds, ExportFormat format, QTextStream& out) {
+    static const QStringList header = {"department", "till", "department_name", "type", "section", "setting", "value"};
+    std::vector<QStringList> records;
+    records.reserve(recIds.size());
+    for (int recId : recIds) {
+        const SettingsRow& r = *table.findByRecId(recId);
+        records.push_back({text::trimmed(r.Ik_Avdelingsnummer), text::trimmed(r.Ik_Kassenummer), r.Ku_Adresse1,
+                           r.Type, r.Seksjon, r.Navn, r.GammelVerdi});
+    }
+    writeRecords(header, records, format, out);
+}
+
+}  // namespace tamrik::cli

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "workbench/SettingsTable.h"
+
+#include <QStringList>
+#include <QTextStream>
+#include <vector>
+
+namespace tamrik::cli {
+
+enum class ExportFormat { Csv, Tsv, Json };
+
+// Writes settings rows (department, till, department name, type, section,
+// setting, current value) in the order given. CSV quotes a field when it
+// must; TSV writes tab, line break and backslash as \t, \n, \r and \\.
+// Writes records under a header line (JSON: an array of objects keyed by
+// the header's names).
+void writeRecords(const QStringList& header, const std::vector<QStringList>& records, ExportFormat format,
+                  QTextStream& out);
+
+void exportRows(const SettingsTable& table, const std::vector<int>& recIds, ExportFormat format, QTextStream& out);
+
+}  // namespace tamrik::cli

@@ -1,0 +1,319 @@
+#include "cli/Tamrikpos.h"
+
+#include "cli/ChangeFile.h"
+#include "cli/ConsoleHost.h"
+#include "cli/FleetSession.h"
+#include "cli/TableExport.h"
+#include "cli/UnifiedDiff.h"
+#include "support/Text.h"
+
+#include <QSaveFile>
+#include <memory>
+
+namespace tamrik::cli {
+
+namespace {
+
+const char* const kProgramHelp =
+    "tamrikpos - TamrikPOS Manager fra kommandolinjen\n"
+    "\n"
+    "Bruk: tamrikpos <kommando> [valg]\n"
+    "\n"
+    "Kommandoer:\n"
+    "  tills                       de aktive kassene i kasseregisteret\n"
+    "  fetch [--till AVD/KASSE]... henter innstillingene og skriver dem ut\n"
+    "  plan ENDRINGER.csv          viser hva hver kasse ville fått, lagrer ingenting\n"
+    "  apply ENDRINGER.csv         sender kassene de nye filene\n"
+    "\n"
+    "Samme konfigurasjonsfil (TamrikPosManager.ini), mappe, tmp.ini og IniFiles\\\n"
+    "som vinduet. Logglinjene skrives til standard feil.\n"
+    "\n"
+    "Avslutningskode: 0 alt utført; 1 en kasse feilet (hver nevnt på standard feil)\n"
+    "eller ingenting ble sendt; 2 feil bruk eller feil i endringsfilen (ingenting\n"
+    "hentet eller skrevet).\n"
+    "\n"
+    "tamrikpos <kommando> --help forklarer hver kommando.\n";
+
+const char* const kTillsHelp =
+    "Bruk: tamrikpos tills [--format csv|tsv|json] [-o FIL]\n"
+    "\n"
+    "De aktive kassene i kasseregisteret (avdeling, avdelingsnavn, kasse), de samme\n"
+    "som kassevalget i vinduet tilbyr.\n";
+
+const char* const kFetchHelp =
+    "Bruk: tamrikpos fetch [--till AVD/KASSE]... [--format csv|tsv|json] [-o FIL]\n"
+    "\n"
+    "Henter TamrikPOS.ini fra de valgte kassene (uten --till: alle aktive) som\n"
+    "\"Hent innstillinger\" gjør, og skriver innstillingstabellen: department, till,\n"
+    "department_name, type, section, setting, value.\n";
+
+const char* const kChangeFileHelp =
+    "\n"
+    "Endringsfilen er CSV i UTF-8 med overskrift:\n"
+    "  till     AVD/KASSE, eller * for alle hentede kasser\n"
+    "  type     TamrikPOS.ini (standard) eller Registeret; kolonnen kan utelates\n"
+    "  section  seksjon\n"
+    "  setting  innstilling\n"
+    "  action   set           ny verdi, legges til der den mangler\n"
+    "                         (\"Kopier eller legg til verdi til alle\")\n"
+    "           set-existing  bare der innstillingen finnes\n"
+    "                         (\"Kopier verdi til alle som eksisterer\")\n"
+    "           remove        \"Slett\"\n"
+    "           keep          \"Ikke slett\"\n"
+    "  value    verdien for set og set-existing\n"
+    "Linjene gjelder i rekkefølge.\n";
+
+const char* const kPlanHelp =
+    "Bruk: tamrikpos plan ENDRINGER.csv [--till AVD/KASSE]...\n"
+    "\n"
+    "Henter kassene, bruker endringsfilen med vinduets regler og viser for hver\n"
+    "kasse forskjellen mellom filen den har og filen den ville fått. Ingenting\n"
+    "lagres.\n";
+
+const char* const kApplyHelp =
+    "Bruk: tamrikpos apply ENDRINGER.csv [--till AVD/KASSE]... [--immediate] [--yes]\n"
+    "\n"
+    "Som plan, viser sammendraget, spør (uten --yes) og oppdaterer kassene som\n"
+    "\"Oppdater endringer...\" gjør: lokal kopi i IniFiles, logg, og med --immediate\n"
+    "BO_STATUS 2 (\"Umiddelbar virkning\": TamrikPOS startes på nytt). Første feil\n"
+    "stopper oppdateringen.\n";
+
+struct Invocation {
+    QString command;
+    bool help = false;
+    std::vector<TillRef> tills;
+    ExportFormat format = ExportFormat::Csv;
+    QString outputFile;
+    QString changeFile;
+    bool immediate = false;
+    bool yes = false;
+};
+
+QString helpOf(const QString& command) {
+    if (command == u"tills") return QString::fromUtf8(kTillsHelp);
+    if (command == u"fetch") return QString::fromUtf8(kFetchHelp);
+    if (command == u"plan") return QString::fromUtf8(kPlanHelp) + QString::fromUtf8(kChangeFileHelp);
+    if (command == u"apply") return QString::fromUtf8(kApplyHelp) + QString::fromUtf8(kChangeFileHelp);
+    return QString::fromUtf8(kProgramHelp);
+}
+
+Invocation parse(const QStringList& args) {
+    Invocation inv;
+    if (args.isEmpty()) throw UsageError(QStringLiteral("kommando mangler"));
+    inv.command = args.front();
+    if (inv.command == u"--help" || inv.command == u"-h") {
+        inv.help = true;
+        inv.command.clear();
+        return inv;
+    }
+    static const QStringList commands = {"tills", "fetch", "plan", "apply"};
+    if (!commands.contains(inv.command)) throw UsageError(QStringLiteral("ukjent kommando '%1'").arg(inv.command));
+
+    const bool selects = inv.command != u"tills";
+    const bool exports = inv.command == u"tills" || inv.command == u"fetch";
+    const bool changes = inv.command == u"plan" || inv.command == u"apply";
+    const bool applies = inv.command == u"apply";
+    QStringList positional;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        QString arg = args[i];
+        QString value;
+        const bool hasInlineValue = arg.startsWith(u"--") && arg.contains(u'=');
+        if (hasInlineValue) {
+            value = arg.mid(arg.indexOf(u'=') + 1);
+            arg = arg.left(arg.indexOf(u'='));
+        }
+        auto takeValue = [&]() {
+            if (hasInlineValue) return value;
+            if (i + 1 >= args.size()) throw UsageError(QStringLiteral("%1 mangler en verdi").arg(arg));
+            return args[++i];
+        };
+        if (arg == u"--help" || arg == u"-h") {
+            inv.help = true;
+        } else if (arg == u"--till" && selects) {
+            const QString text = takeValue();
+            const auto ref = TillRef::parse(text);
+            if (!ref) throw UsageError(QStringLiteral("--till '%1' er ikke AVD/KASSE").arg(text));
+            inv.tills.push_back(*ref);
+        } else if (arg == u"--format" && exports) {
+            const QString f = takeValue();
+            if (f == u"csv") inv.format = ExportFormat::Csv;
+            else if (f == u"tsv") inv.format = ExportFormat::Tsv;
+            else if (f == u"json") inv.format = ExportFormat::Json;
+            else throw UsageError(QStringLiteral("ukjent format '%1' (csv, tsv, json)").arg(f));
+        } else if ((arg == u"-o" || arg == u"--output") && exports) {
+            inv.outputFile = takeValue();
+        } else if (arg == u"--immediate" && applies && !hasInlineValue) {
+            inv.immediate = true;
+        } else if (arg == u"--yes" && applies && !hasInlineValue) {
+            inv.yes = true;
+        } else if (arg.startsWith(u'-') && arg.size() > 1) {
+            throw UsageError(QStringLiteral("ukjent valg '%1' for %2").arg(args[i], inv.command));
+        } else {
+            positional << args[i];
+        }
+    }
+    if (inv.help) return inv;
+    if (changes) {
+        if (positional.size() != 1) throw UsageError(QStringLiteral("%1 trenger én endringsfil").arg(inv.command));
+        inv.changeFile = positional.front();
+    } else if (!positional.isEmpty()) {
+        throw UsageError(QStringLiteral("uventet argument '%1'").arg(positional.front()));
+    }
+    return inv;
+}
+
+bool sameTill(const TKasseItem& item, const TillRef& ref) {
+    return text::equalsIgnoringCase(text::trimmed(item.Avdnr), ref.department) &&
+           text::equalsIgnoringCase(text::trimmed(item.Kassenr), ref.till);
+}
+
+// Every till a change line names must be among the chosen tills.
+void checkTillsOf(const std::vector<ChangeLine>& changes, const std::vector<TKasseItem>& chosen) {
+    for (const ChangeLine& line : changes) {
+        if (!line.till) continue;
+        if (std::none_of(chosen.begin(), chosen.end(), [&](const TKasseItem& item) { return sameTill(item, *line.till); }))
+            throw UsageError(QStringLiteral("linje %1, felt till: ukjent kasse %2 (ikke blant de valgte kassene)")
+                                 .arg(line.lineNumber)
+                                 .arg(line.till->text()));
+    }
+}
+
+QString nameOf(const TillPlan& plan) { return QStringLiteral("avd. %1 kasse %2").arg(plan.department, plan.till); }
+
+}  // namespace
+
+Tamrikpos::Tamrikpos(QString applicationFolder, QTextStream& out, QTextStream& err, QTextStream& in,
+                     std::function<QDateTime()> clock)
+    : applicationFolder_(std::move(applicationFolder)), out_(out), err_(err), in_(in), clock_(std::move(clock)) {}
+
+int Tamrikpos::run(const QStringList& arguments) {
+    Invocation inv;
+    std::vector<ChangeLine> changes;
+    try {
+        inv = parse(arguments);
+        if (inv.help) {
+            out_ << helpOf(inv.command);
+            return ExitAllDone;
+        }
+        if (!inv.changeFile.isEmpty()) changes = ChangeFile::load(inv.changeFile);
+    } catch (const UsageError& e) {
+        err_ << "tamrikpos: " << e.message() << '\n'
+             << "Se tamrikpos " << (inv.command.isEmpty() ? QString() : inv.command + u' ') << "--help\n";
+        return ExitBadUsage;
+    }
+
+    ConsoleHost host(err_, in_, clock_);
+    host.setAssumeYes(inv.yes);
+    host.setImmediateEffect(inv.immediate);
+    try {
+        FleetSession session(applicationFolder_, host, clock_);
+
+        // Output to a file is written whole or not at all.
+        std::unique_ptr<QSaveFile> file;
+        std::unique_ptr<QTextStream> fileStream;
+        QTextStream* out = &out_;
+        auto openOutput = [&] {
+            if (inv.outputFile.isEmpty()) return;
+            file = std::make_unique<QSaveFile>(inv.outputFile);
+            if (!file->open(QIODevice::WriteOnly))
+                throw Error(QStringLiteral("kan ikke skrive %1: %2").arg(inv.outputFile, file->errorString()));
+            fileStream = std::make_unique<QTextStream>(file.get());
+            out = fileStream.get();
+        };
+        auto closeOutput = [&] {
+            if (!file) return;
+            fileStream->flush();
+            if (!file->commit())
+                throw Error(QStringLiteral("kan ikke skrive %1: %2").arg(inv.outputFile, file->errorString()));
+        };
+
+        if (inv.command == u"tills") {
+            std::vector<QStringList> records;
+            for (const TKasseItem& item : session.offeredTills())
+                records.push_back({text::trimmed(item.Avdnr), item.AvdNavn, text::trimmed(item.Kassenr)});
+            openOutput();
+            writeRecords({"department", "department_name", "till"}, records, inv.format, *out);
+            closeOutput();
+            return ExitAllDone;
+        }
+
+        std::vector<TKasseItem> chosen;
+        try {
+            chosen = session.choose(inv.tills);
+            checkTillsOf(changes, chosen);
+        } catch (const UsageError& e) {
+            err_ << "tamrikpos: " << e.message() << '\n';
+            return ExitBadUsage;
+        }
+        if (inv.command == u"fetch") openOutput();  // before fetching: a bad path costs no visit
+
+        session.fetch(chosen);
+        const QStringList failed = session.failedTills();
+        auto reportFailed = [&] {
+            for (const QString& till : failed) err_ << "tamrikpos: kasse " << till << " feilet\n";
+        };
+
+        if (inv.command == u"fetch") {
+            exportRows(session.workbench().memInnstilling(), session.grid().displayOrder(), inv.format, *out);
+            closeOutput();
+            reportFailed();
+            return failed.isEmpty() ? ExitAllDone : ExitTillFailed;
+        }
+
+        session.apply(changes);
+        const std::vector<TillPlan> plans = session.plan();
+        for (const TillPlan& plan : plans) {
+            switch (plan.outcome) {
+                case TillPlan::Outcome::NotFetched:
+                    out_ << "# " << nameOf(plan) << ": ikke hentet, får ingen ny fil\n";
+                    break;
+                case TillPlan::Outcome::NoFile:
+                    out_ << "# " << nameOf(plan) << ": ingen innstillinger, får ingen ny fil\n";
+                    break;
+                case TillPlan::Outcome::NewFile: {
+                    const QStringList diff = unifiedDiff(plan.currentFile, plan.newFile,
+                                                         QStringLiteral("%1/%2 nå").arg(plan.department, plan.till),
+                                                         QStringLiteral("%1/%2 ny").arg(plan.department, plan.till));
+                    const auto added = std::count_if(diff.begin() + 2, diff.end(), [](const QString& l) { return l.startsWith(u'+'); });
+                    const auto removed = std::count_if(diff.begin() + 2, diff.end(), [](const QString& l) { return l.startsWith(u'-'); });
+                    out_ << "# " << nameOf(plan) << ": ny fil, " << added << " linjer inn, " << removed << " linjer ut\n";
+                    if (inv.command == u"plan")
+                        for (const QString& line : diff) out_ << line << '\n';
+                    break;
+                }
+            }
+        }
+        out_.flush();
+        if (inv.command == u"plan") {
+            reportFailed();
+            return failed.isEmpty() ? ExitAllDone : ExitTillFailed;
+        }
+
+        host.resetDeclined();
+        try {
+            session.update();
+        } catch (const std::exception& e) {
+            const QString message = dynamic_cast<const Error*>(&e) ? static_cast<const Error&>(e).message()
+                                                                    : QString::fromLocal8Bit(e.what());
+            const TillRow& at = session.workbench().memKasse().current();
+            err_ << "tamrikpos: oppdateringen stoppet ved kasse " << at.departmentForMessages() << '/'
+                 << at.tillForMessages() << ": " << message << '\n';
+            reportFailed();
+            return ExitTillFailed;
+        }
+        if (host.declined()) {
+            err_ << "tamrikpos: avbrutt, ingen kasse er oppdatert\n";
+            return ExitTillFailed;
+        }
+        reportFailed();
+        return failed.isEmpty() ? ExitAllDone : ExitTillFailed;
+    } catch (const Error& e) {
+        err_ << "tamrikpos: " << e.message() << '\n';
+        return ExitTillFailed;
+    } catch (const std::exception& e) {
+        err_ << "tamrikpos: " << QString::fromLocal8Bit(e.what()) << '\n';
+        return ExitTillFailed;
+    }
+}
+
+}  // namespace tamrik::cli

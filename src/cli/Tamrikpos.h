@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QDateTime>
+#include <QStringList>
+#include <QTextStream>
+#include <functional>
+
+namespace tamrik::cli {
+
+enum ExitCode : int {
+    ExitAllDone = 0,
+    ExitTillFailed = 1,  // some till failed (each named), or nothing was sent
+    ExitBadUsage = 2,    // bad command line or change file: nothing fetched or written
+};
+
+// The program tamrikpos: the window's fetch, edit and update for scripts,
+// on the configuration, scratch file and local copies of the application
+// folder. Output goes to `out`, log lines and messages to `err`; questions
+// are answered from `in`.
+class Tamrikpos {
+public:
+    Tamrikpos(QString applicationFolder, QTextStream& out, QTextStream& err, QTextStream& in,
+              std::function<QDateTime()> clock = &QDateTime::currentDateTime);
+
+    // `arguments` without the program name. Returns the exit code.
+    int run(const QStringList& arguments);
+
+private:
+    QString applicationFolder_;
+    QTextStream& out_;
+    QTextStream& err_;
+    QTextStream& in_;
+    std::function<QDateTime()> clock_;
+};
+
+}  // namespace tamrik::cli
