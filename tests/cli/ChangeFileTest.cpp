@@ -1,0 +1,82 @@
+#include "cli/ChangeFile.h"
+
+#include <gtest/gtest.h>
+
+using namespace tamrik;
+using namespace tamrik::cli;
+
+TEST(ChangeFile, ReadsEveryActionWithQuotesDefaultsAndStarTill) {
+    const QByteArray csv =
+        "\xEF\xBB\xBFtill,section,setting,action,value\r\n"
+        "10/1, Printer , Navn ,set,\"Epson, \"\"T20\"\"\"\n"
+        "\n"
+        "*,Display,Linje2,SET-EXISTING,\"to\nlinjer\"\n"
+        " 20 / 3 ,Scanner,Prefiks,remove,\n"
+        "*,Scanner,Prefiks,keep,\n";
+    const std::vector<ChangeLine> lines = ChangeFile::parse(csv);
+    ASSERT_EQ(lines.size(), 4u);
+
+    EXPECT_EQ(lines[0].lineNumber, 2);
+    ASSERT_TRUE(lines[0].till);
+    EXPECT_EQ(lines[0].till->text(), "10/1");
+    EXPECT_EQ(lines[0].type, "TamrikPOS.ini");
+    EXPECT_EQ(lines[0].section, "Printer");
+    EXPECT_EQ(lines[0].setting, "Navn");
+    EXPECT_EQ(lines[0].action, ChangeAction::Set);
+    EXPECT_EQ(lines[0].value, "Epson, \"T20\"");
+
+    EXPECT_EQ(lines[1].lineNumber, 4);  // the blank line counts
+    EXPECT_FALSE(lines[1].till);
+    EXPECT_EQ(lines[1].action, ChangeAction::SetExisting);
+    EXPECT_EQ(lines[1].value, "to\nlinjer");
+
+    EXPECT_EQ(lines[2].lineNumber, 6);  // after a value with a line break
+    EXPECT_EQ(lines[2].till->text(), "20/3");
+    EXPECT_EQ(lines[2].action, ChangeAction::Remove);
+    EXPECT_EQ(lines[3].action, ChangeAction::Keep);
+}
+
+TEST(ChangeFile, TypeColumnTakesTheTwoKindsOfSetting) {
+    const auto lines = ChangeFile::parse("till,type,section,setting,action,value\n"
+                                         "*,registeret,HKLM,Sti,set,x\n"
+                                         "*,,A,B,set,y\n");
+    EXPECT_EQ(lines[0].type, "Registeret");
+    EXPECT_EQ(lines[1].type, "TamrikPOS.ini");
+}
+
+struct BadFile {
+    const char* name;
+    QByteArray csv;
+    const char* message;  // part of the message
+};
+
+class ChangeFileFaults : public ::testing::TestWithParam<BadFile> {};
+
+TEST_P(ChangeFileFaults, NameLineAndField) {
+    try {
+        ChangeFile::parse(GetParam().csv);
+        FAIL() << "accepted";
+    } catch (const UsageError& e) {
+        EXPECT_TRUE(e.message().contains(QString::fromUtf8(GetParam().message))) << e.message().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChangeFileFaults,
+    ::testing::Values(
+        BadFile{"Empty", "", "tom"},
+        BadFile{"MissingAction", "till,section,setting,value\n*,A,B,x\n", "linje 1, felt action: kolonnen mangler"},
+        BadFile{"MissingValueForSet", "till,section,setting,action\n*,A,B,set\n", "linje 2, felt value"},
+        BadFile{"UnknownColumn", "till,section,settting,action,value\n", "felt settting: ukjent kolonne"},
+        BadFile{"TwiceTheSameColumn", "till,section,setting,action,value,Till\n", "felt till: kolonnen står to ganger"},
+        BadFile{"BadAction", "till,section,setting,action,value\n*,A,B,set,1\n*,A,B,delete,\n",
+                "linje 3, felt action: ukjent handling 'delete'"},
+        BadFile{"BadTill", "till,section,setting,action,value\n10-1,A,B,set,1\n", "linje 2, felt till"},
+        BadFile{"BadType", "till,type,section,setting,action,value\n*,Fil,A,B,set,1\n", "linje 2, felt type"},
+        BadFile{"EmptySetting", "till,section,setting,action,value\n*,A, ,set,1\n", "linje 2, felt setting: tomt"},
+        BadFile{"UnterminatedQuote", "till,section,setting,action,value\n*,A,B,set,1\n*,A,B,set,\"open\n*,C,D,set,2\n",
+                "linje 3: anførselstegn som aldri lukkes"},
+        BadFile{"TextAfterQuote", "till,section,setting,action,value\n*,A,B,set,\"x\"y\n", "linje 2"},
+        BadFile{"FieldCount", "till,section,setting,action,value\n*,A,B,set\n", "linje 2: 4 felt"},
+        BadFile{"NotUtf8", "till,section,setting,action,value\n*,A,B,set,\xF8\n", "UTF-8"}),
+    [](const auto& info) { return std::string(info.param.name); });
