@@ -97,6 +97,10 @@ QString helpOf(const QString& command) {
     return QString::fromUtf8(kProgramHelp);
 }
 
+bool isCommand(const QString& word) {
+    return word == u"tills" || word == u"fetch" || word == u"plan" || word == u"apply";
+}
+
 Invocation parse(const QStringList& args) {
     Invocation inv;
     if (args.isEmpty()) throw UsageError(QStringLiteral("kommando mangler"));
@@ -106,8 +110,7 @@ Invocation parse(const QStringList& args) {
         inv.command.clear();
         return inv;
     }
-    static const QStringList commands = {"tills", "fetch", "plan", "apply"};
-    if (!commands.contains(inv.command)) throw UsageError(QStringLiteral("ukjent kommando '%1'").arg(inv.command));
+    if (!isCommand(inv.command)) throw UsageError(QStringLiteral("ukjent kommando '%1'").arg(inv.command));
 
     const bool selects = inv.command != u"tills";
     const bool exports = inv.command == u"tills" || inv.command == u"fetch";
@@ -178,7 +181,7 @@ void checkTillsOf(const std::vector<ChangeLine>& changes, const std::vector<TKas
     }
 }
 
-QString nameOf(const TillPlan& plan) { return QStringLiteral("avd. %1 kasse %2").arg(plan.department, plan.till); }
+QString nameOf(const TillPlan& plan) { return plan.department + u'/' + plan.till; }
 
 }  // namespace
 
@@ -198,7 +201,7 @@ int Tamrikpos::run(const QStringList& arguments) {
         if (!inv.changeFile.isEmpty()) changes = ChangeFile::load(inv.changeFile);
     } catch (const UsageError& e) {
         err_ << "tamrikpos: " << e.message() << '\n'
-             << "Se tamrikpos " << (inv.command.isEmpty() ? QString() : inv.command + u' ') << "--help\n";
+             << "Se tamrikpos " << (isCommand(arguments.value(0)) ? arguments.value(0) + u' ' : QString()) << "--help\n";
         return ExitBadUsage;
     }
 

@@ -1,0 +1,307 @@
+#include "cli/Tamrikpos.h"
+
+#include "data/sql/Connection.h"
+#include "data/sql/Query.h"
+#include "fleet/DemoFleet.h"
+#include "fleet/TillSimulator.h"
+#include "support/Error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace tamrik;
+using namespace tamrik::cli;
+
+namespace {
+
+struct Result {
+    int code = -1;
+    QString out, err;
+};
+
+// A section of plan's output: the lines about one till.
+QStringList sectionOf(const QString& out, const QString& till) {
+    QStringList section;
+    bool inside = false;
+    for (const QString& line : out.split(u'\n')) {
+        if (line.startsWith(u'#')) inside = line.startsWith(QStringLiteral("# %1:").arg(till));
+        if (inside) section << line;
+    }
+    return section;
+}
+
+struct LeftFile {
+    int status = -1;
+    QByteArray bytes;
+};
+
+class TamrikposTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        tools::FleetOptions options;
+        options.tills = 12;
+        fleet = tools::buildDemoFleet(dir.filePath("fleet"), options);
+        appFolder = fleet.folder + "/";
+    }
+
+    Result run(const QStringList& args, const QString& input = {}) {
+        QString out, err, in = input;
+        QTextStream o(&out), e(&err), i(&in);
+        Tamrikpos program(appFolder, o, e, i, [] { return QDateTime(QDate(2024, 3, 5), QTime(14, 7)); });
+        Result r;
+        r.code = program.run(args);
+        o.flush();
+        e.flush();
+        r.out = out;
+        r.err = err;
+        return r;
+    }
+
+    const tools::FleetTill& tillOf(tools::TillCase c, int nth = 0) const {
+        for (const auto& t : fleet.tills)
+            if (t.tillCase == c && nth-- == 0) return t;
+        throw Error("no such till in the fleet");
+    }
+    static QString ref(const tools::FleetTill& t) { return t.avdelingsnummer + "/" + t.kassenummer; }
+
+    QString writeChanges(const QByteArray& csv) {
+        const QString path = dir.filePath("changes.csv");
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(csv);
+        return path;
+    }
+
+    // The files the head office has left for the till (direction 0).
+    std::vector<LeftFile> leftFiles(const tools::FleetTill& t) const {
+        sql::ConnectionSettings s;
+        s.kind = sql::DatabaseKind::Sqlite;
+        s.server = QFileInfo(fleet.tillFile(t)).absolutePath();
+        s.database = QFileInfo(fleet.tillFile(t)).fileName();
+        sql::Connection c(s);
+        c.open();
+        sql::Query q(c, "SELECT BO_STATUS, BO_OBJECT FROM BinaryObject WHERE BO_DIRECTION = 0 AND "
+                        "BO_TYPE = 'TAMRIKPOS.INI' ORDER BY BO_ID");
+        q.open();
+        std::vector<LeftFile> files;
+        for (q.first(); !q.atEnd(); q.next()) files.push_back({q.integer("BO_STATUS"), q.bytes("BO_OBJECT")});
+        return files;
+    }
+
+    bool nothingWritten() const {
+        return !QFileInfo::exists(appFolder + "IniFiles") && !QFileInfo::exists(appFolder + "tmp.ini");
+    }
+
+    QTemporaryDir dir;
+    tools::Fleet fleet;
+    QString appFolder;
+};
+
+const QByteArray kEveryAction =
+    "till,section,setting,action,value\n"
+    "*,Printer,Navn,set,Epson TM-T20III\n"
+    "*,Kampanje,Tekst,set-existing,finnes ikke\n"
+    "A,Display,Velkomsttekst,remove,\n"
+    "B,Kampanje,Tekst,set,\"Vårsalg, 20 %\"\n"
+    "*,Undocumented,Kampanjekoder,remove,\n"
+    "A,Undocumented,Kampanjekoder,keep,\n"
+    "*,Database,Tidsavbrudd,set-existing,45\n";
+
+QByteArray everyAction(const QString& a, const QString& b) {
+    QByteArray csv = kEveryAction;
+    csv.replace("\nA,", "\n" + a.toUtf8() + ",").replace("\nB,", "\n" + b.toUtf8() + ",");
+    return csv;
+}
+
+}  // namespace
+
+TEST_F(TamrikposTest, PlanShowsEachTillsDiffForEveryActionAndStoresNothing) {
+    const auto& a = tillOf(tools::TillCase::Ordinary, 0);
+    const auto& b = tillOf(tools::TillCase::Ordinary, 1);
+    const auto& empty = tillOf(tools::TillCase::NoPublishedFile);
+    const QString changes = writeChanges(everyAction(ref(a), ref(b)));
+
+    const Result r = run({"plan", changes, "--till", ref(a), "--till", ref(b), "--till", ref(empty)});
+    ASSERT_EQ(r.code, ExitAllDone) << r.err.toStdString();
+
+    const QStringList pa = sectionOf(r.out, ref(a));
+    const QStringList pb = sectionOf(r.out, ref(b));
+    const QStringList pe = sectionOf(r.out, ref(empty));
+    for (const QStringList& p : {pa, pb, pe}) {
+        ASSERT_FALSE(p.isEmpty()) << r.out.toStdString();
+        EXPECT_TRUE(p.contains("+// TamrikPOS.ini oppdatert fra TamrikPosManager 05.03.2024 14:07"));
+        EXPECT_TRUE(p.contains("+Navn=Epson TM-T20III")) << p.join('\n').toStdString();  // set: everywhere
+    }
+    EXPECT_TRUE(pa.contains("--- " + ref(a) + " nå") && pa.contains("+++ " + ref(a) + " ny"));
+    // set-existing adds nowhere; remove and keep; set on one till adds there only.
+    EXPECT_FALSE(r.out.contains("finnes ikke")) << r.out.toStdString();
+    EXPECT_TRUE(pa.filter(QRegularExpression("^-Velkomsttekst=")).size() == 1);
+    EXPECT_TRUE(pa.filter(QRegularExpression("^\\+Velkomsttekst=")).isEmpty());
+    EXPECT_TRUE(pa.filter(QRegularExpression("^-Kampanjekoder=")).isEmpty());
+    EXPECT_EQ(pb.filter(QRegularExpression("^-Kampanjekoder=")).size(), 1);
+    EXPECT_TRUE(pb.contains("+Tekst=Vårsalg, 20 %"));
+    EXPECT_FALSE(pa.contains("+Tekst=Vårsalg, 20 %"));
+    // A till with no file gets only what "set" added.
+    EXPECT_EQ(pe.filter(QRegularExpression("^\\+[^+]")),
+              (QStringList{"+// TamrikPOS.ini oppdatert fra TamrikPosManager 05.03.2024 14:07", "+[Printer]",
+                           "+Navn=Epson TM-T20III"}));
+
+    EXPECT_TRUE(r.err.contains("Starter henting av TamrikPOS.ini fra kasser."));
+    EXPECT_FALSE(QFileInfo::exists(appFolder + "IniFiles"));
+    EXPECT_TRUE(leftFiles(a).empty());
+}
+
+TEST_F(TamrikposTest, ApplyThenFetchShowsTheChangesAndTheTillsTakeThemUp) {
+    const auto& a = tillOf(tools::TillCase::Ordinary, 0);
+    const auto& b = tillOf(tools::TillCase::Utf8Bom, 0);
+    const QString changes = writeChanges(everyAction(ref(a), ref(b)));
+
+    const Result applied = run({"apply", changes, "--till", ref(a), "--till", ref(b), "--yes"});
+    ASSERT_EQ(applied.code, ExitAllDone) << applied.err.toStdString();
+    EXPECT_TRUE(applied.err.contains("Vil du oppdatere TamrikPOS.ini filen på kassene?"));
+    EXPECT_TRUE(applied.err.contains("Sendt ny TamrikPOS.ini fil avd. " + a.avdelingsnummer + " kasse " + a.kassenummer));
+    ASSERT_EQ(leftFiles(a).size(), 1u);
+    EXPECT_EQ(leftFiles(a)[0].status, 0);
+    QFile copy(appFolder + "IniFiles/TamrikPOS_" + a.avdelingsnummer + "_" + a.kassenummer + ".ini");
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), leftFiles(a)[0].bytes);
+
+    EXPECT_EQ(tools::takeUpFleet(fleet.folder).size(), 2);
+
+    const Result fetched = run({"fetch", "--till", ref(a), "--till", ref(b), "--format", "json"});
+    ASSERT_EQ(fetched.code, ExitAllDone) << fetched.err.toStdString();
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(fetched.out.toUtf8(), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << fetched.out.toStdString();
+    auto value = [&](const QString& till, const QString& section, const QString& setting) -> std::optional<QString> {
+        for (const auto& v : doc.array()) {
+            const auto o = v.toObject();
+            if (o["department"].toString() + "/" + o["till"].toString() == till && o["section"] == section &&
+                o["setting"] == setting)
+                return o["value"].toString();
+        }
+        return std::nullopt;
+    };
+    EXPECT_EQ(value(ref(a), "Printer", "Navn"), "Epson TM-T20III");
+    EXPECT_EQ(value(ref(b), "Printer", "Navn"), "Epson TM-T20III");
+    EXPECT_EQ(value(ref(a), "Display", "Velkomsttekst"), std::nullopt);
+    EXPECT_TRUE(value(ref(a), "Undocumented", "Kampanjekoder").has_value());
+    EXPECT_EQ(value(ref(b), "Undocumented", "Kampanjekoder"), std::nullopt);
+    EXPECT_EQ(value(ref(b), "Kampanje", "Tekst"), "Vårsalg, 20 %");
+    EXPECT_EQ(value(ref(a), "Kampanje", "Tekst"), std::nullopt);
+    for (const QString& till : {ref(a), ref(b)})
+        if (value(till, "Database", "Tidsavbrudd")) EXPECT_EQ(value(till, "Database", "Tidsavbrudd"), "45");
+}
+
+TEST_F(TamrikposTest, ImmediateAsksTheRestartQuestionAndLeavesStatus2) {
+    const auto& a = tillOf(tools::TillCase::Ordinary, 0);
+    const QString changes = writeChanges("till,section,setting,action,value\n*,Printer,Navn,set,X\n");
+    const Result r = run({"apply", changes, "--till", ref(a), "--immediate"}, "j\nja\n");
+    ASSERT_EQ(r.code, ExitAllDone) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("TamrikPOS vil omstartes. Vil du fortsette?"));
+    ASSERT_EQ(leftFiles(a).size(), 1u);
+    EXPECT_EQ(leftFiles(a)[0].status, 2);
+}
+
+TEST_F(TamrikposTest, AnsweringNoSendsNothing) {
+    const auto& a = tillOf(tools::TillCase::Ordinary, 0);
+    const QString changes = writeChanges("till,section,setting,action,value\n*,Printer,Navn,set,X\n");
+    const Result r = run({"apply", changes, "--till", ref(a)}, "n\n");
+    EXPECT_EQ(r.code, ExitTillFailed);
+    EXPECT_TRUE(r.err.contains("avbrutt"));
+    EXPECT_TRUE(leftFiles(a).empty());
+    EXPECT_FALSE(QFileInfo::exists(appFolder + "IniFiles"));
+}
+
+TEST_F(TamrikposTest, BadChangeFilesAndCommandLinesFailWith2AndTouchNothing) {
+    const auto& a = tillOf(tools::TillCase::Ordinary, 0);
+    struct Case {
+        QByteArray csv;
+        QStringList extra;
+        QString message;
+    };
+    const Case cases[] = {
+        {"till,section,setting,action,value\n*,A,B,set,1\n99/9,A,B,set,1\n", {}, "linje 3, felt till: ukjent kasse 99/9"},
+        // A till of the catalogue, but not among those chosen.
+        {"till,section,setting,action,value\n" + ref(tillOf(tools::TillCase::Ordinary, 1)).toUtf8() + ",A,B,set,1\n",
+         {"--till", ref(a)}, "linje 2, felt till"},
+        {"till,section,setting,value\n*,A,B,1\n", {}, "felt action: kolonnen mangler"},
+        {"till,section,setting,action,value\n*,A,B,replace,1\n", {}, "linje 2, felt action"},
+        {"till,section,setting,action,value\n*,A,B,set,\"1\n", {}, "linje 2: anførselstegn som aldri lukkes"},
+        {"till,section,setting,action,value\n", {"--till", "99/9"}, "ukjent eller inaktiv kasse 99/9"},
+        {"till,section,setting,action,value\n", {"--till", "10"}, "--till '10'"},
+        {"till,section,setting,action,value\n", {"--force"}, "ukjent valg '--force'"},
+    };
+    for (const Case& c : cases) {
+        const QString path = writeChanges(c.csv);
+        for (const QString& command : {"plan", "apply"}) {
+            const QStringList yes = command == QString("apply") ? QStringList{"--yes"} : QStringList{};
+            const Result r = run(QStringList{command, path} + yes + c.extra);
+            EXPECT_EQ(r.code, ExitBadUsage) << c.message.toStdString();
+            EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+            EXPECT_FALSE(r.err.contains("Starter henting")) << c.message.toStdString();
+        }
+    }
+    EXPECT_TRUE(nothingWritten());
+    EXPECT_TRUE(leftFiles(a).empty());
+    EXPECT_EQ(run({"drop"}).code, ExitBadUsage);
+    EXPECT_EQ(run({}).code, ExitBadUsage);
+    EXPECT_EQ(run({"plan"}).code, ExitBadUsage);
+    EXPECT_EQ(run({"plan", dir.filePath("missing.csv")}).code, ExitBadUsage);
+    EXPECT_EQ(run({"fetch", "--format", "xml"}).code, ExitBadUsage);
+}
+
+TEST_F(TamrikposTest, AnUnreachableTillStopsTheUpdateAfterTheTillsBeforeIt) {
+    const auto& before = tillOf(tools::TillCase::Ordinary, 0);
+    const auto& missing = tillOf(tools::TillCase::MissingDatabase);
+    const auto& after = tillOf(tools::TillCase::Ordinary, 2);
+    ASSERT_LT(before.kuId, missing.kuId);
+    ASSERT_LT(missing.kuId, after.kuId);
+    const QString changes = writeChanges("till,section,setting,action,value\n*,Printer,Navn,set,X\n");
+
+    const Result r = run({"apply", changes, "--till", ref(before), "--till", ref(missing), "--till", ref(after), "--yes"});
+    EXPECT_EQ(r.code, ExitTillFailed);
+    EXPECT_TRUE(r.err.contains("Klarte ikke å hente TamrikPOS.ini innstillinger fra avd. " + missing.avdelingsnummer));
+    EXPECT_TRUE(r.err.contains("oppdateringen stoppet ved kasse " + ref(missing))) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("# " + ref(missing) + ": ikke hentet"));
+    EXPECT_EQ(leftFiles(before).size(), 1u);
+    EXPECT_TRUE(leftFiles(after).empty());
+}
+
+TEST_F(TamrikposTest, FetchNamesFailedTillsAndWritesTheOutputFile) {
+    const auto& a = tillOf(tools::TillCase::Ordinary, 0);
+    const auto& missing = tillOf(tools::TillCase::MissingDatabase);
+    const QString output = dir.filePath("table.tsv");
+    const Result r = run({"fetch", "--till", ref(a), "--till", ref(missing), "--format", "tsv", "-o", output});
+    EXPECT_EQ(r.code, ExitTillFailed);
+    EXPECT_TRUE(r.err.contains("kasse " + ref(missing) + " feilet"));
+    QFile f(output);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.front(), "department\ttill\tdepartment_name\ttype\tsection\tsetting\tvalue");
+    EXPECT_GT(lines.size(), 10);
+    for (const QString& line : lines.mid(1)) EXPECT_TRUE(line.startsWith(a.avdelingsnummer + "\t" + a.kassenummer + "\t"));
+}
+
+TEST_F(TamrikposTest, TillsListsTheActiveTillsAndHelpAnswersEveryCommand) {
+    const Result r = run({"tills"});
+    ASSERT_EQ(r.code, ExitAllDone);
+    const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.front(), "department,department_name,till");
+    EXPECT_EQ(lines.size(), 1 + 11);  // one of the twelve is inactive
+    const auto& inactive = tillOf(tools::TillCase::Inactive);
+    for (const QString& line : lines)
+        EXPECT_FALSE(line.startsWith(inactive.avdelingsnummer + ",") && line.endsWith("," + inactive.kassenummer));
+    for (const QString& command : {"", "tills", "fetch", "plan", "apply"}) {
+        const Result help = run(command.isEmpty() ? QStringList{"--help"} : QStringList{command, "--help"});
+        EXPECT_EQ(help.code, ExitAllDone);
+        EXPECT_TRUE(help.out.contains("Bruk: tamrikpos")) << command.toStdString();
+    }
+}
