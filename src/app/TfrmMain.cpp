@@ -6,6 +6,7 @@
 #include "support/VerInfo.h"
 #include "ui/NyVerdiDlgPrompt.h"
 #include "ui/SettingsGrid.h"
+#include "ui/VelgInternkundeKasseChooser.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -24,6 +25,26 @@
 #include <QVBoxLayout>
 
 namespace tamrik {
+
+// The main window as the fetch and update workflows see it.
+class TfrmMain::WorkflowWindow : public WorkflowHost {
+public:
+    explicit WorkflowWindow(TfrmMain& w) : w_(w) {}
+
+    void AddToLog(const QString& text, bool isError) override { w_.AddToLog(text, isError); }
+    void ShowStatus(const QString& text) override { w_.ShowStatus(text); }
+    // The selection dialog is a window of its own and stays usable.
+    void setInputEnabled(bool enabled) override { w_.centralWidget()->setEnabled(enabled); }
+    void setCommandsBlocked(bool blocked) override { w_.setCommandsBlocked(blocked); }
+    void enableUpdate() override { w_.actiOppdaterEndringer_->setEnabled(true); }
+    void focusFirstRow() override { w_.grMain_->focusFirstRow(); }
+    bool immediateEffect() const override { return w_.cbImmediateUpgrade_->isChecked(); }
+    bool gridFilterActive() const override { return w_.grMain_->columnFilterActive(); }
+    void uncheckChangedLinesView() override { w_.cbVisKunEndredeLinjer_->setChecked(false); }
+
+private:
+    TfrmMain& w_;
+};
 
 namespace {
 
@@ -67,6 +88,7 @@ TfrmMain::TfrmMain(const TfrmMainSetup& setup, QWidget* parent)
     createWidgets();
     wireCommands();
     FormCreate(setup.programFileName);
+    if (startedUp_) createWorkflows(setup.tillChooser);
 }
 
 TfrmMain::~TfrmMain() {
@@ -211,6 +233,8 @@ void TfrmMain::bindCommand(QAction* action, void (TfrmMain::*handler)()) {
 }
 
 void TfrmMain::wireCommands() {
+    bindCommand(actiHentInnstillinger_, &TfrmMain::actiHentInnstillingerExecute);
+    bindCommand(actiOppdaterEndringer_, &TfrmMain::actiOppdaterEndringerExecute);
     bindCommand(actiNewValue_, &TfrmMain::actiNewValueExecute);
     bindCommand(actiDelete_, &TfrmMain::actiDeleteExecute);
     bindCommand(actiDoNotDelete_, &TfrmMain::actiDoNotDeleteExecute);
@@ -246,11 +270,44 @@ bool TfrmMain::runCommand(const std::function<void()>& command) {
     return false;
 }
 
+void TfrmMain::actiHentInnstillingerExecute() { workflows_->actiHentInnstillingerExecute(); }
+void TfrmMain::actiOppdaterEndringerExecute() { workflows_->actiOppdaterEndringerExecute(); }
 void TfrmMain::actiNewValueExecute() { commands_.newValue(*newValuePrompt_); }
 void TfrmMain::actiDeleteExecute() { commands_.deleteSelected(grMain_->gridOrder()); }
 void TfrmMain::actiDoNotDeleteExecute() { commands_.doNotDeleteSelected(grMain_->gridOrder()); }
 void TfrmMain::actiKopierVerdiTilAlleSomEksistererExecute() { commands_.copyValueToAllExisting(); }
 void TfrmMain::actiKopierVerdiTilAlleExecute() { commands_.copyValueToAll(); }
+
+void TfrmMain::setCommandsBlocked(bool blocked) {
+    // While the update writes the tills, nothing may change the table or
+    // start another workflow; the window stays painted.
+    for (QAction* a : {actiHentInnstillinger_, actiOppdaterEndringer_, actiKopierVerdiTilAlleSomEksisterer_,
+                       actiKopierVerdiTilAlle_, actiDoNotDelete_})
+        a->setEnabled(!blocked);
+    cbVisKunEndredeLinjer_->setEnabled(!blocked);
+    cbImmediateUpgrade_->setEnabled(!blocked);
+    grMain_->setEnabled(!blocked);
+    if (blocked) {
+        actiNewValue_->setEnabled(false);
+        actiDelete_->setEnabled(false);
+    } else {
+        dsInnstillingDataChange();
+    }
+}
+
+void TfrmMain::createWorkflows(TillChooser* tillChooser) {
+    catalogue_ = std::make_unique<TillCatalogue>(*connTamrik_);
+    link_ = std::make_unique<TillLink>(configuration_, applicationFolder_,
+                                       [this](const QString& text) { ShowStatus(text); });
+    if (tillChooser == nullptr) {
+        ownChooser_ = std::make_unique<VelgInternkundeKasseChooser>(this, *catalogue_);
+        tillChooser = ownChooser_.get();
+    }
+    workflowWindow_ = std::make_unique<WorkflowWindow>(*this);
+    workflows_ = std::make_unique<TillWorkflows>(TillWorkflows::Parts{
+        wb_, *catalogue_, *link_, *tillChooser, grMain_->gridOrder(), *prompts_, *workflowWindow_,
+        applicationFolder_, configuration_.codePage});
+}
 
 // ---------------------------------------------------------------- start-up
 

@@ -1,10 +1,14 @@
 #pragma once
 
 #include "data/Configuration.h"
+#include "data/TillCatalogue.h"
+#include "data/TillChooser.h"
+#include "data/TillLink.h"
 #include "data/sql/Connection.h"
 #include "workbench/EditingCommands.h"
 #include "workbench/Prompts.h"
 #include "workbench/SettingsWorkbench.h"
+#include "workbench/TillWorkflows.h"
 
 #include <QMainWindow>
 #include <functional>
@@ -31,6 +35,7 @@ struct TfrmMainSetup {
     QString applicationFolder;  // holds TamrikPosManager.ini; ends with "/"
     Prompts* prompts = nullptr;                // nullptr: message boxes over the window
     NewValuePrompt* newValuePrompt = nullptr;  // nullptr: the "Ny verdi" dialog
+    TillChooser* tillChooser = nullptr;        // nullptr: the till selection dialog
 };
 
 // The main window: owns the workbench (settings table, working till list,
@@ -110,8 +115,10 @@ public:
     QAction* actiKopierVerdiTilAlleSomEksisterer() const { return actiKopierVerdiTilAlleSomEksisterer_; }
     QAction* actiKopierVerdiTilAlle() const { return actiKopierVerdiTilAlle_; }
 
-    // The editing commands' handlers (they may throw; the actions run them
-    // through runCommand).
+    // The two workflows and the editing commands' handlers (they may throw;
+    // the actions run them through runCommand).
+    void actiHentInnstillingerExecute();
+    void actiOppdaterEndringerExecute();
     void actiNewValueExecute();
     void actiDeleteExecute();
     void actiDoNotDeleteExecute();
@@ -140,6 +147,12 @@ private:
     void memLogPropertiesChange();
     void dsInnstillingDataChange();
 
+    // The till link, catalogue and workflows, once the central connection is open.
+    void createWorkflows(TillChooser* tillChooser);
+    class WorkflowWindow;
+    friend class WorkflowWindow;
+    void setCommandsBlocked(bool blocked);
+
     SettingsWorkbench wb_;
     EditingCommands commands_{wb_};
     QString applicationFolder_;
@@ -151,6 +164,12 @@ private:
     NewValuePrompt* newValuePrompt_ = nullptr;
     bool startedUp_ = false;
     bool centred_ = false;
+
+    std::unique_ptr<TillCatalogue> catalogue_;
+    std::unique_ptr<TillLink> link_;
+    std::unique_ptr<TillChooser> ownChooser_;
+    std::unique_ptr<WorkflowWindow> workflowWindow_;
+    std::unique_ptr<TillWorkflows> workflows_;
 
     QAction* actiHentInnstillinger_ = nullptr;
     QAction* actiOppdaterEndringer_ = nullptr;
