@@ -2,11 +2,13 @@
 
 #include "data/Configuration.h"
 #include "data/sql/Connection.h"
+#include "data/sql/Query.h"
 #include "fleet/DemoFleet.h"
 #include "fleet/TillSimulator.h"
 #include "support/Error.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -112,6 +114,29 @@ protected:
     }
 
     QString ident(const tools::FleetTill& t) const { return "avd. " + t.avdelingsnummer + " kasse " + t.kassenummer; }
+
+    // The file the tool left for the till (direction 0), as stored.
+    QByteArray leftFile(const tools::FleetTill& t) const {
+        sql::ConnectionSettings s;
+        s.kind = sql::DatabaseKind::Sqlite;
+        s.server = QFileInfo(fleet.tillFile(t)).absolutePath();
+        s.database = QFileInfo(fleet.tillFile(t)).fileName();
+        sql::Connection c(s);
+        c.open();
+        sql::Query q(c, "SELECT BO_OBJECT FROM BinaryObject WHERE BO_DIRECTION = 0 AND BO_TYPE = 'TAMRIKPOS.INI'");
+        q.open();
+        return q.isEmpty() ? QByteArray() : q.bytes("BO_OBJECT");
+    }
+
+    // Every setting as "Seksjon/Navn=GammelVerdi", in table order.
+    QStringList settings() const {
+        QStringList out;
+        const SettingsTable& t = wb.memInnstilling();
+        for (int i = 0; i < t.count(); ++i)
+            out << t.rowAt(i).Seksjon + "/" + t.rowAt(i).Navn + "=" + t.rowAt(i).GammelVerdi;
+        out.sort();
+        return out;
+    }
 
     QTemporaryDir dir;
     tools::Fleet fleet;
@@ -250,4 +275,50 @@ TEST_F(WorkflowsTest, AnUnreachableTillEndsTheUpdateThere) {
     EXPECT_EQ(host.log.first(), "Sendt ny TamrikPOS.ini fil " + ident(ok));
     EXPECT_FALSE(host.commandsBlocked);
     EXPECT_EQ(host.status, "");
+}
+
+TEST_F(WorkflowsTest, AnUpdateWithoutEditsKeepsEverySettingTheReaderSaw) {
+    std::vector<TKasseItem> items;
+    for (const auto& t : fleet.tills)
+        if (t.tillCase == tools::TillCase::Ordinary || t.tillCase == tools::TillCase::Utf8Bom)
+            items.push_back(itemOf(t));
+    chooser.answer = items;
+    workflows->actiHentInnstillingerExecute();
+    const QStringList before = settings();
+    ASSERT_FALSE(before.isEmpty());
+
+    workflows->actiOppdaterEndringerExecute();
+    // The local copy holds the very bytes left in the till database.
+    const auto& t = tillOf(tools::TillCase::Utf8Bom);
+    QFile copy(appFolder + "IniFiles/TamrikPOS_" + t.avdelingsnummer + "_" + t.kassenummer + ".ini");
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    const QByteArray local = copy.readAll(), left = leftFile(t);
+    EXPECT_TRUE(local == left) << local.size() << " vs " << left.size() << ": " << left.left(80).toStdString();
+
+    tools::takeUpFleet(fleet.folder);
+    workflows->actiHentInnstillingerExecute();
+    const QStringList after = settings();
+    QStringList lost, gained;
+    for (const QString& x : before)
+        if (!after.contains(x)) lost << x;
+    for (const QString& x : after)
+        if (!before.contains(x)) gained << x;
+    EXPECT_TRUE(lost.isEmpty() && gained.isEmpty())
+        << "lost: " << lost.join(" | ").toStdString() << "\ngained: " << gained.join(" | ").toStdString();
+}
+
+TEST_F(WorkflowsTest, ASecondUpdateSendsTheSameSettingsAgain) {
+    const auto& t = tillOf(tools::TillCase::Ordinary);
+    chooser.answer = std::vector{itemOf(t)};
+    workflows->actiHentInnstillingerExecute();
+    wb.memInnstilling().first();
+    wb.memInnstilling().edit();
+    wb.memInnstilling().setNyVerdi(QString("42"));
+    wb.memInnstilling().post();
+
+    workflows->actiOppdaterEndringerExecute();
+    const QByteArray first = leftFile(t);
+    workflows->actiOppdaterEndringerExecute();
+    EXPECT_TRUE(leftFile(t) == first) << "the clock is fixed, so even the header line is the same";
+    EXPECT_TRUE(first.contains("=42\r\n")) << first.left(300).toStdString();
 }
