@@ -261,9 +261,10 @@ std::vector<int> SettingsGridModel::ranksOf(SettingsField field, bool distinctBy
     return rank;
 }
 
-void SettingsGridModel::rebuild() {
+SettingsGridModel::Ordering SettingsGridModel::orderTable() const {
     const int n = table_.isOpen() ? table_.count() : 0;
-    std::vector<int> rows;
+    Ordering result;
+    std::vector<int>& rows = result.rows;
     rows.reserve(size_t(n));
     for (int a = 0; a < n; ++a)
         if (filters_.isEmpty() || passesColumnFilter(table_.rowAt(a))) rows.push_back(a);
@@ -274,7 +275,7 @@ void SettingsGridModel::rebuild() {
 
     // Stable counting sorts from the least significant key up: ties keep
     // table order, and each key costs one pass over the rows.
-    std::vector<std::vector<int>> groupRanks(static_cast<size_t>(levelCount()));
+    result.groupRanks.resize(static_cast<size_t>(levelCount()));
     std::vector<int> sorted(rows.size());
     for (int k = int(keys.size()) - 1; k >= 0; --k) {
         const bool isGroup = k < levelCount();
@@ -288,8 +289,24 @@ void SettingsGridModel::rebuild() {
         std::partial_sum(slot.begin(), slot.end(), slot.begin());
         for (int a : rows) sorted[size_t(slot[size_t(rank[size_t(a)])]++)] = a;
         rows.swap(sorted);
-        if (isGroup) groupRanks[size_t(k)] = std::move(rank);
+        if (isGroup) result.groupRanks[size_t(k)] = std::move(rank);
     }
+    return result;
+}
+
+std::vector<int> SettingsGridModel::tableOrder() const {
+    const Ordering ordering = orderTable();
+    std::vector<int> recIds;
+    recIds.reserve(ordering.rows.size());
+    for (int a : ordering.rows) recIds.push_back(table_.rowAt(a).RecId);
+    return recIds;
+}
+
+void SettingsGridModel::rebuild() {
+    const int n = table_.isOpen() ? table_.count() : 0;
+    Ordering ordering = orderTable();
+    std::vector<int>& rows = ordering.rows;
+    const std::vector<std::vector<int>>& groupRanks = ordering.groupRanks;
 
     order_ = std::move(rows);
     orderRecIds_.resize(order_.size());

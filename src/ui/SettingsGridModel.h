@@ -91,6 +91,9 @@ public:
     // RecIds of the shown rows (column filter passed) in display order,
     // rows under collapsed groups included.
     std::vector<int> displayOrder() const;
+    // The same order worked out afresh from the table as it stands, also
+    // while its display is suspended and the model shows the old rows.
+    std::vector<int> tableOrder() const;
     int displayedRowCount() const { return int(order_.size()); }
     // A shown row's position in displayOrder(); -1 when it is not shown.
     int displayPositionOf(int recId) const;
@@ -145,6 +148,13 @@ private:
     // (grouping, sort, filter) between reading the old layout and building the new.
     void refresh(const std::function<void()>& change = {});
     void rebuild();
+    // The admitted rows that pass the column filter (admitted indexes), in
+    // display order, with each grouping level's ranks.
+    struct Ordering {
+        std::vector<int> rows;
+        std::vector<std::vector<int>> groupRanks;
+    };
+    Ordering orderTable() const;
     std::vector<int> ranksOf(SettingsField field, bool distinctByExactText, const std::vector<int>& rows) const;
     bool passesColumnFilter(const SettingsRow& row, std::optional<SettingsField> except = std::nullopt) const;
     bool orderDependsOnValues() const;

@@ -32,6 +32,7 @@ std::vector<int> SettingsGridOrder::selectedRecIds() const {
 
 void SettingsGridOrder::sortBySectionAndName() { model_.sortBySectionAndName(); }
 
-std::vector<int> SettingsGridOrder::displayOrder() const { return model_.displayOrder(); }
+// Fresh from the table: the writer asks while the display is suspended.
+std::vector<int> SettingsGridOrder::displayOrder() const { return model_.tableOrder(); }
 
 }  // namespace tamrik

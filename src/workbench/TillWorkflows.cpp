@@ -125,6 +125,9 @@ void TillWorkflows::updateTills() {
     TillList& tills = p_.workbench.memKasse();
     SettingsFileWriter writer(p_.workbench, p_.grid, p_.host, p_.applicationFolder, p_.clock);
     LinkStore store(p_.link, p_.codePage, p_.host.immediateEffect());
+    // Each till switches the table's filter twice; the grid follows once,
+    // at the end, instead of rebuilding the whole table per till.
+    DisplaySuspension suspension(p_.workbench.memInnstilling());
     // No protection per till: the first failure ends the update.
     for (tills.first(); !tills.eof(); tills.next()) {
         const TillRow& till = tills.current();
