@@ -68,6 +68,9 @@ void TillWorkflows::actiHentInnstillingerExecute() {
         [this](const QString& text) { p_.host.ShowStatus(text); });
     if (!chosen) return;
 
+    // The grid follows once, when every till is in, rather than rebuilding
+    // a growing table after each till.
+    DisplaySuspension suspension(p_.workbench.memInnstilling());
     for (tills.first(); !tills.eof(); tills.next()) {
         try {
             p_.link.ConnectToTill(tills.current());
