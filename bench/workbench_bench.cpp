@@ -46,11 +46,15 @@ void BM_LoadFleet(benchmark::State& state) {
     const qint64 bytes = textBytes(fleet());
     double rowBytes = 0;
     for (auto _ : state) {
-        const double before = heapInUse();
-        auto wb = loadedWorkbench();
-        rowBytes = (heapInUse() - before) / wb->memInnstilling().totalCount();
-        state.counters["rows"] = wb->memInnstilling().totalCount();
         state.PauseTiming();
+        const double before = heapInUse();
+        state.ResumeTiming();
+        auto wb = loadedWorkbench();
+        state.PauseTiming();
+        // The rows themselves live in chunks mapped outside malloc.
+        const double rows = wb->memInnstilling().totalCount();
+        rowBytes = (heapInUse() - before) / rows + double(sizeof(SettingsRow));
+        state.counters["rows"] = rows;
         wb.reset();
         state.ResumeTiming();
     }
