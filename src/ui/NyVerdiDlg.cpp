@@ -136,16 +136,23 @@ void TfrmNyVerdiDlg::buildLayout() {
     entries->addLayout(captioned(QStringLiteral("Navn på verdi"), edInnstilling_));
     entries->addLayout(captioned(QStringLiteral("Verdi:"), edVerdi_));
 
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(cbAlle_);
-    bottom->addStretch(1);
-    bottom->addWidget(OKBtn_);
-    bottom->addWidget(CancelBtn_);
+    // OK and Avbryt stand at the top right, one above the other; the
+    // "all tills" choice sits under the entry frame.
+    auto* buttons = new QVBoxLayout;
+    buttons->setSpacing(6);
+    buttons->addWidget(OKBtn_);
+    buttons->addWidget(CancelBtn_);
+    buttons->addStretch(1);
 
-    auto* page = new QVBoxLayout(this);
-    page->setSpacing(12);
-    page->addWidget(frame);
-    page->addLayout(bottom);
+    auto* left = new QVBoxLayout;
+    left->setSpacing(12);
+    left->addWidget(frame);
+    left->addWidget(cbAlle_);
+
+    auto* page = new QHBoxLayout(this);
+    page->setSpacing(24);
+    page->addLayout(left);
+    page->addLayout(buttons);
     page->setSizeConstraint(QLayout::SetFixedSize);  // a fixed-size frame
 }
 
