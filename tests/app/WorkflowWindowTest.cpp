@@ -1,5 +1,6 @@
 #include "app/TfrmMain.h"
 #include "fleet/DemoFleet.h"
+#include "testsupport/FleetFixtures.h"
 #include "testsupport/ScriptedNewValuePrompt.h"
 #include "ui/SettingsGrid.h"
 #include "ScriptedPrompts.h"
@@ -12,25 +13,6 @@
 
 namespace tamrik::testing {
 namespace {
-
-class ChooseTills : public TillChooser {
-public:
-    std::vector<TKasseItem> tills;
-    bool Execute(TKasseCollection& collection) override {
-        collection.clear();
-        for (const TKasseItem& t : tills) collection.add() = t;
-        return true;
-    }
-};
-
-TKasseItem itemOf(const tools::FleetTill& t) {
-    TKasseItem i;
-    i.Ik_Ku_ID = t.kuId;
-    i.Avdnr = t.avdelingsnummer;
-    i.Kassenr = t.kassenummer;
-    i.AvdNavn = t.address;
-    return i;
-}
 
 // The main window started on a demo fleet, the fleet folder being its
 // application folder.
@@ -51,24 +33,20 @@ protected:
         ASSERT_TRUE(window->startedUp()) << prompts.messages.join('\n').toStdString();
     }
 
-    const tools::FleetTill& ordinary(int nth) const {
-        for (const auto& t : fleet.tills)
-            if (t.tillCase == tools::TillCase::Ordinary && nth-- == 0) return t;
-        throw Error("no such till");
-    }
+    const tools::FleetTill& ordinary(int nth) const { return fleetTill(fleet, tools::TillCase::Ordinary, nth); }
 
     QTemporaryDir dir;
     tools::Fleet fleet;
     ScriptedPrompts prompts;
     ScriptedNewValuePrompt newValuePrompt;
-    ChooseTills chooser;
+    ScriptedTillChooser chooser;
     std::unique_ptr<TfrmMain> window;
 };
 
 }  // namespace
 
 TEST_F(WorkflowWindowTest, FetchFillsTheGridAndEnablesTheUpdate) {
-    chooser.tills = {itemOf(ordinary(0)), itemOf(ordinary(1))};
+    chooser.answer = std::vector{kasseItemOf(ordinary(0)), kasseItemOf(ordinary(1))};
     ASSERT_FALSE(window->actiOppdaterEndringer()->isEnabled());
     window->actiHentInnstillinger()->trigger();
 
@@ -85,7 +63,7 @@ TEST_F(WorkflowWindowTest, FetchFillsTheGridAndEnablesTheUpdate) {
 }
 
 TEST_F(WorkflowWindowTest, UpdateAsksSendsAndGivesTheCommandsBack) {
-    chooser.tills = {itemOf(ordinary(0))};
+    chooser.answer = std::vector{kasseItemOf(ordinary(0))};
     window->actiHentInnstillinger()->trigger();
     window->cbVisKunEndredeLinjer()->setChecked(true);
     prompts.answers = {true};
@@ -101,7 +79,7 @@ TEST_F(WorkflowWindowTest, UpdateAsksSendsAndGivesTheCommandsBack) {
 }
 
 TEST_F(WorkflowWindowTest, AnUnreachableTillDuringTheUpdateShowsItsError) {
-    chooser.tills = {itemOf(ordinary(0)), itemOf(ordinary(1))};
+    chooser.answer = std::vector{kasseItemOf(ordinary(0)), kasseItemOf(ordinary(1))};
     window->actiHentInnstillinger()->trigger();
     const QString file = fleet.tillFile(ordinary(1));
     ASSERT_TRUE(QFile::rename(file, file + ".away"));

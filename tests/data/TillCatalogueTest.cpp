@@ -6,25 +6,11 @@
 #include "data/sql/SqliteDatabase.h"
 #include "fleet/DemoFleet.h"
 #include "support/Error.h"
+#include "testsupport/FleetFixtures.h"
 #include "workbench/SettingsWorkbench.h"
 
 namespace tamrik {
 namespace {
-
-// Answers the till selection with a prepared list, or cancels.
-class ScriptedChooser : public TillChooser {
-public:
-    std::optional<std::vector<TKasseItem>> answer;
-    int asked = 0;
-
-    bool Execute(TKasseCollection& KasseCollection) override {
-        ++asked;
-        KasseCollection.clear();
-        if (!answer) return false;
-        for (const TKasseItem& item : *answer) KasseCollection.add() = item;
-        return true;
-    }
-};
 
 TKasseItem item(int kuId, const QString& avd, const QString& kasse) {
     TKasseItem i;
@@ -66,7 +52,7 @@ protected:
     tools::Fleet fleet;
     sql::Connection central;
     TillCatalogue catalogue{central};
-    ScriptedChooser chooser;
+    testing::ScriptedTillChooser chooser;
     TillList memKasse;
     int settingsEmptied = 0;
     QStringList statuses;

@@ -6,6 +6,7 @@
 #include "fleet/DemoFleet.h"
 #include "fleet/TillSimulator.h"
 #include "support/Error.h"
+#include "testsupport/FleetFixtures.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,19 +15,9 @@
 #include <gtest/gtest.h>
 
 using namespace tamrik;
+using namespace tamrik::testing;
 
 namespace {
-
-class ScriptedChooser : public TillChooser {
-public:
-    std::optional<std::vector<TKasseItem>> answer;
-    bool Execute(TKasseCollection& collection) override {
-        collection.clear();
-        if (!answer) return false;
-        for (const TKasseItem& item : *answer) collection.add() = item;
-        return true;
-    }
-};
 
 class ScriptedPrompts : public Prompts {
 public:
@@ -81,15 +72,6 @@ private:
     const SettingsTable& t_;
 };
 
-TKasseItem itemOf(const tools::FleetTill& t) {
-    TKasseItem i;
-    i.Ik_Ku_ID = t.kuId;
-    i.Avdnr = t.avdelingsnummer;
-    i.Kassenr = t.kassenummer;
-    i.AvdNavn = t.address;
-    return i;
-}
-
 class WorkflowsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -107,11 +89,7 @@ protected:
             [] { return QDateTime(QDate(2024, 3, 5), QTime(14, 7)); }});
     }
 
-    const tools::FleetTill& tillOf(tools::TillCase c, int nth = 0) const {
-        for (const auto& t : fleet.tills)
-            if (t.tillCase == c && nth-- == 0) return t;
-        throw Error("no such till in the fleet");
-    }
+    const tools::FleetTill& tillOf(tools::TillCase c, int nth = 0) const { return fleetTill(fleet, c, nth); }
 
     QString ident(const tools::FleetTill& t) const { return "avd. " + t.avdelingsnummer + " kasse " + t.kassenummer; }
 
@@ -145,7 +123,7 @@ protected:
     sql::Connection central;
     TillCatalogue catalogue{central};
     SettingsWorkbench wb;
-    ScriptedChooser chooser;
+    ScriptedTillChooser chooser;
     ScriptedPrompts prompts;
     RecordingHost host;
     TableOrder grid{wb.memInnstilling()};
@@ -159,7 +137,7 @@ TEST_F(WorkflowsTest, FetchLogsEveryTillAndGoesOnAfterAFailure) {
     const auto& first = tillOf(tools::TillCase::Ordinary, 0);
     const auto& missing = tillOf(tools::TillCase::MissingDatabase);
     const auto& third = tillOf(tools::TillCase::Ordinary, 1);
-    chooser.answer = std::vector{itemOf(first), itemOf(missing), itemOf(third)};
+    chooser.answer = std::vector{kasseItemOf(first), kasseItemOf(missing), kasseItemOf(third)};
 
     workflows->actiHentInnstillingerExecute();
 
@@ -176,7 +154,7 @@ TEST_F(WorkflowsTest, FetchLogsEveryTillAndGoesOnAfterAFailure) {
 }
 
 TEST_F(WorkflowsTest, CancelledSelectionKeepsEverythingButClearsTheFlag) {
-    chooser.answer = std::vector{itemOf(tillOf(tools::TillCase::Ordinary))};
+    chooser.answer = std::vector{kasseItemOf(tillOf(tools::TillCase::Ordinary))};
     workflows->actiHentInnstillingerExecute();
     const int rows = wb.memInnstilling().count();
     wb.memInnstilling().first();
@@ -202,7 +180,7 @@ TEST_F(WorkflowsTest, CancelledSelectionKeepsEverythingButClearsTheFlag) {
 
 TEST_F(WorkflowsTest, UpdateSendsTheChangeAndASecondFetchShowsIt) {
     const auto& t = tillOf(tools::TillCase::Ordinary);
-    chooser.answer = std::vector{itemOf(t), itemOf(tillOf(tools::TillCase::NoPublishedFile))};
+    chooser.answer = std::vector{kasseItemOf(t), kasseItemOf(tillOf(tools::TillCase::NoPublishedFile))};
     workflows->actiHentInnstillingerExecute();
     SettingsTable& table = wb.memInnstilling();
     table.first();
@@ -224,7 +202,7 @@ TEST_F(WorkflowsTest, UpdateSendsTheChangeAndASecondFetchShowsIt) {
 
     // The till takes the file up; the next fetch shows the new value as current.
     tools::takeUpFleet(fleet.folder);
-    chooser.answer = std::vector{itemOf(t)};
+    chooser.answer = std::vector{kasseItemOf(t)};
     workflows->actiHentInnstillingerExecute();
     const int found = table.findKey(t.kuId, t.kassenummer, typeTamrikPosIni(), seksjon, navn);
     ASSERT_NE(found, 0);
@@ -232,7 +210,7 @@ TEST_F(WorkflowsTest, UpdateSendsTheChangeAndASecondFetchShowsIt) {
 }
 
 TEST_F(WorkflowsTest, ARefusedQuestionChangesNothing) {
-    chooser.answer = std::vector{itemOf(tillOf(tools::TillCase::Ordinary))};
+    chooser.answer = std::vector{kasseItemOf(tillOf(tools::TillCase::Ordinary))};
     workflows->actiHentInnstillingerExecute();
     host.log.clear();
     host.immediate = true;
@@ -252,7 +230,7 @@ TEST_F(WorkflowsTest, ATillWhoseFetchFailedIsNeverSentAFile) {
     const auto& t = tillOf(tools::TillCase::Ordinary);
     const QString file = fleet.tillFile(t);
     ASSERT_TRUE(QFile::rename(file, file + ".away"));
-    chooser.answer = std::vector{itemOf(t)};
+    chooser.answer = std::vector{kasseItemOf(t)};
     workflows->actiHentInnstillingerExecute();
     ASSERT_TRUE(QFile::rename(file + ".away", file));
     host.log.clear();
@@ -265,7 +243,7 @@ TEST_F(WorkflowsTest, ATillWhoseFetchFailedIsNeverSentAFile) {
 TEST_F(WorkflowsTest, AnUnreachableTillEndsTheUpdateThere) {
     const auto& ok = tillOf(tools::TillCase::Ordinary);
     const auto& later = tillOf(tools::TillCase::Ordinary, 1);
-    chooser.answer = std::vector{itemOf(ok), itemOf(later)};
+    chooser.answer = std::vector{kasseItemOf(ok), kasseItemOf(later)};
     workflows->actiHentInnstillingerExecute();
     const QString file = fleet.tillFile(later);
     ASSERT_TRUE(QFile::rename(file, file + ".away"));
@@ -281,7 +259,7 @@ TEST_F(WorkflowsTest, AnUpdateWithoutEditsKeepsEverySettingTheReaderSaw) {
     std::vector<TKasseItem> items;
     for (const auto& t : fleet.tills)
         if (t.tillCase == tools::TillCase::Ordinary || t.tillCase == tools::TillCase::Utf8Bom)
-            items.push_back(itemOf(t));
+            items.push_back(kasseItemOf(t));
     chooser.answer = items;
     workflows->actiHentInnstillingerExecute();
     const QStringList before = settings();
@@ -309,7 +287,7 @@ TEST_F(WorkflowsTest, AnUpdateWithoutEditsKeepsEverySettingTheReaderSaw) {
 
 TEST_F(WorkflowsTest, ASecondUpdateSendsTheSameSettingsAgain) {
     const auto& t = tillOf(tools::TillCase::Ordinary);
-    chooser.answer = std::vector{itemOf(t)};
+    chooser.answer = std::vector{kasseItemOf(t)};
     workflows->actiHentInnstillingerExecute();
     wb.memInnstilling().first();
     wb.memInnstilling().edit();
