@@ -326,14 +326,18 @@ SettingsTable::TillSlots SettingsTable::slotsOf(const SettingsRow& r) {
     auto it = tillSlot_.constFind(key);
     if (it == tillSlot_.cend()) {
         it = tillSlot_.insert(key, int(rowsByTill_.size()));
-        rowsByTill_.emplace_back();
+        // Tills of one chain hold about as many settings each: size the new
+        // till's tables like the last one's, so they grow without rehashing.
+        const size_t expected = rowsByTill_.empty() ? 0 : rowsByTill_.back().size();
+        rowsByTill_.emplace_back().reserve(expected);
     }
     slotsFound.till = *it;
     const quint64 h = tillHash(r.Ik_Ku_Id, r.Ik_Kassenummer);
     auto keys = keySlot_.constFind(h);
     if (keys == keySlot_.cend()) {
         keys = keySlot_.insert(h, int(keysByTill_.size()));
-        keysByTill_.emplace_back();
+        const qsizetype expected = keysByTill_.empty() ? 0 : keysByTill_.back().size();
+        keysByTill_.emplace_back().reserve(expected);
     }
     slotsFound.keys = *keys;
     lastTill_ = {r.Ik_Ku_Id, r.Ik_Kassenummer, slotsFound};
