@@ -12,11 +12,11 @@ bool isSectionLine(QStringView line) { return line.size() >= 2 && line.front() =
 
 SettingLine::SettingLine(QStringView trimmedLine) : text_(trimmedLine), eq_(trimmedLine.indexOf(u'=')) {}
 
-QString SettingLine::name() const {
+QString SettingLine::SettingName() const {
     return eq_ < 0 ? QString() : text::trimmedView(text_.left(eq_)).toString();
 }
 
-QString SettingLine::value() const {
+QString SettingLine::SettingValue() const {
     return eq_ < 0 ? QString() : text::trimmedView(text_.mid(eq_ + 1)).toString();
 }
 
@@ -38,22 +38,6 @@ SettingsFileParser::SettingsFileParser(const QStringList& lines) {
         }
         if (keepLines) lines_.back().emplace_back(line);
     }
-}
-
-const std::vector<SettingLine>& SettingsFileParser::linesOf(const QString& name) const {
-    static const std::vector<SettingLine> none;
-    const auto it = firstByName_.constFind(text::folded(name));
-    return it == firstByName_.cend() ? none : lines_[size_t(*it)];
-}
-
-QString SettingName(const QString& line) {
-    const qsizetype eq = line.indexOf(u'=');
-    return eq < 0 ? QString() : line.left(eq);
-}
-
-QString SettingValue(const QString& line) {
-    const qsizetype eq = line.indexOf(u'=');
-    return eq < 0 ? QString() : text::trimmed(QStringView(line).mid(eq + 1));
 }
 
 }  // namespace tamrik

@@ -17,8 +17,12 @@ public:
     bool hasEquals() const { return eq_ >= 0; }
     // First character of the stored form (the line is never empty).
     QChar first() const { return text_.front(); }
-    QString name() const;
-    QString value() const;
+    // The text before the first "=" (empty when the line starts with "=" or
+    // has none).
+    QString SettingName() const;
+    // The text after the first "=", trimmed. Kept whole: cutting it would
+    // shorten the till's setting on write-back.
+    QString SettingValue() const;
 
 private:
     QStringView text_;
@@ -46,19 +50,11 @@ public:
     const std::vector<SettingLine>& linesOf(const Section& section) const {
         return lines_[size_t(section.linesOf)];
     }
-    // Lines of the first entry whose name equals the given one, ignoring case.
-    const std::vector<SettingLine>& linesOf(const QString& name) const;
 
 private:
     std::vector<Section> sections_;
     std::vector<std::vector<SettingLine>> lines_;  // per entry; empty for repeated names
     QHash<QString, int> firstByName_;               // folded name -> entry
 };
-
-// The name of a stored setting line "name=value": the text before the first "=".
-QString SettingName(const QString& line);
-// The value of a stored setting line: the text after the first "=", trimmed.
-// Kept whole: cutting it would shorten the till's setting on write-back.
-QString SettingValue(const QString& line);
 
 }  // namespace tamrik

@@ -76,8 +76,8 @@ void SettingsWorkbench::LoadSettingsRows(const QString& avdelingsnummer, const Q
             row.Ku_Adresse1 = till.Ku_Adresse1;
             row.Type = type;
             row.Seksjon = section.name;
-            row.Navn = line.name();
-            row.GammelVerdi = line.value();
+            row.Navn = line.SettingName();
+            row.GammelVerdi = line.SettingValue();
             row.Handling = HandlingIngenEndring;
             memInnstilling_.appendRow(std::move(row));
         }

@@ -139,10 +139,13 @@ TEST_F(ReaderTest, SurvivesHostileFiles) {
 }
 
 TEST(SettingText, NameAndValueOfAStoredLine) {
-    EXPECT_EQ(SettingName("A=1"), "A");
-    EXPECT_EQ(SettingName("=1"), "");
-    EXPECT_EQ(SettingName("none"), "");
-    EXPECT_EQ(SettingValue("A=b=c"), "b=c");
-    EXPECT_EQ(SettingValue("A="), "");
-    EXPECT_EQ(SettingValue("A=" + QString(400, u'x')).size(), 400);
+    const auto name = [](const QString& line) { return SettingLine(line).SettingName(); };
+    const auto value = [](const QString& line) { return SettingLine(line).SettingValue(); };
+    EXPECT_EQ(name("A=1"), "A");
+    EXPECT_EQ(name("=1"), "");
+    EXPECT_EQ(name("none"), "");
+    EXPECT_EQ(name("A  =  1"), "A");
+    EXPECT_EQ(value("A=b=c"), "b=c");
+    EXPECT_EQ(value("A="), "");
+    EXPECT_EQ(value("A=" + QString(400, u'x')).size(), 400);
 }
