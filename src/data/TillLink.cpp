@@ -79,8 +79,10 @@ int TillLink::NextObjectId() {
 
 int TillLink::StoreSettingsFile(const QStringList& lines, bool immediateEffect) {
     // Encoding first: an unencodable setting stops the store before anything is written.
-    const QByteArray bytes = SettingsFileBytes::encode(lines, codePage_);
+    return StoreEncodedSettingsFile(SettingsFileBytes::encode(lines, codePage_), immediateEffect);
+}
 
+int TillLink::StoreEncodedSettingsFile(const QByteArray& bytes, bool immediateEffect) {
     // The number is taken and written under BinaryObject's write lock, so
     // no other writer (the till software, another copy of this tool) can
     // take the same one in between.

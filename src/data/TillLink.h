@@ -55,6 +55,8 @@ public:
     // character the code page cannot hold fails the store, naming the
     // section and setting. Returns the BO_ID written.
     int StoreSettingsFile(const QStringList& lines, bool immediateEffect);
+    // The same for a file already turned into its bytes (SettingsFileBytes::encode).
+    int StoreEncodedSettingsFile(const QByteArray& bytes, bool immediateEffect);
 
     TAuthMethod SourceAuthMethod() const { return sourceAuthMethod_; }
     sql::Provider provider() const { return provider_; }

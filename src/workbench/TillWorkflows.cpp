@@ -34,7 +34,7 @@ public:
 
     QByteArray StoreSettingsFile(const QStringList& lines) override {
         QByteArray bytes = SettingsFileBytes::encode(lines, codePage_);
-        link_.StoreSettingsFile(lines, immediate_);
+        link_.StoreEncodedSettingsFile(bytes, immediate_);
         return bytes;
     }
 
