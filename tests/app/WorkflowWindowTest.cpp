@@ -20,9 +20,7 @@ class WorkflowWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        tools::FleetOptions options;
-        options.tills = 12;
-        fleet = tools::buildDemoFleet(dir.path(), options);
+        fleet = tools::buildDemoFleet(dir.path(), {.tills = 12});
         TfrmMainSetup s;
         s.programFileName = QCoreApplication::applicationFilePath();
         s.applicationFolder = dir.path() + "/";

@@ -45,9 +45,7 @@ class TamrikposTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        tools::FleetOptions options;
-        options.tills = 12;
-        fleet = tools::buildDemoFleet(dir.filePath("fleet"), options);
+        fleet = tools::buildDemoFleet(dir.filePath("fleet"), {.tills = 12});
         appFolder = fleet.folder + "/";
     }
 

@@ -32,9 +32,7 @@ class DemoFleetTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        tools::FleetOptions options;
-        options.tills = 14;
-        fleet = tools::buildDemoFleet(dir.path(), options);
+        fleet = tools::buildDemoFleet(dir.path(), {.tills = 14});
         appFolder = fleet.folder + '/';
         configuration = Configuration::load(appFolder + Configuration::kFileName);
         central.setSettings(configuration.centralConnectionSettings(appFolder));

@@ -26,9 +26,7 @@ class TillCatalogueTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        tools::FleetOptions options;
-        options.tills = 12;
-        fleet = tools::buildDemoFleet(dir.path(), options);
+        fleet = tools::buildDemoFleet(dir.path(), {.tills = 12});
         sql::ConnectionSettings s;
         s.kind = sql::DatabaseKind::Sqlite;
         s.server = dir.path();

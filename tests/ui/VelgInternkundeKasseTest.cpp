@@ -33,9 +33,7 @@ class VelgInternkundeKasseTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        tools::FleetOptions options;
-        options.tills = 8;
-        fleet = tools::buildDemoFleet(dir.path(), options);
+        fleet = tools::buildDemoFleet(dir.path(), {.tills = 8});
         central.setSettings(sqliteAt(dir.path(), QLatin1String(tools::kCentralDatabase)));
         central.open();
         dialog = std::make_unique<TfrmVelgInternkundeKasse>(catalogue);

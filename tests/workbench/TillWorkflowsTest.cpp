@@ -76,9 +76,7 @@ class WorkflowsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        tools::FleetOptions options;
-        options.tills = 12;
-        fleet = tools::buildDemoFleet(dir.path(), options);
+        fleet = tools::buildDemoFleet(dir.path(), {.tills = 12});
         appFolder = dir.path() + "/";
         config = Configuration::load(appFolder + "TamrikPosManager.ini");
         central.setSettings(config.centralConnectionSettings(appFolder));
