@@ -3,6 +3,7 @@
 #include "data/sql/Connection.h"
 #include "data/sql/Query.h"
 #include "fleet/DemoFleet.h"
+#include "testsupport/FleetFixtures.h"
 #include "fleet/TillSimulator.h"
 #include "support/Error.h"
 
@@ -79,11 +80,7 @@ protected:
 
     // The files the head office has left for the till (direction 0).
     std::vector<LeftFile> leftFiles(const tools::FleetTill& t) const {
-        sql::ConnectionSettings s;
-        s.kind = sql::DatabaseKind::Sqlite;
-        s.server = QFileInfo(fleet.tillFile(t)).absolutePath();
-        s.database = QFileInfo(fleet.tillFile(t)).fileName();
-        sql::Connection c(s);
+        sql::Connection c(tamrik::testing::tillDatabase(fleet, t));
         c.open();
         sql::Query q(c, "SELECT BO_STATUS, BO_OBJECT FROM BinaryObject WHERE BO_DIRECTION = 0 AND "
                         "BO_TYPE = 'TAMRIKPOS.INI' ORDER BY BO_ID");

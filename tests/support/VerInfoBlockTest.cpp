@@ -122,18 +122,7 @@ TEST(VerInfoBlockTest, DamagedPeFilesRaiseTheReadersErrors) {
     ASSERT_GT(dataEntry, 0);
 
     QTemporaryDir dir;
-    auto failure = [&](const QByteArray& bytes) -> QString {
-        try {
-            TVerInfoRes reader(writeFile(dir, "damaged.dll", bytes));
-            return {};
-        } catch (const ENoVerInfoError& e) {
-            return "ENoVerInfoError: " + e.message();
-        } catch (const EVerInfoError& e) {
-            return "EVerInfoError: " + e.message();
-        } catch (const eNoFixeVerInfo& e) {
-            return "eNoFixeVerInfo: " + e.message();
-        }
-    };
+    auto failure = [&](const QByteArray& bytes) { return failureOf(writeFile(dir, "damaged.dll", bytes)); };
     QByteArray hugeSize = dll;
     putDword(hugeSize, dataEntry + 4, 0xFFFFFFFF);
     QByteArray farRva = dll;

@@ -7,6 +7,8 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+#include "support/VerInfo.h"
+
 // Access to the PE samples built from fixtures/*.rc and to byte-level edits
 // of them, for the version reader's tests.
 namespace tamrik::verinfo_test {
@@ -63,6 +65,20 @@ inline QString writeFile(const QTemporaryDir& dir, const QString& name, const QB
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
     return path;
+}
+
+// How reading a file fails: the error class and its message, empty when it reads.
+inline QString failureOf(const QString& file) {
+    try {
+        TVerInfoRes reader(file);
+        return {};
+    } catch (const ENoVerInfoError& e) {
+        return "ENoVerInfoError: " + e.message();
+    } catch (const EVerInfoError& e) {
+        return "EVerInfoError: " + e.message();
+    } catch (const eNoFixeVerInfo& e) {
+        return "eNoFixeVerInfo: " + e.message();
+    }
 }
 
 }  // namespace tamrik::verinfo_test

@@ -10,25 +10,6 @@
 using namespace tamrik;
 using namespace tamrik::verinfo_test;
 
-namespace {
-
-// Constructs a reader and reports which of the three errors it raised, with
-// its message; "" when it succeeded.
-QString failureOf(const QString& file) {
-    try {
-        TVerInfoRes reader(file);
-        return {};
-    } catch (const ENoVerInfoError& e) {
-        return "ENoVerInfoError: " + e.message();
-    } catch (const EVerInfoError& e) {
-        return "EVerInfoError: " + e.message();
-    } catch (const eNoFixeVerInfo& e) {
-        return "eNoFixeVerInfo: " + e.message();
-    }
-}
-
-}  // namespace
-
 TEST(VerInfoTest, ReadsEveryEntryOfARealDll) {
     sampleBytes("full.dll");  // fails loudly when the sample is missing
     TVerInfoRes info(samplePath("full.dll"));

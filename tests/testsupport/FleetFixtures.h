@@ -5,7 +5,10 @@
 #include "data/KasseCollection.h"
 #include "data/TillChooser.h"
 #include "fleet/DemoFleet.h"
+#include "data/sql/ConnectionSettings.h"
 #include "support/Error.h"
+
+#include <QFileInfo>
 
 #include <optional>
 #include <vector>
@@ -27,6 +30,16 @@ inline const tools::FleetTill& fleetTill(const tools::Fleet& fleet, tools::TillC
     for (const auto& t : fleet.tills)
         if (t.tillCase == c && nth-- == 0) return t;
     throw Error(QStringLiteral("no such till in the fleet"));
+}
+
+// Settings that open a fleet till's own SQLite database directly.
+inline sql::ConnectionSettings tillDatabase(const tools::Fleet& fleet, const tools::FleetTill& t) {
+    const QFileInfo file(fleet.tillFile(t));
+    sql::ConnectionSettings s;
+    s.kind = sql::DatabaseKind::Sqlite;
+    s.server = file.absolutePath();
+    s.database = file.fileName();
+    return s;
 }
 
 // Answers the till selection with a prepared list, or cancels when there is none.

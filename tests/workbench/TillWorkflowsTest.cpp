@@ -9,7 +9,6 @@
 #include "testsupport/FleetFixtures.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -93,11 +92,7 @@ protected:
 
     // The file the tool left for the till (direction 0), as stored.
     QByteArray leftFile(const tools::FleetTill& t) const {
-        sql::ConnectionSettings s;
-        s.kind = sql::DatabaseKind::Sqlite;
-        s.server = QFileInfo(fleet.tillFile(t)).absolutePath();
-        s.database = QFileInfo(fleet.tillFile(t)).fileName();
-        sql::Connection c(s);
+        sql::Connection c(tillDatabase(fleet, t));
         c.open();
         sql::Query q(c, "SELECT BO_OBJECT FROM BinaryObject WHERE BO_DIRECTION = 0 AND BO_TYPE = 'TAMRIKPOS.INI'");
         q.open();
