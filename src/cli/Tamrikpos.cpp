@@ -277,6 +277,10 @@ int Tamrikpos::run(const QStringList& arguments) {
                     const QStringList diff = unifiedDiff(plan.currentFile, plan.newFile,
                                                          QStringLiteral("%1/%2 nå").arg(plan.department, plan.till),
                                                          QStringLiteral("%1/%2 ny").arg(plan.department, plan.till));
+                    if (diff.isEmpty()) {  // the till already has exactly this file
+                        out_ << "# " << nameOf(plan) << ": ny fil, uendret\n";
+                        break;
+                    }
                     const auto added = std::count_if(diff.begin() + 2, diff.end(), [](const QString& l) { return l.startsWith(u'+'); });
                     const auto removed = std::count_if(diff.begin() + 2, diff.end(), [](const QString& l) { return l.startsWith(u'-'); });
                     out_ << "# " << nameOf(plan) << ": ny fil, " << added << " linjer inn, " << removed << " linjer ut\n";

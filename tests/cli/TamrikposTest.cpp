@@ -195,6 +195,24 @@ TEST_F(TamrikposTest, ApplyThenFetchShowsTheChangesAndTheTillsTakeThemUp) {
         if (value(till, "Database", "Tidsavbrudd")) EXPECT_EQ(value(till, "Database", "Tidsavbrudd"), "45");
 }
 
+// The round trip of the README: within one minute the till's new file equals
+// the one it took up and published, and both commands say so.
+TEST_F(TamrikposTest, PlanAndApplyAfterTheTillTookTheFileUpSayUnchanged) {
+    const auto& a = tillOf(tools::TillCase::Ordinary, 0);
+    const QString changes = writeChanges("till,section,setting,action,value\n*,Printer,Navn,set,X\n");
+    ASSERT_EQ(run({"apply", changes, "--till", ref(a), "--yes"}).code, ExitAllDone);
+    ASSERT_EQ(tools::takeUpFleet(fleet.folder).size(), 1);
+
+    for (const char* command : {"plan", "apply"}) {
+        const QStringList yes = command == QString("apply") ? QStringList{"--yes"} : QStringList{};
+        const Result r = run(QStringList{command, changes, "--till", ref(a)} + yes);
+        ASSERT_EQ(r.code, ExitAllDone) << command << ": " << r.err.toStdString();
+        EXPECT_EQ(r.out.split('\n', Qt::SkipEmptyParts).filter("# ").value(0), "# " + ref(a) + ": ny fil, uendret")
+            << r.out.toStdString();
+        EXPECT_FALSE(r.out.contains("@@")) << r.out.toStdString();
+    }
+}
+
 TEST_F(TamrikposTest, ImmediateAsksTheRestartQuestionAndLeavesStatus2) {
     const auto& a = tillOf(tools::TillCase::Ordinary, 0);
     const QString changes = writeChanges("till,section,setting,action,value\n*,Printer,Navn,set,X\n");
