@@ -5,9 +5,9 @@
 #include "cli/FleetSession.h"
 #include "cli/TableExport.h"
 #include "cli/UnifiedDiff.h"
+#include "support/AtomicFile.h"
 #include "support/Text.h"
 
-#include <QSaveFile>
 #include <memory>
 
 namespace tamrik::cli {
@@ -211,23 +211,23 @@ int Tamrikpos::run(const QStringList& arguments) {
     try {
         FleetSession session(applicationFolder_, host, clock_);
 
-        // Output to a file is written whole or not at all.
-        std::unique_ptr<QSaveFile> file;
-        std::unique_ptr<QTextStream> fileStream;
+        // Output to a file is written whole or not at all: gathered here,
+        // then written and checked in one go.
+        std::unique_ptr<AtomicFile> file;
+        QString fileText;
+        QTextStream fileStream(&fileText);
         QTextStream* out = &out_;
         auto openOutput = [&] {
             if (inv.outputFile.isEmpty()) return;
-            file = std::make_unique<QSaveFile>(inv.outputFile);
-            if (!file->open(QIODevice::WriteOnly))
-                throw Error(QStringLiteral("kan ikke skrive %1: %2").arg(inv.outputFile, file->errorString()));
-            fileStream = std::make_unique<QTextStream>(file.get());
-            out = fileStream.get();
+            file = std::make_unique<AtomicFile>(inv.outputFile);
+            file->open();
+            out = &fileStream;
         };
         auto closeOutput = [&] {
             if (!file) return;
-            fileStream->flush();
-            if (!file->commit())
-                throw Error(QStringLiteral("kan ikke skrive %1: %2").arg(inv.outputFile, file->errorString()));
+            fileStream.flush();
+            file->write(fileText.toUtf8());
+            file->commit();
         };
 
         if (inv.command == u"tills") {

@@ -1,10 +1,10 @@
 #include "data/TillLink.h"
 
 #include <QDateTime>
-#include <QSaveFile>
 
 #include "data/SettingsFileBytes.h"
 #include "data/sql/Query.h"
+#include "support/AtomicFile.h"
 #include "support/Error.h"
 #include "support/Text.h"
 
@@ -54,10 +54,7 @@ void TillLink::ConnectToTill(const TillRow& till) {
 }
 
 void TillLink::writeScratchFile(const QByteArray& bytes) const {
-    QSaveFile file(scratchFile_);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        throw Error(QStringLiteral("Kan ikke skrive filen %1: %2").arg(scratchFile_, file.errorString()));
-    }
+    writeFileAtomically(scratchFile_, bytes);
 }
 
 QStringList TillLink::FetchSettingsFile() {

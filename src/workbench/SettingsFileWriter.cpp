@@ -1,10 +1,10 @@
 #include "workbench/SettingsFileWriter.h"
 
+#include "support/AtomicFile.h"
 #include "support/Error.h"
 #include "support/Text.h"
 
 #include <QDir>
-#include <QSaveFile>
 #include <optional>
 
 namespace tamrik {
@@ -121,10 +121,9 @@ void SettingsFileWriter::WriteTillSettings(TillFileStore& store) {
 void SettingsFileWriter::saveLocalCopy(const TillRow& till, const QByteArray& bytes) const {
     const QString folder = applicationFolder_ + QStringLiteral("IniFiles/");
     if (!QDir().mkpath(folder)) throw Error(QStringLiteral("Kan ikke opprette mappen %1").arg(folder));
-    // Written whole or not at all: a crash or a full disk never leaves half a copy.
-    QSaveFile file(folder + localCopyFileName(till.Ik_Avdelingsnummer, till.Ik_Kassenummer));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw Error(QStringLiteral("Kan ikke skrive filen %1: %2").arg(file.fileName(), file.errorString()));
+    // Written whole or not at all: a crash or a full disk never leaves half a
+    // copy, nor an empty one in place of the last good one.
+    writeFileAtomically(folder + localCopyFileName(till.Ik_Avdelingsnummer, till.Ik_Kassenummer), bytes);
 }
 
 }  // namespace tamrik

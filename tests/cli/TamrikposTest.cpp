@@ -3,6 +3,7 @@
 #include "data/sql/Connection.h"
 #include "data/sql/Query.h"
 #include "fleet/DemoFleet.h"
+#include "testsupport/FileSizeLimit.h"
 #include "testsupport/FleetFixtures.h"
 #include "fleet/TillSimulator.h"
 #include "support/Error.h"
@@ -301,6 +302,59 @@ TEST_F(TamrikposTest, FetchNamesFailedTillsAndWritesTheOutputFile) {
     EXPECT_EQ(lines.front(), "department\ttill\tdepartment_name\ttype\tsection\tsetting\tvalue");
     EXPECT_GT(lines.size(), 10);
     for (const QString& line : lines.mid(1)) EXPECT_TRUE(line.startsWith(a.avdelingsnummer + "\t" + a.kassenummer + "\t"));
+}
+
+// A full disk, played by a file-size limit in a child process: the new file
+// is larger than the limit, the file the till published and the earlier
+// local copy are not. Nothing may read as success and nothing earlier is lost.
+TEST_F(TamrikposTest, AFullDiskFailsTheStoreAndTheExportAndKeepsTheEarlierFiles) {
+    const auto& a = tillOf(tools::TillCase::Ordinary, 0);
+    const QString small = writeChanges("till,section,setting,action,value\n*,Printer,Navn,set,X\n");
+    ASSERT_EQ(run({"apply", small, "--till", ref(a), "--yes"}).code, ExitAllDone);
+    const QString copyPath = appFolder + "IniFiles/TamrikPOS_" + a.avdelingsnummer + "_" + a.kassenummer + ".ini";
+    QFile copy(copyPath);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    const QByteArray earlierCopy = copy.readAll();
+    copy.close();
+    const QByteArray earlierLeft = leftFiles(a).at(0).bytes;
+    const qint64 published = QFileInfo(appFolder + "tmp.ini").size();
+
+    const QString large = writeChanges("till,section,setting,action,value\n*,Printer,Navn,set," +
+                                       QByteArray(4000, 'x') + "\n");
+    const rlim_t limit = rlim_t(std::max<qint64>(published, earlierCopy.size()) + 1000);
+    const auto applied = tamrik::testing::runWithFileSizeLimit(limit, [&](QByteArray& output) {
+        const Result r = run({"apply", large, "--till", ref(a), "--yes"});
+        output = r.err.toUtf8();
+        return r.code;
+    });
+    const QString err = QString::fromUtf8(applied.output);
+    EXPECT_EQ(applied.exitCode, ExitTillFailed) << err.toStdString();
+    EXPECT_TRUE(err.contains("Hentet TamrikPOS.ini fra avd. " + a.avdelingsnummer)) << err.toStdString();
+    EXPECT_TRUE(err.contains("Kan ikke skrive filen " + appFolder + "tmp.ini")) << err.toStdString();
+    EXPECT_FALSE(err.contains("Sendt ny")) << err.toStdString();
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), earlierCopy);
+    ASSERT_EQ(leftFiles(a).size(), 1u);
+    EXPECT_EQ(leftFiles(a)[0].bytes, earlierLeft);
+
+    // The export: larger than any till's file.
+    const QString output = dir.filePath("table.csv");
+    ASSERT_EQ(run({"fetch", "--till", ref(a), "-o", output}).code, ExitAllDone);
+    QFile table(output);
+    ASSERT_TRUE(table.open(QIODevice::ReadOnly));
+    const QByteArray earlierTable = table.readAll();
+    table.close();
+    ASSERT_GT(earlierTable.size(), QFileInfo(appFolder + "tmp.ini").size() + 400);
+    const auto fetched = tamrik::testing::runWithFileSizeLimit(rlim_t(earlierTable.size() - 200), [&](QByteArray& out) {
+        const Result r = run({"fetch", "--till", ref(a), "-o", output});
+        out = r.err.toUtf8();
+        return r.code;
+    });
+    EXPECT_EQ(fetched.exitCode, ExitTillFailed) << fetched.output.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(fetched.output).contains("Kan ikke skrive filen " + output))
+        << fetched.output.toStdString();
+    ASSERT_TRUE(table.open(QIODevice::ReadOnly));
+    EXPECT_EQ(table.readAll(), earlierTable);
 }
 
 TEST_F(TamrikposTest, TillsListsTheActiveTillsAndHelpAnswersEveryCommand) {

@@ -2,6 +2,7 @@
 
 #include "support/Error.h"
 #include "support/Text.h"
+#include "testsupport/FileSizeLimit.h"
 #include "testsupport/SettingsFixtures.h"
 
 #include <QDir>
@@ -156,6 +157,34 @@ TEST_F(WriterTest, SentFileIsCopiedLocallyAndLogged) {
     EXPECT_EQ(copy.readAll(), (header() + "\r\n[S]\r\nA=1\r\n").toUtf8());
     EXPECT_EQ(log.lines, QStringList({"Sendt ny TamrikPOS.ini fil avd. 10  kasse 2"}))
         << "department as stored, till trimmed";
+}
+
+// A full disk, played by a file-size limit in a child process.
+TEST_F(WriterTest, ALocalCopyTheDiskRefusesIsNoSuccessAndKeepsTheEarlierCopy) {
+    addRow(table, kTill, "S", "A", QString(4000, u'x'));
+    QDir().mkpath(dir.path() + "/IniFiles");
+    const QString copyPath = dir.path() + "/IniFiles/TamrikPOS_10_2.ini";
+    QFile old(copyPath);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("[S]\r\nA=earlier\r\n");
+    old.close();
+
+    const auto r = runWithFileSizeLimit(1000, [&](QByteArray& output) {
+        try {
+            write();
+        } catch (const Error& e) {
+            output = (log.lines.join('\n') + "\n" + e.message()).toUtf8();
+            return 1;
+        }
+        output = log.lines.join('\n').toUtf8();
+        return 0;
+    });
+    EXPECT_EQ(r.exitCode, 1) << r.output.toStdString();
+    EXPECT_FALSE(r.output.contains("Sendt")) << r.output.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(r.output).contains("Kan ikke skrive filen " + copyPath)) << r.output.toStdString();
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), "[S]\r\nA=earlier\r\n");
+    EXPECT_EQ(QDir(dir.path() + "/IniFiles").entryList(QDir::Files | QDir::Hidden), QStringList{"TamrikPOS_10_2.ini"});
 }
 
 TEST_F(WriterTest, CleanUpRunsAfterEveryOutcome) {

@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QSaveFile>
 
 #include "data/SettingsFileBytes.h"
 #include "data/Configuration.h"
@@ -10,6 +9,7 @@
 #include "data/sql/Dialect.h"
 #include "data/sql/SqliteDatabase.h"
 #include "fleet/DemoSettingsFile.h"
+#include "support/AtomicFile.h"
 #include "support/Error.h"
 
 namespace tamrik::tools {
@@ -28,10 +28,7 @@ const TillCase kSpecialCases[] = {TillCase::Utf8Bom,          TillCase::NoPublis
 const std::optional<int> kProviders[] = {std::nullopt, 0, 2, 3, 4, std::nullopt, 3, 1};
 
 void writeTextFile(const QString& path, const QString& text) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
-        throw Error(QStringLiteral("Kan ikke skrive filen %1: %2").arg(path, file.errorString()));
-    }
+    writeFileAtomically(path, text.toUtf8());
 }
 
 sql::ConnectionSettings sqliteAt(const QString& folder, const QString& file) {

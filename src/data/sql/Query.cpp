@@ -1,7 +1,6 @@
 #include "data/sql/Query.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -10,6 +9,7 @@
 #include "data/sql/Connection.h"
 #include "data/sql/DatabaseError.h"
 #include "data/sql/Dialect.h"
+#include "support/AtomicFile.h"
 #include "support/Text.h"
 
 namespace tamrik::sql {
@@ -179,11 +179,7 @@ QByteArray Query::bytes(int column) const {
 }
 
 void Query::saveBytesToFile(const QString& column, const QString& filePath) const {
-    const QByteArray data = bytes(column);
-    QSaveFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        throw Error(QStringLiteral("Kan ikke skrive filen %1: %2").arg(filePath, file.errorString()));
-    }
+    writeFileAtomically(filePath, bytes(column));
 }
 
 bool Query::locate(const QString& column1, const QString& value1, const QString& column2,

@@ -1,0 +1,134 @@
+#include "support/AtomicFile.h"
+
+#include "support/Error.h"
+
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#include <cstdio>
+#endif
+
+namespace tamrik {
+
+namespace {
+
+// The system's message for the last failed call.
+QString lastSystemMessage() { return qt_error_string(errno); }
+
+// Forces the file's data out of the system's cache onto the disk.
+bool syncToDisk(int handle) {
+#ifdef Q_OS_WIN
+    return _commit(handle) == 0;
+#else
+    int result;
+    do {
+        result = ::fsync(handle);
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
+#endif
+}
+
+// Renames `from` over `to`, replacing it in one step.
+bool replaceFile(const QString& from, const QString& to, QString& systemMessage) {
+#ifdef Q_OS_WIN
+    const bool ok = MoveFileExW(reinterpret_cast<const wchar_t*>(from.utf16()),
+                                reinterpret_cast<const wchar_t*>(to.utf16()),
+                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!ok) systemMessage = qt_error_string(int(GetLastError()));
+    return ok;
+#else
+    const bool ok = ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    if (!ok) systemMessage = lastSystemMessage();
+    return ok;
+#endif
+}
+
+// Makes the rename itself durable. Some file systems cannot sync a folder;
+// the data is on the disk already, so that is no failure.
+void syncFolder(const QString& folder) {
+#ifndef Q_OS_WIN
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    (void)::fsync(fd);
+    ::close(fd);
+#else
+    Q_UNUSED(folder);
+#endif
+}
+
+}  // namespace
+
+AtomicFile::AtomicFile(QString filePath) : filePath_(std::move(filePath)) {}
+
+AtomicFile::~AtomicFile() { discard(); }
+
+void AtomicFile::fail(const QString& systemMessage) {
+    discard();
+    throw Error(QStringLiteral("Kan ikke skrive filen %1: %2").arg(filePath_, systemMessage));
+}
+
+void AtomicFile::discard() noexcept {
+    if (committed_ || temporary_.fileName().isEmpty()) return;
+    temporary_.close();
+    temporary_.remove();
+    temporary_.setFileName(QString());
+}
+
+void AtomicFile::open() {
+    discard();
+    committed_ = false;
+    const QFileInfo target(filePath_);
+    // Hidden beside the target, on the same file system, so the rename
+    // replaces the target in one step; a new name each time, so two writers
+    // never share a temporary.
+    for (int attempt = 0;; ++attempt) {
+        const QString name = QStringLiteral("%1/.%2.%3.tmp")
+                                 .arg(target.absolutePath(), target.fileName())
+                                 .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+        temporary_.setFileName(name);
+        if (temporary_.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) return;
+        const QString message = temporary_.errorString();
+        temporary_.setFileName(QString());
+        if (QFileInfo::exists(name) && attempt < 3) continue;
+        fail(message);
+    }
+}
+
+void AtomicFile::write(QByteArrayView bytes) {
+    if (!temporary_.isOpen()) fail(QStringLiteral("filen er ikke åpnet for skriving"));
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const qint64 written = temporary_.write(bytes.data() + done, bytes.size() - done);
+        if (written <= 0) fail(temporary_.errorString());
+        done += written;
+    }
+}
+
+void AtomicFile::commit() {
+    if (!temporary_.isOpen()) fail(QStringLiteral("filen er ikke åpnet for skriving"));
+    if (!temporary_.flush()) fail(temporary_.errorString());
+    if (!syncToDisk(temporary_.handle())) fail(lastSystemMessage());
+    temporary_.close();
+    if (temporary_.error() != QFileDevice::NoError) fail(temporary_.errorString());
+    QString message;
+    if (!replaceFile(temporary_.fileName(), filePath_, message)) fail(message);
+    committed_ = true;
+    syncFolder(QFileInfo(filePath_).absolutePath());
+}
+
+void writeFileAtomically(const QString& filePath, QByteArrayView bytes) {
+    AtomicFile file(filePath);
+    file.open();
+    file.write(bytes);
+    file.commit();
+}
+
+}  // namespace tamrik

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QFile>
+#include <QString>
+
+namespace tamrik {
+
+// A file written whole or not at all: the bytes go to a temporary file
+// beside the target, every write and the final flush are checked, the data
+// is synced to the disk, and only then is the temporary renamed over the
+// target. A full disk, a size limit or a crash leaves the earlier file as it
+// was and never reads as success (QSaveFile::commit() reports success after
+// a failed flush).
+//
+// Every failure throws tamrik::Error "Kan ikke skrive filen <target>:
+// <system message>". A file not committed is removed when the object goes.
+class AtomicFile {
+public:
+    explicit AtomicFile(QString filePath);
+    ~AtomicFile();
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    // Creates the temporary file; the target's folder must exist.
+    void open();
+    void write(QByteArrayView bytes);
+    // Flushes, syncs, closes and renames over the target.
+    void commit();
+
+    const QString& filePath() const noexcept { return filePath_; }
+
+private:
+    [[noreturn]] void fail(const QString& systemMessage);
+    void discard() noexcept;
+
+    QString filePath_;
+    QFile temporary_;
+    bool committed_ = false;
+};
+
+// The whole of `bytes` as the new content of `filePath`, through AtomicFile.
+void writeFileAtomically(const QString& filePath, QByteArrayView bytes);
+
+}  // namespace tamrik

@@ -1,0 +1,99 @@
+#include "support/AtomicFile.h"
+
+#include "support/Error.h"
+#include "testsupport/FileSizeLimit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace tamrik;
+
+namespace {
+
+class AtomicFileTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+
+    QByteArray contentOf(const QString& name) const {
+        QFile f(dir.filePath(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    void put(const QString& name, const QByteArray& bytes) const {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+    QStringList entries() const { return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(AtomicFileTest, WritesANewFileAndReplacesAnOldOneLeavingNoTemporary) {
+    writeFileAtomically(dir.filePath("a.ini"), "first");
+    EXPECT_EQ(contentOf("a.ini"), "first");
+    writeFileAtomically(dir.filePath("a.ini"), "");
+    EXPECT_EQ(contentOf("a.ini"), "");
+
+    AtomicFile file(dir.filePath("a.ini"));
+    file.open();
+    file.write("one ");
+    file.write("two");
+    file.commit();
+    EXPECT_EQ(contentOf("a.ini"), "one two");
+    EXPECT_EQ(entries(), QStringList{"a.ini"});
+}
+
+TEST_F(AtomicFileTest, AFileNotCommittedLeavesTheOldOneAndNoTemporary) {
+    put("a.ini", "old");
+    {
+        AtomicFile file(dir.filePath("a.ini"));
+        file.open();
+        file.write("new");
+    }
+    EXPECT_EQ(contentOf("a.ini"), "old");
+    EXPECT_EQ(entries(), QStringList{"a.ini"});
+}
+
+// On a full disk the write or the flush fails; a lowered file-size limit
+// makes the system refuse the same way, without root.
+TEST_F(AtomicFileTest, AWriteTheSystemRefusesThrowsWithFileAndMessageAndKeepsTheOldFile) {
+    put("a.ini", "old");
+    const QString target = dir.filePath("a.ini");
+    const auto r = tamrik::testing::runWithFileSizeLimit(100, [&](QByteArray& output) {
+        try {
+            writeFileAtomically(target, QByteArray(1000, 'x'));
+        } catch (const Error& e) {
+            output = e.message().toUtf8();
+            return 1;
+        }
+        return 0;
+    });
+    ASSERT_EQ(r.exitCode, 1) << "reported success";
+    const QString message = QString::fromUtf8(r.output);
+    EXPECT_TRUE(message.startsWith("Kan ikke skrive filen " + target + ": ")) << message.toStdString();
+    EXPECT_TRUE(message.contains("too large", Qt::CaseInsensitive)) << message.toStdString();
+    EXPECT_EQ(contentOf("a.ini"), "old");
+    EXPECT_EQ(entries(), QStringList{"a.ini"});
+}
+
+TEST_F(AtomicFileTest, AMissingFolderOrAFolderInTheWayThrowsNamingTheFile) {
+    const QString inMissingFolder = dir.filePath("missing/a.ini");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("taken"));
+    put("taken/x", "keep");
+    const QString folderInTheWay = dir.filePath("taken");
+    for (const QString& target : {inMissingFolder, folderInTheWay}) {
+        try {
+            writeFileAtomically(target, "data");
+            ADD_FAILURE() << "no error for " << target.toStdString();
+        } catch (const Error& e) {
+            EXPECT_TRUE(e.message().startsWith("Kan ikke skrive filen " + target + ": ")) << e.message().toStdString();
+            EXPECT_GT(e.message().size(), ("Kan ikke skrive filen " + target + ": ").size());
+        }
+    }
+    EXPECT_EQ(entries(), QStringList{"taken"});
+    EXPECT_EQ(contentOf("taken/x"), "keep");
+}
+
+}  // namespace
