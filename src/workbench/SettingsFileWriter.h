@@ -20,8 +20,10 @@ namespace tamrik {
 QStringList buildSettingsFile(const std::vector<const SettingsRow*>& rowsInOrder, const QDateTime& writtenAt);
 
 // "TamrikPOS_<department>_<till>.ini", the name of a till's local copy. The
-// numbers come from a database: anything that could leave the folder or is
-// not allowed in a file name becomes "_".
+// numbers come from a database and are escaped one-to-one, so no two tills
+// share a copy and no name leaves the folder: letters, digits, blanks, "-"
+// and "." stay (ordinary numbers keep their plain names), anything else,
+// "_" and "%" included, becomes "%" and its UTF-8 bytes in hex.
 QString localCopyFileName(const QString& avdelingsnummer, const QString& kassenummer);
 
 // Builds the current till's new settings file from the settings table, hands

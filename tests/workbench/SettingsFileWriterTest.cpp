@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -209,19 +210,30 @@ TEST_F(WriterTest, CleanUpRunsAfterEveryOutcome) {
     EXPECT_EQ(log.lines.size(), 2) << "a failed store logs nothing";
 }
 
-TEST(LocalCopyName, StaysInsideItsFolder) {
+TEST(LocalCopyName, IsOneToOneAndStaysInsideItsFolder) {
     const struct {
         QString avd, kasse, name;
     } cases[] = {
         {"10", "2", "TamrikPOS_10_2.ini"},
-        {"../..", "x", "TamrikPOS_.._.._x.ini"},
-        {"a/b", "c\\d", "TamrikPOS_a_b_c_d.ini"},
-        {"1:2*3?", "\"<>|\t", "TamrikPOS_1_2_3_______.ini"},
+        {"10 ", " 2", "TamrikPOS_10 _ 2.ini"},
+        {"Nord-1.a", "Ø2", "TamrikPOS_Nord-1.a_Ø2.ini"},
+        {"../..", "x", "TamrikPOS_..%2F.._x.ini"},
+        {"a/b", "c\\d", "TamrikPOS_a%2Fb_c%5Cd.ini"},
+        {"1:2*3?", "\"<>|\t", "TamrikPOS_1%3A2%2A3%3F_%22%3C%3E%7C%09.ini"},
         {"..", "..", "TamrikPOS_.._...ini"},
+        {"x/y", "1", "TamrikPOS_x%2Fy_1.ini"},
+        {"x_y", "1", "TamrikPOS_x%5Fy_1.ini"},
+        {"x", "y_1", "TamrikPOS_x_y%5F1.ini"},
+        {"x%2Fy", "1", "TamrikPOS_x%252Fy_1.ini"},
+        {"10\n!!", "1", "TamrikPOS_10%0A%21%21_1.ini"},
+        {"\u00e6\u2028", "\U0001F600", "TamrikPOS_\u00e6%E2%80%A8_%F0%9F%98%80.ini"},
     };
+    QSet<QString> names;
     for (const auto& c : cases) {
         const QString name = localCopyFileName(c.avd, c.kasse);
         EXPECT_EQ(name, c.name);
         EXPECT_FALSE(name.contains(u'/') || name.contains(u'\\'));
+        names.insert(name);
     }
+    EXPECT_EQ(names.size(), qsizetype(std::size(cases))) << "two tills share a local copy";
 }
