@@ -350,7 +350,9 @@ bool TfrmMain::openCentralConnection() {
 
 QString TfrmMain::logLine(const QString& message, bool isError, const QDateTime& when) {
     const QString stamp = text::formatDateTime(QLatin1String(text::kLogTimePattern), when);
-    return (isError ? QStringLiteral("!! %1   %2") : QStringLiteral("   %1   %2")).arg(stamp, message);
+    // Text from a database must not be able to open a line of its own.
+    return (isError ? QStringLiteral("!! %1   %2") : QStringLiteral("   %1   %2"))
+        .arg(stamp, text::escapedControls(message));
 }
 
 void TfrmMain::AddToLog(const QString& message, bool isError) {
@@ -378,7 +380,7 @@ void TfrmMain::memLogPropertiesChange() {
 }
 
 void TfrmMain::ShowStatus(const QString& message) {
-    statusPanels_[0]->setText(message);
+    statusPanels_[0]->setText(text::escapedControls(message));
     QCoreApplication::processEvents();
 }
 

@@ -9,12 +9,12 @@ ConsoleHost::ConsoleHost(QTextStream& err, QTextStream& in, std::function<QDateT
 
 void ConsoleHost::AddToLog(const QString& text, bool isError) {
     const QString stamp = text::formatDateTime(QLatin1String(text::kLogTimePattern), clock_());
-    err_ << (isError ? QStringLiteral("!! ") : QStringLiteral("   ")) << stamp << QStringLiteral("   ") << text << '\n';
+    err_ << (isError ? QStringLiteral("!! ") : QStringLiteral("   ")) << stamp << QStringLiteral("   ") << text::escapedControls(text) << '\n';
     err_.flush();
 }
 
 bool ConsoleHost::askYesNo(const QString& text, Tone) {
-    err_ << text << QStringLiteral(" [j/N] ");
+    err_ << text::escapedControls(text) << QStringLiteral(" [j/N] ");
     if (assumeYes_) {
         err_ << QStringLiteral("j (--yes)\n");
         err_.flush();
@@ -28,12 +28,12 @@ bool ConsoleHost::askYesNo(const QString& text, Tone) {
 }
 
 void ConsoleHost::showError(const QString& text) {
-    err_ << QStringLiteral("feil: ") << text << '\n';
+    err_ << QStringLiteral("feil: ") << text::escapedControls(text) << '\n';
     err_.flush();
 }
 
 void ConsoleHost::showMessage(const QString& text) {
-    err_ << text << '\n';
+    err_ << text::escapedControls(text) << '\n';
     err_.flush();
 }
 

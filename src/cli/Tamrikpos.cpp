@@ -181,13 +181,17 @@ void checkTillsOf(const std::vector<ChangeLine>& changes, const std::vector<TKas
     }
 }
 
-QString nameOf(const TillPlan& plan) { return plan.department + u'/' + plan.till; }
+QString nameOf(const TillPlan& plan) { return text::escapedControls(plan.department + u'/' + plan.till); }
 
 }  // namespace
 
 Tamrikpos::Tamrikpos(QString applicationFolder, QTextStream& out, QTextStream& err, QTextStream& in,
                      std::function<QDateTime()> clock)
     : applicationFolder_(std::move(applicationFolder)), out_(out), err_(err), in_(in), clock_(std::move(clock)) {}
+
+void Tamrikpos::complain(const QString& message) {
+    err_ << "tamrikpos: " << text::escapedControls(message) << '\n';
+}
 
 int Tamrikpos::run(const QStringList& arguments) {
     Invocation inv;
@@ -200,8 +204,8 @@ int Tamrikpos::run(const QStringList& arguments) {
         }
         if (!inv.changeFile.isEmpty()) changes = ChangeFile::load(inv.changeFile);
     } catch (const UsageError& e) {
-        err_ << "tamrikpos: " << e.message() << '\n'
-             << "Se tamrikpos " << (isCommand(arguments.value(0)) ? arguments.value(0) + u' ' : QString()) << "--help\n";
+        complain(e.message());
+        err_ << "Se tamrikpos " << (isCommand(arguments.value(0)) ? arguments.value(0) + u' ' : QString()) << "--help\n";
         return ExitBadUsage;
     }
 
@@ -245,7 +249,7 @@ int Tamrikpos::run(const QStringList& arguments) {
             chosen = session.choose(inv.tills);
             checkTillsOf(changes, chosen);
         } catch (const UsageError& e) {
-            err_ << "tamrikpos: " << e.message() << '\n';
+            complain(e.message());
             return ExitBadUsage;
         }
         if (inv.command == u"fetch") openOutput();  // before fetching: a bad path costs no visit
@@ -253,7 +257,7 @@ int Tamrikpos::run(const QStringList& arguments) {
         session.fetch(chosen);
         const QStringList failed = session.failedTills();
         auto reportFailed = [&] {
-            for (const QString& till : failed) err_ << "tamrikpos: kasse " << till << " feilet\n";
+            for (const QString& till : failed) complain(QStringLiteral("kasse %1 feilet").arg(till));
         };
 
         if (inv.command == u"fetch") {
@@ -275,8 +279,8 @@ int Tamrikpos::run(const QStringList& arguments) {
                     break;
                 case TillPlan::Outcome::NewFile: {
                     const QStringList diff = unifiedDiff(plan.currentFile, plan.newFile,
-                                                         QStringLiteral("%1/%2 nå").arg(plan.department, plan.till),
-                                                         QStringLiteral("%1/%2 ny").arg(plan.department, plan.till));
+                                                         nameOf(plan) + QStringLiteral(" nå"),
+                                                         nameOf(plan) + QStringLiteral(" ny"));
                     if (diff.isEmpty()) {  // the till already has exactly this file
                         out_ << "# " << nameOf(plan) << ": ny fil, uendret\n";
                         break;
@@ -303,8 +307,8 @@ int Tamrikpos::run(const QStringList& arguments) {
             const QString message = dynamic_cast<const Error*>(&e) ? static_cast<const Error&>(e).message()
                                                                     : QString::fromLocal8Bit(e.what());
             const TillRow& at = session.workbench().memKasse().current();
-            err_ << "tamrikpos: oppdateringen stoppet ved kasse " << at.departmentForMessages() << '/'
-                 << at.tillForMessages() << ": " << message << '\n';
+            complain(QStringLiteral("oppdateringen stoppet ved kasse %1/%2: %3")
+                         .arg(at.departmentForMessages(), at.tillForMessages(), message));
             reportFailed();
             return ExitTillFailed;
         }
@@ -315,10 +319,10 @@ int Tamrikpos::run(const QStringList& arguments) {
         reportFailed();
         return failed.isEmpty() ? ExitAllDone : ExitTillFailed;
     } catch (const Error& e) {
-        err_ << "tamrikpos: " << e.message() << '\n';
+        complain(e.message());
         return ExitTillFailed;
     } catch (const std::exception& e) {
-        err_ << "tamrikpos: " << QString::fromLocal8Bit(e.what()) << '\n';
+        complain(QString::fromLocal8Bit(e.what()));
         return ExitTillFailed;
     }
 }

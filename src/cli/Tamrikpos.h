@@ -26,6 +26,9 @@ public:
     int run(const QStringList& arguments);
 
 private:
+    // One line "tamrikpos: <message>" on `err`, control characters escaped.
+    void complain(const QString& message);
+
     QString applicationFolder_;
     QTextStream& out_;
     QTextStream& err_;

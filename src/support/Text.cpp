@@ -2,6 +2,8 @@
 
 #include <QLocale>
 
+#include <algorithm>
+
 namespace tamrik::text {
 
 QStringView trimmedView(QStringView s) {
@@ -40,6 +42,32 @@ private:
 };
 
 }  // namespace
+
+QString escapedControls(const QString& s) {
+    const auto needsEscape = [](QChar c) {
+        return c.category() == QChar::Other_Control || c.unicode() == QChar::LineSeparator ||
+               c.unicode() == QChar::ParagraphSeparator;
+    };
+    if (std::none_of(s.begin(), s.end(), needsEscape)) return s;
+    QString out;
+    out.reserve(s.size() + 8);
+    for (QChar c : s) {
+        if (!needsEscape(c)) {
+            out += c;
+        } else if (c == u'\n') {
+            out += QLatin1String("\\n");
+        } else if (c == u'\r') {
+            out += QLatin1String("\\r");
+        } else if (c == u'\t') {
+            out += QLatin1String("\\t");
+        } else if (c.unicode() < 0x100) {
+            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        } else {
+            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        }
+    }
+    return out;
+}
 
 QString trimmed(const QString& s) {
     if (s.isEmpty() || (!isBlankOrControl(s.front()) && !isBlankOrControl(s.back()))) return s;

@@ -25,6 +25,11 @@ QString folded(QStringView s);
 bool equalsIgnoringCase(QStringView a, QStringView b);
 quint64 foldedHash(QStringView s, quint64 seed = 0);
 
+// The text as one line of a log or status line: control characters and line
+// or paragraph separators shown escaped ("\n", "\r", "\t", "\x1b",
+// "\u2028"), so text from a database can never start a line of its own.
+QString escapedControls(const QString& s);
+
 // The regional time separator used where a pattern has ":".
 QString timeSeparator();
 

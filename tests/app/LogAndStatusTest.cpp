@@ -22,8 +22,27 @@ TEST(LogLine, FormatsBothKindsWithTheTimeStampInOneColumn) {
     const QString stamp = "05.03.24 14" + sep + "07" + sep + "09";
     EXPECT_EQ(TfrmMain::logLine("Hentet", false, when), "   " + stamp + "   Hentet");
     EXPECT_EQ(TfrmMain::logLine("Feil", true, when), "!! " + stamp + "   Feil");
-    // The message goes in unchanged, even with placeholders or blanks in it.
+    // The message goes in unchanged, even with placeholders or blanks in it;
+    // only control characters are shown escaped.
     EXPECT_EQ(TfrmMain::logLine(" %1 100% ", false, when), "   " + stamp + "    %1 100% ");
+    EXPECT_EQ(TfrmMain::logLine("avd. 10\r\n!! x", false, when), "   " + stamp + "   avd. 10\\r\\n!! x");
+}
+
+// A department number with a line break in it must not forge a log line.
+TEST_F(LogTest, ControlCharactersFromTheDatabaseStayOnTheirLine) {
+    TfrmMain& w = startedWindow();
+    const QString forged = "10\n!! 05.03.24 14:07:09   Klarte ikke å hente TamrikPOS.ini innstillinger fra avd. 11";
+    w.AddToLog("Hentet TamrikPOS.ini fra avd. " + forged + " kasse 1", false);
+    const QStringList lines = w.logLines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].endsWith("avd. 10\\n!! 05.03.24 14:07:09   Klarte ikke å hente TamrikPOS.ini innstillinger "
+                                  "fra avd. 11 kasse 1"))
+        << lines[0].toStdString();
+    EXPECT_EQ(logCaption(w), "Logg (1)");
+
+    w.ShowStatus("Kobler til kasse 1 på avdeling " + forged + QChar(0x2028) + "x");
+    EXPECT_FALSE(w.statusText(0).contains(u'\n'));
+    EXPECT_TRUE(w.statusText(0).endsWith("avd. 11\\u2028x")) << w.statusText(0).toStdString();
 }
 
 TEST_F(LogTest, NewestLineFirstWithItsPrefix) {

@@ -91,6 +91,17 @@ protected:
         return files;
     }
 
+    // Changes the central catalogue behind the program's back.
+    void changeCatalogue(const QString& sql, const QVariantMap& parameters) const {
+        sql::ConnectionSettings s;
+        s.kind = sql::DatabaseKind::Sqlite;
+        s.server = QFileInfo(fleet.centralFile).absolutePath();
+        s.database = QFileInfo(fleet.centralFile).fileName();
+        sql::Connection c(s);
+        c.open();
+        ASSERT_EQ(c.execute(sql, parameters), 1);
+    }
+
     bool nothingWritten() const {
         return !QFileInfo::exists(appFolder + "IniFiles") && !QFileInfo::exists(appFolder + "tmp.ini");
     }
@@ -355,6 +366,20 @@ TEST_F(TamrikposTest, AFullDiskFailsTheStoreAndTheExportAndKeepsTheEarlierFiles)
         << fetched.output.toStdString();
     ASSERT_TRUE(table.open(QIODevice::ReadOnly));
     EXPECT_EQ(table.readAll(), earlierTable);
+}
+
+TEST_F(TamrikposTest, ALineBreakInADepartmentNumberForgesNoLine) {
+    const auto& missing = tillOf(tools::TillCase::MissingDatabase);
+    const QString forged = missing.avdelingsnummer + "\n!! 05.03.24 14:07:00   Klarte ikke å hente noe\ntamrikpos: x";
+    changeCatalogue("UPDATE internkunde SET ik_avdelingsnummer = :avd WHERE ik_ku_id = :id",
+                    {{"avd", forged}, {"id", missing.kuId}});
+
+    const Result r = run({"fetch"});
+    EXPECT_EQ(r.code, ExitTillFailed);
+    const QStringList lines = r.err.split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.filter(QRegularExpression("^!! ")).size(), 1) << r.err.toStdString();
+    EXPECT_EQ(lines.filter(QRegularExpression("^tamrikpos: ")).size(), 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("avd. " + missing.avdelingsnummer + "\\n!! 05.03.24")) << r.err.toStdString();
 }
 
 TEST_F(TamrikposTest, TillsListsTheActiveTillsAndHelpAnswersEveryCommand) {

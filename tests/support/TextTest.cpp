@@ -19,6 +19,21 @@ TEST(Trim, RemovesBlanksAndControlCharactersOnly) {
     for (const auto& c : cases) EXPECT_EQ(text::trimmed(c.in), c.out) << c.in.toStdString();
 }
 
+TEST(EscapedControls, KeepsTextOnOneLine) {
+    const struct {
+        QString in;
+        QString out;
+    } cases[] = {
+        {"avd. 10 kasse 2", "avd. 10 kasse 2"},
+        {"C:\\Prog\\tmp.ini æøå %1", "C:\\Prog\\tmp.ini æøå %1"},
+        {"10\n!! x", "10\\n!! x"},
+        {"a\r\nb\tc", "a\\r\\nb\\tc"},
+        {QString("x") + QChar(0) + QChar(0x1b) + QChar(0x7f) + QChar(0x85), "x\\x00\\x1b\\x7f\\x85"},
+        {QString("x") + QChar(0x2028) + QChar(0x2029) + "y", "x\\u2028\\u2029y"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(text::escapedControls(c.in), c.out) << c.in.toStdString();
+}
+
 TEST(CaseFolding, NorwegianLettersMatchTheirCapitals) {
     EXPECT_TRUE(text::equalsIgnoringCase(u"ÆØÅ a1", u"æøå A1"));
     EXPECT_FALSE(text::equalsIgnoringCase(u"a1", u"a1 "));
