@@ -48,29 +48,24 @@ FleetSession::FleetSession(const QString& applicationFolder, ConsoleHost& host, 
 
 FleetSession::~FleetSession() = default;
 
-std::vector<TKasseItem> FleetSession::offeredTills() const {
-    std::vector<TKasseItem> items;
-    for (const OfferedTill& offered : catalogue_->tillsOffered()) items.push_back(offered.toKasseItem());
-    return items;
-}
+std::vector<OfferedTill> FleetSession::offeredTills() const { return catalogue_->tillsOffered(); }
 
 std::vector<TKasseItem> FleetSession::choose(const std::vector<TillRef>& named) const {
-    const std::vector<TKasseItem> offered = offeredTills();
-    if (named.empty()) return offered;
+    const std::vector<OfferedTill> offered = offeredTills();
+    const auto isNamed = [](const OfferedTill& till, const TillRef& ref) {
+        return text::equalsIgnoringCase(text::trimmed(till.ik_avdelingsnummer.toString()), ref.department) &&
+               text::equalsIgnoringCase(text::trimmed(till.ikk_kassenummer.toString()), ref.till);
+    };
     for (const TillRef& ref : named) {
-        const bool known = std::any_of(offered.begin(), offered.end(), [&](const TKasseItem& item) {
-            return text::equalsIgnoringCase(text::trimmed(item.Avdnr), ref.department) &&
-                   text::equalsIgnoringCase(text::trimmed(item.Kassenr), ref.till);
-        });
+        const bool known = std::any_of(offered.begin(), offered.end(),
+                                       [&](const OfferedTill& till) { return isNamed(till, ref); });
         if (!known) throw UsageError(QStringLiteral("ukjent eller inaktiv kasse %1").arg(ref.text()));
     }
     std::vector<TKasseItem> chosen;
-    for (const TKasseItem& item : offered) {
-        const bool wanted = std::any_of(named.begin(), named.end(), [&](const TillRef& ref) {
-            return text::equalsIgnoringCase(text::trimmed(item.Avdnr), ref.department) &&
-                   text::equalsIgnoringCase(text::trimmed(item.Kassenr), ref.till);
-        });
-        if (wanted) chosen.push_back(item);
+    for (const OfferedTill& till : offered) {
+        const bool wanted = named.empty() || std::any_of(named.begin(), named.end(),
+                                                         [&](const TillRef& ref) { return isNamed(till, ref); });
+        if (wanted) chosen.push_back(till.toKasseItem());
     }
     return chosen;
 }

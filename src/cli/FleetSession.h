@@ -32,10 +32,13 @@ public:
                  std::function<QDateTime()> clock = &QDateTime::currentDateTime);
     ~FleetSession();
 
-    // The active tills of the catalogue, as the selection dialog offers them.
-    std::vector<TKasseItem> offeredTills() const;
+    // The active tills of the catalogue, as the selection dialog offers them
+    // (values as read, NULLs included).
+    std::vector<OfferedTill> offeredTills() const;
     // The offered tills named (every one when `named` is empty), in the
-    // catalogue's order. An unknown name is a UsageError.
+    // catalogue's order. An unknown name is a UsageError. As in the dialog,
+    // only the chosen tills are converted: a NULL in one of them is an error
+    // naming it, a NULL in another till is none of this command's business.
     std::vector<TKasseItem> choose(const std::vector<TillRef>& named) const;
 
     // "Hent innstillinger" for these tills.

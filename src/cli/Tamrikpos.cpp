@@ -236,8 +236,10 @@ int Tamrikpos::run(const QStringList& arguments) {
 
         if (inv.command == u"tills") {
             std::vector<QStringList> records;
-            for (const TKasseItem& item : session.offeredTills())
-                records.push_back({text::trimmed(item.Avdnr), item.AvdNavn, text::trimmed(item.Kassenr)});
+            // Listed as read: a NULL shows as nothing, as in the selection dialog.
+            for (const OfferedTill& till : session.offeredTills())
+                records.push_back({text::trimmed(till.ik_avdelingsnummer.toString()), till.ku_adresse1.toString(),
+                                   text::trimmed(till.ikk_kassenummer.toString())});
             openOutput();
             writeRecords({"department", "department_name", "till"}, records, inv.format, *out);
             closeOutput();

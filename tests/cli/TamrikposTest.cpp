@@ -382,6 +382,27 @@ TEST_F(TamrikposTest, ALineBreakInADepartmentNumberForgesNoLine) {
     EXPECT_TRUE(r.err.contains("avd. " + missing.avdelingsnummer + "\\n!! 05.03.24")) << r.err.toStdString();
 }
 
+TEST_F(TamrikposTest, ANullInATillNotChosenBlocksNothingAndInAChosenOneIsItsError) {
+    const auto& a = tillOf(tools::TillCase::Ordinary, 0);
+    const auto& faulty = tillOf(tools::TillCase::Ordinary, 3);
+    ASSERT_NE(a.kuId, faulty.kuId);
+    changeCatalogue("UPDATE kunde SET ku_adresse1 = NULL WHERE ku_id = :id", {{"id", faulty.kuId}});
+    const QString changes = writeChanges("till,section,setting,action,value\n*,Printer,Navn,set,X\n");
+
+    const Result tills = run({"tills"});
+    EXPECT_EQ(tills.code, ExitAllDone) << tills.err.toStdString();
+    EXPECT_TRUE(tills.out.contains(faulty.avdelingsnummer + ",," + faulty.kassenummer + "\n")) << tills.out.toStdString();
+    EXPECT_EQ(run({"fetch", "--till", ref(a)}).code, ExitAllDone);
+    const Result applied = run({"apply", changes, "--till", ref(a), "--yes"});
+    EXPECT_EQ(applied.code, ExitAllDone) << applied.err.toStdString();
+
+    const Result chosen = run({"fetch", "--till", ref(faulty)});
+    EXPECT_EQ(chosen.code, ExitTillFailed);
+    EXPECT_TRUE(chosen.err.contains("Kasse " + faulty.kassenummer + " på avdeling " + faulty.avdelingsnummer +
+                                    " mangler verdi i ku_adresse1"))
+        << chosen.err.toStdString();
+}
+
 TEST_F(TamrikposTest, TillsListsTheActiveTillsAndHelpAnswersEveryCommand) {
     const Result r = run({"tills"});
     ASSERT_EQ(r.code, ExitAllDone);
