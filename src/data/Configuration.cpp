@@ -25,6 +25,26 @@ sql::DatabaseKind parseDriver(const QString& value) {
                     .arg(QLatin1String(Configuration::kFileName), value));
 }
 
+// Whether settings files in this code page can be read and written line by
+// line: CR, LF, "[", "]", "=" and every other ASCII character must be the
+// same single byte they are in ASCII, never part of a longer character.
+// UTF-8 is built that way; other pages qualify when every byte is one
+// character of its own (the Windows single-byte pages). UTF-16 and the
+// double-byte and EBCDIC pages do not.
+bool carriesTheFileFormat(const QByteArray& name) {
+    if (QStringConverter::encodingForName(name.constData()) == QStringConverter::Utf8) return true;
+    QByteArray everyByte(256, '\0');
+    for (int b = 0; b < 256; ++b) everyByte[b] = char(b);
+    QStringDecoder decoder(name.constData(), QStringConverter::Flag::Stateless);
+    const QString text = decoder.decode(everyByte);
+    if (text.size() != 256) return false;
+    for (int b = 0; b < 128; ++b)
+        if (text[b] != QChar(b)) return false;
+    QStringEncoder encoder(name.constData(), QStringConverter::Flag::Stateless);
+    const QByteArray ascii = encoder.encode(text.left(128));
+    return !encoder.hasError() && ascii == everyByte.left(128);
+}
+
 }  // namespace
 
 QString Configuration::codePageName(const QString& value) {
@@ -39,6 +59,11 @@ QString Configuration::codePageName(const QString& value) {
     const QByteArray latin = name.toLatin1();
     if (!QStringDecoder(latin.constData()).isValid() || !QStringEncoder(latin.constData()).isValid()) {
         throw Error(QStringLiteral("Ukjent tegnsett for CodePage i %1: \"%2\"")
+                        .arg(QLatin1String(kFileName), value));
+    }
+    if (!carriesTheFileFormat(latin)) {
+        throw Error(QStringLiteral("Tegnsettet for CodePage i %1 kan ikke brukes i TamrikPOS.ini: \"%2\" (bruk et "
+                                   "enbytes Windows-tegnsett som 1252, eller 65001 for UTF-8)")
                         .arg(QLatin1String(kFileName), value));
     }
     return name;

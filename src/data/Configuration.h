@@ -18,7 +18,8 @@ namespace tamrik {
 //   OdbcDriver  names the ODBC driver outright, e.g. "ODBC Driver 18 for SQL
 //               Server"; empty: chosen by each connection's provider
 //   CodePage    code page of the tills' settings files: a number (1252,
-//               65001 for UTF-8, ...) or a name ("windows-1252"); default 1252
+//               65001 for UTF-8, ...) or a name ("windows-1252"); default
+//               1252; single-byte pages and UTF-8 only
 struct Configuration {
     static constexpr const char* kFileName = "TamrikPosManager.ini";
     static constexpr int kTillTimeoutSeconds = 6;
@@ -49,7 +50,9 @@ struct Configuration {
     sql::ConnectionSettings tillConnectionSettings(const QString& applicationFolder) const;
 
     // "1252" -> "windows-1252", "65001" -> "UTF-8", a name unchanged; throws
-    // when no converter of that name exists.
+    // when no converter of that name exists, and for a code page in which
+    // line ends and the file's markers are not single ASCII bytes (UTF-16,
+    // double-byte pages): only single-byte pages and UTF-8 are accepted.
     static QString codePageName(const QString& value);
 };
 

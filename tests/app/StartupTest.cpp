@@ -80,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
         UnreachableCatalogue{"SqliteFileMissing", "[General]\nDriver=SQLite\nServer=.\nDatabase=missing.db\n"},
         // Port 1 on the loopback: refused at once.
         UnreachableCatalogue{"SqlServerRefused", "[General]\nServer=127.0.0.1,1\nDatabase=Sentral\nUserName=sa\nPassword=x\n"},
-        UnreachableCatalogue{"UnknownDriver", "[General]\nDriver=Oracle\n"}),
+        UnreachableCatalogue{"UnknownDriver", "[General]\nDriver=Oracle\n"},
+        UnreachableCatalogue{"CodePageOfTwoBytes", "[General]\nDriver=SQLite\nServer=.\nDatabase=x.db\nCodePage=1200\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StartupTest, ThePasswordIsNotInTheStartupMessage) {

@@ -79,6 +79,18 @@ TEST_F(ConfigurationTest, CodePagesAndDrivers) {
     EXPECT_EQ(Configuration::codePageName(""), "windows-1252");
     EXPECT_EQ(Configuration::codePageName("windows-1252"), "windows-1252");
     EXPECT_THROW(Configuration::codePageName("no-such-charset"), Error);
+    // Only code pages whose line ends and markers are single ASCII bytes.
+    for (const char* accepted : {"1250", "1251", "1252", "1257", "UTF-8", "utf8", "ISO-8859-15", "KOI8-R"})
+        EXPECT_NO_THROW(Configuration::codePageName(accepted)) << accepted;
+    for (const char* refused : {"1200", "1201", "UTF-16", "UTF-16LE", "UTF-32", "Shift_JIS", "GBK", "Big5",
+                                "IBM037", "UTF-7"}) {
+        try {
+            Configuration::codePageName(refused);
+            ADD_FAILURE() << refused << " accepted";
+        } catch (const Error& e) {
+            EXPECT_TRUE(e.message().contains("CodePage i TamrikPosManager.ini")) << e.message().toStdString();
+        }
+    }
     EXPECT_THROW(Configuration::load(write("[General]\nDriver=Oracle\n")), Error);
     EXPECT_EQ(Configuration::load(write("[General]\nDriver=sqlserver\n")).driver, DatabaseKind::SqlServer);
 }
