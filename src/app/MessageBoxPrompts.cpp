@@ -16,7 +16,7 @@ bool MessageBoxPrompts::askYesNo(const QString& text, Tone tone) {
     const QMessageBox::Icon icon = tone == Tone::Warning ? QMessageBox::Warning : QMessageBox::Question;
     QMessageBox box(icon, title(), text, QMessageBox::Yes | QMessageBox::No,
                     visibleOwner());
-    box.setDefaultButton(QMessageBox::Yes);
+    box.setDefaultButton(tone == Tone::Warning ? QMessageBox::No : QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes;
 }
 

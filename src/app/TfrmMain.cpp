@@ -21,6 +21,7 @@
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -270,8 +271,19 @@ bool TfrmMain::runCommand(const std::function<void()>& command) {
     return false;
 }
 
-void TfrmMain::actiHentInnstillingerExecute() { workflows_->actiHentInnstillingerExecute(); }
-void TfrmMain::actiOppdaterEndringerExecute() { workflows_->actiOppdaterEndringerExecute(); }
+void TfrmMain::runWorkflow(void (TillWorkflows::*step)()) {
+    struct CloseWhenAsked {
+        TfrmMain& w;
+        ~CloseWhenAsked() {
+            // Later: the command's own clean-up and error box come first.
+            if (w.closeAfterRun_) QTimer::singleShot(0, &w, &QWidget::close);
+        }
+    } closeWhenAsked{*this};
+    (workflows_.get()->*step)();
+}
+
+void TfrmMain::actiHentInnstillingerExecute() { runWorkflow(&TillWorkflows::actiHentInnstillingerExecute); }
+void TfrmMain::actiOppdaterEndringerExecute() { runWorkflow(&TillWorkflows::actiOppdaterEndringerExecute); }
 void TfrmMain::actiNewValueExecute() { commands_.newValue(*newValuePrompt_); }
 void TfrmMain::actiDeleteExecute() { commands_.deleteSelected(grMain_->gridOrder()); }
 void TfrmMain::actiDoNotDeleteExecute() { commands_.doNotDeleteSelected(grMain_->gridOrder()); }
@@ -284,6 +296,8 @@ void TfrmMain::setCommandsBlocked(bool blocked) {
     for (QAction* a : {actiHentInnstillinger_, actiOppdaterEndringer_, actiKopierVerdiTilAlleSomEksisterer_,
                        actiKopierVerdiTilAlle_, actiDoNotDelete_})
         a->setEnabled(!blocked);
+    // Regrouping changes the order the update writes the files in.
+    btnGroup_->setEnabled(!blocked);
     cbVisKunEndredeLinjer_->setEnabled(!blocked);
     cbImmediateUpgrade_->setEnabled(!blocked);
     grMain_->setEnabled(!blocked);
@@ -395,6 +409,19 @@ void TfrmMain::dsInnstillingDataChange() {
 }
 
 bool TfrmMain::FormCloseQuery() {
+    if (workflows_ && workflows_->running()) {
+        if (closeAfterRun_) return false;  // asked already; the run is stopping
+        const char* question = workflows_->activity() == TillWorkflows::Activity::Updating
+                                   ? kCloseDuringUpdateQuestion
+                                   : kCloseDuringFetchQuestion;
+        if (prompts_->askYesNo(QString::fromUtf8(question), Prompts::Tone::Warning)) {
+            closeAfterRun_ = true;
+            workflows_->requestCancel();
+        }
+        return false;
+    }
+    // Asked and answered during the run: its changes are given up.
+    if (closeAfterRun_) return true;
     if (!IsDirty()) return true;
     return prompts_->askYesNo(QLatin1String(kCloseQuestion), Prompts::Tone::Warning);
 }

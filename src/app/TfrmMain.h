@@ -53,6 +53,12 @@ public:
         "Det er gjort endringer uten at disse er oppdatert i kassene. "
         "Vil du likevel avslutte (du mister endringene)?";
 
+    static constexpr const char* kCloseDuringFetchQuestion =
+        "Henting av innstillinger fra kassene pågår. Vil du avbryte hentingen og avslutte?";
+    static constexpr const char* kCloseDuringUpdateQuestion =
+        "Oppdatering av kassene pågår. Vil du avbryte oppdateringen og avslutte? "
+        "Kasser som ikke er oppdatert ennå, får ikke endringene.";
+
     explicit TfrmMain(const TfrmMainSetup& setup, QWidget* parent = nullptr);
     ~TfrmMain() override;
 
@@ -86,6 +92,9 @@ public:
     bool runCommand(const std::function<void()>& command);
 
     // Whether the window may close now; asks when there are unsent changes.
+    // During a fetch or an update it asks whether to stop the run and close:
+    // on Yes the run stops as cancelling does and the window closes when it
+    // has ended; the window never closes while a run goes on.
     bool FormCloseQuery();
 
     // Components, named as the rest of the program knows them.
@@ -152,6 +161,9 @@ private:
     class WorkflowWindow;
     friend class WorkflowWindow;
     void setCommandsBlocked(bool blocked);
+    // Runs a workflow step; closes the window afterwards when a person asked
+    // for it meanwhile.
+    void runWorkflow(void (TillWorkflows::*step)());
 
     SettingsWorkbench wb_;
     EditingCommands commands_{wb_};
@@ -164,6 +176,7 @@ private:
     NewValuePrompt* newValuePrompt_ = nullptr;
     bool startedUp_ = false;
     bool centred_ = false;
+    bool closeAfterRun_ = false;  // a person chose to stop the run and close
 
     std::unique_ptr<TillCatalogue> catalogue_;
     std::unique_ptr<TillLink> link_;

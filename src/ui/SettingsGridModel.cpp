@@ -11,7 +11,7 @@
 
 namespace tamrik {
 
-static_assert(sizeof(quintptr) >= 8, "group ids pack a level and an index into the internal id");
+static_assert(sizeof(quintptr) == 8, "group ids pack a level and an index into a 64-bit internal id");
 
 namespace {
 
@@ -387,7 +387,9 @@ void SettingsGridModel::onRowChanged(int recId) {
 void SettingsGridModel::refresh(const std::function<void()>& change) {
     // One layout change: persistent indexes (expanded groups, selection,
     // focus) are carried over to the same rows and groups where they remain.
-    emit layoutAboutToBeChanged();
+    // Rows move, columns never do: announced as a vertical sort, the
+    // selection keeps one persistent index per selected row, not per cell.
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
     struct Identity {
         int recId = 0;
@@ -433,18 +435,45 @@ void SettingsGridModel::refresh(const std::function<void()>& change) {
         }
     }
     changePersistentIndexList(before, after);
-    emit layoutChanged();
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 // --- rows ---------------------------------------------------------------------
 
+// A group's internal id is its level and index, packed and then spread over
+// all 64 bits. Qt files persistent indexes (open groups, the selection) in a
+// hash whose bucket is taken from the low bits of row * 16 + column +
+// internal id: packed ids that differ only in their high bits, or only by a
+// few, would pile into a few buckets, and every refresh and every layout of
+// the view would grow with the square of the open groups. Multiplying by an
+// odd constant and rotating is a bijection, so the id still decodes.
+namespace {
+
+constexpr int kLevelBits = 5;
+constexpr quintptr kIdSpread = 0x9E3779B97F4A7C15ull;  // odd: invertible modulo 2^64
+
+constexpr quintptr inverseOf(quintptr odd) {
+    quintptr inverse = odd;  // correct in the lowest 3 bits; each step doubles them
+    for (int i = 0; i < 5; ++i) inverse *= 2 - odd * inverse;
+    return inverse;
+}
+constexpr quintptr kIdGather = inverseOf(kIdSpread);
+static_assert(kIdSpread * kIdGather == 1);
+
+constexpr quintptr rotateRight(quintptr x, int bits) { return (x >> bits) | (x << (64 - bits)); }
+constexpr quintptr rotateLeft(quintptr x, int bits) { return (x << bits) | (x >> (64 - bits)); }
+
+}  // namespace
+
 quintptr SettingsGridModel::nodeId(int level, int group) {
-    return (quintptr(level + 1) << 40) | quintptr(group);
+    const quintptr packed = (quintptr(group) << kLevelBits) | quintptr(level + 1);
+    return rotateRight(packed * kIdSpread, 32);
 }
 
 SettingsGridModel::Node SettingsGridModel::nodeOf(quintptr id) {
     if (id == 0) return {};
-    return {int(id >> 40) - 1, int(id & ((quintptr(1) << 40) - 1))};
+    const quintptr packed = rotateLeft(id, 32) * kIdGather;
+    return {int(packed & ((quintptr(1) << kLevelBits) - 1)) - 1, int(packed >> kLevelBits)};
 }
 
 SettingsGridModel::Node SettingsGridModel::ownNode(const QModelIndex& index) const {

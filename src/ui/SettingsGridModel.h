@@ -97,6 +97,9 @@ public:
     int displayedRowCount() const { return int(order_.size()); }
     // A shown row's position in displayOrder(); -1 when it is not shown.
     int displayPositionOf(int recId) const;
+    // How many persistent indexes (open groups, selection, focus) the views
+    // hold on this model: each costs time in every refresh.
+    int persistentIndexCount() const { return int(persistentIndexList().size()); }
     // Group caption of a field and value: "Avd.nr. : 10 (400)".
     static QString groupCaption(SettingsField field, const QString& value, int rows);
     // The text a cell shows for a field of a row.

@@ -8,6 +8,8 @@
 #include "ui/SettingsGridModel.h"
 #include "workbench/SettingsTable.h"
 
+#include <QKeyEvent>
+#include <QPainter>
 #include <QScrollBar>
 
 namespace tamrik {
@@ -36,8 +38,6 @@ SettingsGridView::SettingsGridView(SettingsGridModel& model, QWidget* parent)
     connect(header_, &QHeaderView::sectionClicked, this, &SettingsGridView::headerClicked);
     connect(header_, &SettingsGridHeader::filterButtonClicked, this, &SettingsGridView::openFilter);
     connect(&model_, &SettingsGridModel::groupingChanged, this, &SettingsGridView::applyColumns);
-    connect(&model_, &QAbstractItemModel::layoutChanged, this, &SettingsGridView::spanGroupRows);
-    connect(&model_, &QAbstractItemModel::modelReset, this, &SettingsGridView::spanGroupRows);
     connect(&model_, &SettingsGridModel::sortingChanged, this, [this] {
         const auto keys = model_.sortKeys();
         if (keys.size() == 1)
@@ -48,7 +48,6 @@ SettingsGridView::SettingsGridView(SettingsGridModel& model, QWidget* parent)
     connect(&table_, &SettingsTable::currentChanged, this, &SettingsGridView::followTable);
 
     applyColumns();
-    spanGroupRows();
 }
 
 void SettingsGridView::applyColumns() {
@@ -59,7 +58,6 @@ void SettingsGridView::applyColumns() {
         setColumnHidden(column, !columns[i].shown || grouped.contains(columns[i].field));
     }
     stretchColumns();
-    spanGroupRows();
 }
 
 void SettingsGridView::stretchColumns() {
@@ -81,22 +79,63 @@ void SettingsGridView::resizeEvent(QResizeEvent* event) {
     stretchColumns();
 }
 
-void SettingsGridView::spanGroupRows() {
-    // A group row's caption runs across the row.
-    std::vector<QModelIndex> pending;
-    for (int r = 0; r < model_.rowCount(); ++r) {
-        const QModelIndex top = model_.index(r, 0);
-        if (!model_.isGroupRow(top)) break;
-        pending.push_back(top);
+void SettingsGridView::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    if (model_.isGroupRow(index))
+        drawGroupRow(painter, option, index);
+    else
+        QTreeView::drawRow(painter, option, index);
+}
+
+void SettingsGridView::drawGroupRow(QPainter* painter, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index) const {
+    // The caption runs across the whole row, after the branch of its level.
+    const QModelIndex group = index.siblingAtColumn(SettingsGridModel::kGroupColumn);
+    int depth = 0;
+    for (QModelIndex p = group.parent(); p.isValid(); p = p.parent()) ++depth;
+    const int branchWidth = indentation() * (depth + (rootIsDecorated() ? 1 : 0));
+    const int left = -horizontalOffset();
+    const int right = std::max(header_->length() - horizontalOffset(), viewport()->width());
+
+    QStyleOptionViewItem opt = option;
+    opt.rect = QRect(left, option.rect.y(), right - left, option.rect.height());
+    const bool selected = selectionModel()->isSelected(group);
+    const bool focused = currentIndex().isValid() && currentIndex().row() == group.row() &&
+                         currentIndex().parent() == group.parent();
+    opt.state.setFlag(QStyle::State_Selected, selected);
+    opt.state.setFlag(QStyle::State_HasFocus, focused && hasFocus());
+    style()->drawPrimitive(QStyle::PE_PanelItemViewRow, &opt, painter, this);
+
+    drawBranches(painter, QRect(left, opt.rect.y(), branchWidth, opt.rect.height()), group);
+
+    QStyleOptionViewItem caption = opt;
+    caption.rect.setLeft(left + branchWidth);
+    itemDelegateForIndex(group)->paint(painter, caption, group);
+}
+
+void SettingsGridView::keyPressEvent(QKeyEvent* event) {
+    // "*" opens the focused group and all below it. The tree view's own "*"
+    // would also mark every settings row below as expanded, one persistent
+    // index per row, which every later refresh has to carry.
+    if (event->key() == Qt::Key_Asterisk && model_.isGroupRow(currentIndex())) {
+        expandGroupTree(currentIndex());
+        event->accept();
+        return;
     }
+    QTreeView::keyPressEvent(event);
+}
+
+void SettingsGridView::expandGroupTree(const QModelIndex& group) {
+    // Laid out once, afterwards: each expand() then only records the group.
+    scheduleDelayedItemsLayout();
+    std::vector<QModelIndex> pending{group.siblingAtColumn(SettingsGridModel::kGroupColumn)};
     while (!pending.empty()) {
-        const QModelIndex group = pending.back();
+        const QModelIndex g = pending.back();
         pending.pop_back();
-        setFirstColumnSpanned(group.row(), group.parent(), true);
-        const int rows = model_.rowCount(group);
+        expand(g);
+        const int rows = model_.rowCount(g);
         for (int r = 0; r < rows; ++r) {
-            const QModelIndex child = model_.index(r, 0, group);
-            if (!model_.isGroupRow(child)) break;
+            const QModelIndex child = model_.index(r, SettingsGridModel::kGroupColumn, g);
+            if (!model_.isGroupRow(child)) break;  // settings rows: nothing to open below
             pending.push_back(child);
         }
     }

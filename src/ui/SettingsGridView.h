@@ -12,6 +12,11 @@ class SettingsTable;
 // leave the header row, the shown columns share the width by their design
 // widths, group rows span the row, several rows can be selected, and the
 // focused row is the table's current row both ways.
+//
+// The view keeps a persistent index only for what it shows: open groups, the
+// selection and the focus. Group rows are drawn across the row rather than
+// marked as spanned (one persistent index each), and "*" opens the groups
+// under the focused one, not every settings row below it.
 class SettingsGridView : public QTreeView {
     Q_OBJECT
 public:
@@ -24,14 +29,18 @@ public:
     void focusFirstRow();
     // Spreads the viewport's width over the shown columns by design width.
     void stretchColumns();
+    // Opens a group and every group below it.
+    void expandGroupTree(const QModelIndex& group);
 
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
     void applyColumns();
-    void spanGroupRows();
+    void drawGroupRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
     void followTable(int recId);
     void headerClicked(int logicalIndex);
     void openFilter(int logicalIndex, const QPoint& globalPos);

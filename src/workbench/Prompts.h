@@ -8,6 +8,8 @@ namespace tamrik {
 // answers with message boxes, tests with scripted answers.
 class Prompts {
 public:
+    // A warning's Yes gives up work or data (unsent changes, files cut by a
+    // filter): its No is the default answer, which Enter gives.
     enum class Tone { Confirmation, Warning };
 
     virtual ~Prompts() = default;

@@ -46,9 +46,31 @@ private:
 
 }  // namespace
 
+class TillWorkflows::Run {
+public:
+    Run(TillWorkflows& w, Activity activity) : w_(w) {
+        w_.activity_ = activity;
+        w_.cancelRequested_ = false;
+    }
+    ~Run() {
+        w_.activity_ = Activity::None;
+        w_.cancelRequested_ = false;
+    }
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+
+private:
+    TillWorkflows& w_;
+};
+
 TillWorkflows::TillWorkflows(Parts parts) : p_(std::move(parts)) {}
 
+void TillWorkflows::requestCancel() {
+    if (running()) cancelRequested_ = true;
+}
+
 void TillWorkflows::actiHentInnstillingerExecute() {
+    const Run run(*this, Activity::Fetching);
     p_.host.AddToLog(QStringLiteral("Starter henting av TamrikPOS.ini fra kasser."), false);
     Finally cleanup([this] {
         p_.workbench.clearDirty();
@@ -71,7 +93,7 @@ void TillWorkflows::actiHentInnstillingerExecute() {
     // The grid follows once, when every till is in, rather than rebuilding
     // a growing table after each till.
     DisplaySuspension suspension(p_.workbench.memInnstilling());
-    for (tills.first(); !tills.eof(); tills.next()) {
+    for (tills.first(); !tills.eof() && !cancelRequested_; tills.next()) {
         try {
             p_.link.ConnectToTill(tills.current());
             FetchTill();
@@ -85,6 +107,16 @@ void TillWorkflows::actiHentInnstillingerExecute() {
                                  .arg(till.departmentForMessages(), till.tillForMessages()),
                              true);
         }
+    }
+    if (cancelRequested_) {
+        // What was fetched stays; a till never reached has no settings in
+        // the table and must never be sent a file built from nothing.
+        int notFetched = 0;
+        for (; !tills.eof(); tills.next(), ++notFetched) p_.workbench.markFetchFailed(tills.current());
+        p_.host.AddToLog(QStringLiteral("Henting av TamrikPOS.ini fra kasser avbrutt; %1 kasser ble ikke hentet.")
+                             .arg(notFetched),
+                         false);
+        return;
     }
     p_.host.AddToLog(QStringLiteral("Fullført henting av TamrikPOS.ini fra kasser."), false);
 }
@@ -102,6 +134,7 @@ void TillWorkflows::FetchTill() {
 }
 
 void TillWorkflows::actiOppdaterEndringerExecute() {
+    const Run run(*this, Activity::Updating);
     if (!p_.prompts.askYesNo(QStringLiteral("Vil du oppdatere TamrikPOS.ini filen på kassene?"))) return;
     if (p_.host.immediateEffect() &&
         !p_.prompts.askYesNo(QStringLiteral("TamrikPOS vil omstartes. Vil du fortsette?")))
@@ -132,7 +165,7 @@ void TillWorkflows::updateTills() {
     // at the end, instead of rebuilding the whole table per till.
     DisplaySuspension suspension(p_.workbench.memInnstilling());
     // No protection per till: the first failure ends the update.
-    for (tills.first(); !tills.eof(); tills.next()) {
+    for (tills.first(); !tills.eof() && !cancelRequested_; tills.next()) {
         const TillRow& till = tills.current();
         p_.link.ConnectToTill(till);
         if (p_.workbench.fetchFailed(till)) {
@@ -144,6 +177,14 @@ void TillWorkflows::updateTills() {
             continue;
         }
         writer.WriteTillSettings(store);
+    }
+    if (cancelRequested_) {
+        int notSent = 0;
+        for (; !tills.eof(); tills.next()) ++notSent;
+        p_.host.AddToLog(
+            QStringLiteral("Oppdatering av endringer til kasser avbrutt; %1 kasser fikk ikke ny TamrikPOS.ini fil.")
+                .arg(notSent),
+            false);
     }
 }
 

@@ -42,13 +42,28 @@ public:
     void actiHentInnstillingerExecute();
     void actiOppdaterEndringerExecute();
 
+    // Whether a fetch or an update is under way (the window lets events run
+    // between tills, so a person can act meanwhile).
+    enum class Activity { None, Fetching, Updating };
+    Activity activity() const { return activity_; }
+    bool running() const { return activity_ != Activity::None; }
+    // Stops the run under way as cancelling does: no further till is
+    // started, the one under way finishes, the log says so. Tills a
+    // cancelled fetch never reached are never sent a file. Without a run,
+    // nothing happens.
+    void requestCancel();
+
     // Fetches the current till of the working till list into the table.
     void FetchTill();
 
 private:
     void updateTills();
+    // Marks the run as under way until the returned guard ends.
+    class Run;
 
     Parts p_;
+    Activity activity_ = Activity::None;
+    bool cancelRequested_ = false;
 };
 
 }  // namespace tamrik

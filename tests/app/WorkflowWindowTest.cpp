@@ -8,7 +8,10 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace tamrik::testing {
@@ -32,6 +35,41 @@ protected:
     }
 
     const tools::FleetTill& ordinary(int nth) const { return fleetTill(fleet, tools::TillCase::Ordinary, nth); }
+
+    std::vector<TKasseItem> ordinaryTills(int count) const {
+        std::vector<TKasseItem> items;
+        for (int i = 0; i < count; ++i) items.push_back(kasseItemOf(ordinary(i)));
+        return items;
+    }
+
+    // Runs `act` once, when the log first gets a line holding `text` (the
+    // run lets window events through between tills, as a person's click).
+    void whenLogged(const QString& text, std::function<void()> act) {
+        QObject::connect(window->memLog(), &QPlainTextEdit::textChanged, window.get(),
+                         [this, text, act, done = false]() mutable {
+                             if (done || window->logLines().isEmpty() || !window->logLines().first().contains(text))
+                                 return;
+                             done = true;
+                             act();
+                         });
+    }
+
+    // The window shown; a fetch of three tills during which the person
+    // closes the window after the first and answers the question.
+    void fetchThreeTillsClosingAfterTheFirst(bool answer) {
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        chooser.answer = ordinaryTills(3);
+        prompts.answers = {answer};
+        whenLogged("Hentet TamrikPOS.ini", [this] { window->close(); });
+        window->actiHentInnstillinger()->trigger();
+    }
+
+    int logLinesHolding(const QString& text) const {
+        int n = 0;
+        for (const QString& line : window->logLines()) n += line.contains(text) ? 1 : 0;
+        return n;
+    }
 
     QTemporaryDir dir;
     tools::Fleet fleet;
@@ -86,6 +124,55 @@ TEST_F(WorkflowWindowTest, AnUnreachableTillDuringTheUpdateShowsItsError) {
     EXPECT_EQ(prompts.errors.size(), 1);
     EXPECT_TRUE(window->logLines().first().contains("Sendt ny TamrikPOS.ini fil avd. " + ordinary(0).avdelingsnummer));
     EXPECT_TRUE(window->actiOppdaterEndringer()->isEnabled());
+}
+
+TEST_F(WorkflowWindowTest, ClosingDuringAFetchAsksThenStopsTheFetchAndCloses) {
+    fetchThreeTillsClosingAfterTheFirst(true);
+
+    EXPECT_EQ(prompts.questions, QStringList({TfrmMain::kCloseDuringFetchQuestion}));
+    EXPECT_EQ(prompts.tones, std::vector({Prompts::Tone::Warning}));
+    EXPECT_EQ(logLinesHolding("Hentet TamrikPOS.ini"), 1) << "no till is started after the question";
+    EXPECT_TRUE(window->logLines().first().endsWith("avbrutt; 2 kasser ble ikke hentet."));
+    EXPECT_TRUE(window->isVisible()) << "the window closes once the run has ended, not during it";
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(WorkflowWindowTest, ClosingDuringAFetchAnsweredNoLetsTheFetchGoOn) {
+    fetchThreeTillsClosingAfterTheFirst(false);
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(prompts.questions, QStringList({TfrmMain::kCloseDuringFetchQuestion}));
+    EXPECT_EQ(logLinesHolding("Hentet TamrikPOS.ini"), 3);
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(WorkflowWindowTest, ClosingDuringAnUpdateAsksOnceStopsSendingAndCloses) {
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    chooser.answer = ordinaryTills(3);
+    window->actiHentInnstillinger()->trigger();
+    window->workbench().memInnstilling().first();
+    window->actiDelete()->trigger();  // unsent changes: the update is what sends them
+    ASSERT_TRUE(window->IsDirty());
+
+    bool groupingBlocked = false;
+    whenLogged("Sendt ny TamrikPOS.ini", [this, &groupingBlocked] {
+        groupingBlocked = !window->btnGroup()->isEnabled();
+        window->close();
+    });
+    prompts.answers = {true, true};  // the update's question, then the close question
+    window->actiOppdaterEndringer()->trigger();
+
+    EXPECT_TRUE(groupingBlocked) << "\"Gruppering\" is blocked while the update writes";
+    EXPECT_EQ(prompts.questions, QStringList({"Vil du oppdatere TamrikPOS.ini filen på kassene?",
+                                              TfrmMain::kCloseDuringUpdateQuestion}));
+    EXPECT_EQ(logLinesHolding("Sendt ny TamrikPOS.ini"), 1);
+    EXPECT_TRUE(window->logLines().first().endsWith("avbrutt; 2 kasser fikk ikke ny TamrikPOS.ini fil."));
+    QCoreApplication::processEvents();
+    // Closed without asking about the unsent changes again.
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(prompts.questions.size(), 2);
 }
 
 }  // namespace tamrik::testing

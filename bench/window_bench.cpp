@@ -1,0 +1,234 @@
+// The main window on a fleet of 1,000 SQLite tills with 400 settings each,
+// driven on the offscreen platform as a person drives it: fetch every till,
+// drag "Seksjon" into the group panel, press "*" on every department, switch
+// "Vis kun linjer med endringer", regroup from the menu, and so on. Each
+// figure is one gesture until the view has laid out and painted again.
+//
+// The fleet is built once (outside the timings); TAMRIK_BENCH_TILLS makes it
+// smaller, e.g. to watch how a gesture grows with the fleet.
+#include "app/TfrmMain.h"
+#include "fleet/DemoFleet.h"
+#include "testsupport/FleetFixtures.h"
+#include "testsupport/GeneratedFleet.h"
+#include "testsupport/GridGestures.h"
+#include "ui/GroupByPanel.h"
+#include "ui/SettingsGrid.h"
+#include "ui/SettingsGridModel.h"
+#include "ui/SettingsGridView.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextStream>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+using namespace tamrik;
+using namespace tamrik::testing;
+
+namespace {
+
+constexpr int kSettings = 400;
+
+int tillCount() {
+    const int n = qEnvironmentVariableIntValue("TAMRIK_BENCH_TILLS");
+    return n > 0 ? n : 1000;
+}
+
+// Every question is answered Yes; failures go to standard error.
+class YesPrompts : public Prompts {
+public:
+    bool askYesNo(const QString&, Tone) override { return true; }
+    void showError(const QString& text) override { QTextStream(stderr) << "error: " << text << '\n'; }
+    void showMessage(const QString& text) override { QTextStream(stderr) << text << '\n'; }
+};
+
+struct WindowOnFleet {
+    QTemporaryDir dir;
+    tools::Fleet fleet;
+    YesPrompts prompts;
+    ScriptedTillChooser chooser;
+    std::unique_ptr<TfrmMain> window;
+
+    WindowOnFleet() {
+        const auto generated = generateFleet(tillCount(), kSettings);
+        tools::FleetOptions options;
+        options.tills = tillCount();
+        options.settingsFile = [&](int index) { return generated[size_t(index) % generated.size()].lines; };
+        fleet = tools::buildDemoFleet(dir.filePath("fleet"), options);
+        std::vector<TKasseItem> all;
+        for (const tools::FleetTill& t : fleet.tills)
+            if (t.tillCase != tools::TillCase::Inactive) all.push_back(kasseItemOf(t));
+        chooser.answer = all;
+
+        TfrmMainSetup setup;
+        setup.programFileName = QCoreApplication::applicationFilePath();
+        setup.applicationFolder = fleet.folder + "/";
+        setup.prompts = &prompts;
+        setup.tillChooser = &chooser;
+        window = std::make_unique<TfrmMain>(setup);
+        window->show();
+        (void)QTest::qWaitForWindowExposed(window.get());
+    }
+
+    SettingsGrid& grid() const { return *window->grMain(); }
+    SettingsGridView& view() const { return *grid().viewMain(); }
+    SettingsGridModel& model() const { return grid().model(); }
+};
+
+WindowOnFleet& onFleet() {
+    static WindowOnFleet* w = new WindowOnFleet;
+    return *w;
+}
+
+// Lets the window handle what the gesture queued, then paints the grid as
+// the screen would show it (laying out the view first).
+void settle() {
+    QCoreApplication::processEvents();
+    onFleet().view().viewport()->repaint();
+}
+
+double secondsFor(const std::function<void()>& gesture) {
+    QElapsedTimer timer;
+    timer.start();
+    gesture();
+    settle();
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+void reportGrid(benchmark::State& state) {
+    state.counters["rows"] = onFleet().model().displayedRowCount();
+    state.counters["persistent"] = onFleet().model().persistentIndexCount();
+}
+
+void dropSeksjonOnGroupPanel() {
+    GroupByPanel* panel = onFleet().grid().groupPanel();
+    dropHeaderOnGroupPanel(panel, SettingsField::Seksjon, QPoint(panel->width() - 10, panel->height() / 2));
+}
+
+// A person focuses each department's row and presses "*"; returns the
+// slowest press.
+double starOnEveryDepartment() {
+    WindowOnFleet& w = onFleet();
+    double slowest = 0;
+    for (int r = 0; r < w.model().rowCount(); ++r) {
+        w.view().setCurrentIndex(w.model().index(r, 0));
+        slowest = std::max(slowest, secondsFor([&] { QTest::keyClick(&w.view(), Qt::Key_Asterisk); }));
+    }
+    return slowest;
+}
+
+void BM_FetchAllTills(benchmark::State& state) {
+    WindowOnFleet& w = onFleet();
+    for (auto _ : state) state.SetIterationTime(secondsFor([&] { w.window->actiHentInnstillinger()->trigger(); }));
+    reportGrid(state);
+}
+BENCHMARK(BM_FetchAllTills)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// "Seksjon" dragged into the group panel behind the three levels.
+void BM_DragSeksjonIntoGroupPanel(benchmark::State& state) {
+    WindowOnFleet& w = onFleet();
+    for (auto _ : state) {
+        state.SetIterationTime(secondsFor(dropSeksjonOnGroupPanel));
+        state.PauseTiming();
+        w.grid().Avdnrkassenrtype1()->trigger();
+        settle();
+        state.ResumeTiming();
+    }
+    reportGrid(state);
+}
+BENCHMARK(BM_DragSeksjonIntoGroupPanel)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// "*" on each department in turn, grouped in four levels: the time of all
+// presses, the slowest one and the persistent indexes afterwards.
+void BM_StarOnEveryDepartment(benchmark::State& state) {
+    dropSeksjonOnGroupPanel();
+    settle();
+    double slowest = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        slowest = starOnEveryDepartment();
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+    }
+    state.counters["slowest_press_ms"] = slowest * 1000;
+    reportGrid(state);
+}
+BENCHMARK(BM_StarOnEveryDepartment)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// "Gruppering" → "Avd.nr , kassenr, type" from four levels with every group open.
+void BM_RegroupFromTheMenuAllOpen(benchmark::State& state) {
+    WindowOnFleet& w = onFleet();
+    for (auto _ : state) state.SetIterationTime(secondsFor([&] { w.grid().Avdnrkassenrtype1()->trigger(); }));
+    reportGrid(state);
+}
+BENCHMARK(BM_RegroupFromTheMenuAllOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// "Kopier eller legg til verdi til alle" from the grid's context menu on a
+// settings row, every department open: a changed row on every till.
+void BM_CopyValueToAllAllOpen(benchmark::State& state) {
+    WindowOnFleet& w = onFleet();
+    const QModelIndex department = w.model().index(0, 0);
+    const QModelIndex till = w.model().index(0, 0, department);
+    const QModelIndex type = w.model().index(0, 0, till);
+    w.view().setCurrentIndex(w.model().index(0, SettingsGridModel::columnOf(SettingsField::Navn), type));
+    settle();
+    for (auto _ : state)
+        state.SetIterationTime(secondsFor([&] { w.grid().Kopierellerleggtilverditilalle1()->trigger(); }));
+    reportGrid(state);
+}
+BENCHMARK(BM_CopyValueToAllAllOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// "Vis kun linjer med endringer" clicked on; off again in "off_ms".
+void BM_ChangedLinesViewOnAndOff(benchmark::State& state) {
+    WindowOnFleet& w = onFleet();
+    QCheckBox* box = w.window->cbVisKunEndredeLinjer();
+    const auto click = [box] { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2)); };
+    double off = 0;
+    for (auto _ : state) {
+        state.SetIterationTime(secondsFor(click));
+        state.counters["rows_shown"] = w.model().displayedRowCount();
+        off = secondsFor(click);
+    }
+    state.counters["off_ms"] = off * 1000;
+    reportGrid(state);
+}
+BENCHMARK(BM_ChangedLinesViewOnAndOff)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// "Oppdater endringer..." with every department open: how long until the
+// first till has its new file, then how long closing (answered Yes: stop
+// the update) takes until the window has closed. Runs last: it closes the window.
+void BM_UpdateUntilFirstTillThenClose(benchmark::State& state) {
+    WindowOnFleet& w = onFleet();
+    starOnEveryDepartment();
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        double firstTill = 0;
+        double closing = 0;
+        bool closed = false;
+        const auto connection = QObject::connect(w.window->memLog(), &QPlainTextEdit::textChanged, w.window.get(), [&] {
+            if (closed || !w.window->logLines().first().contains(QStringLiteral("Sendt ny TamrikPOS.ini"))) return;
+            firstTill = double(timer.nsecsElapsed()) / 1e9;
+            closed = true;
+            timer.restart();
+            w.window->close();
+        });
+        timer.start();
+        w.window->actiOppdaterEndringer()->trigger();
+        QCoreApplication::processEvents();
+        closing = double(timer.nsecsElapsed()) / 1e9;
+        QObject::disconnect(connection);
+        state.SetIterationTime(firstTill);
+        state.counters["close_until_closed_ms"] = closing * 1000;
+        state.counters["window_closed"] = w.window->isVisible() ? 0 : 1;
+    }
+}
+BENCHMARK(BM_UpdateUntilFirstTillThenClose)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
