@@ -51,7 +51,7 @@ void BM_LoadFleet(benchmark::State& state) {
         state.ResumeTiming();
         auto wb = loadedWorkbench();
         state.PauseTiming();
-        // The rows themselves live in chunks mapped outside malloc.
+        // On Linux the rows themselves live in chunks mapped outside malloc.
         const double rows = wb->memInnstilling().totalCount();
         rowBytes = (heapInUse() - before) / rows + double(sizeof(SettingsRow));
         state.counters["rows"] = rows;

@@ -8,9 +8,7 @@ namespace tamrik {
 
 // The rows of the settings table in table order, held in large chunks: rows
 // never move once stored, and a fleet's 400,000 rows cost a few hundred
-// allocations instead of one per row. Chunks are 2 MiB and ask the kernel for
-// huge pages: on a virtual machine, touching fresh memory page by page costs
-// more than building the rows.
+// allocations instead of one per row.
 class RowStore {
 public:
     RowStore() = default;

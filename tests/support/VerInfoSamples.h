@@ -9,7 +9,7 @@
 
 #include "support/VerInfo.h"
 
-// Access to the PE samples built from fixtures/*.rc and to byte-level edits
+// Access to the committed PE samples made from fixtures/*.rc and to byte-level edits
 // of them, for the version reader's tests.
 namespace tamrik::verinfo_test {
 
@@ -22,7 +22,7 @@ inline QByteArray sampleBytes(const QString& name) {
     QFile file(samplePath(name));
     if (!file.open(QIODevice::ReadOnly)) {
         ADD_FAILURE() << "PE sample " << name.toStdString()
-                      << " missing: the mingw-w64 tools build it; run script/bootstrap and rebuild";
+                      << " missing from tests/support/fixtures/pe (fixtures/make-pe-samples makes it)";
         return {};
     }
     return file.readAll();
