@@ -1,8 +1,10 @@
 #include "data/TillLink.h"
 
 #include <QDateTime>
+#include <limits>
 
 #include "data/SettingsFileBytes.h"
+#include "data/sql/Dialect.h"
 #include "data/sql/Query.h"
 #include "support/AtomicFile.h"
 #include "support/Error.h"
@@ -59,6 +61,7 @@ void TillLink::writeScratchFile(const QByteArray& bytes) const {
 
 QStringList TillLink::FetchSettingsFile() {
     sql::Query query(connection_, connection_.sqlText(sql::Statement::FetchSettingsFile));
+    query.setRowLimit(1);  // every further row may be another large object, never used
     query.open();
     if (query.isEmpty()) return {};
     const QByteArray bytes = query.isNull(QStringLiteral("BO_OBJECT")) ? QByteArray()
@@ -67,19 +70,23 @@ QStringList TillLink::FetchSettingsFile() {
     return SettingsFileBytes::decode(bytes, codePage_);
 }
 
-int TillLink::NextObjectId() {
+qint64 TillLink::NextObjectId() {
     sql::Query query(connection_, connection_.sqlText(sql::Statement::MaxObjectId));
     query.open();
     if (query.isEmpty() || query.isNull(0)) return 1;
-    return query.integer(0) + 1;
+    const qint64 highest = query.integer64(0);
+    if (highest == std::numeric_limits<qint64>::max())
+        throw Error(QStringLiteral("BO_ID i BinaryObject har nådd det største mulige tallet (%1): ingen fil er lagret")
+                        .arg(highest));
+    return highest + 1;
 }
 
-int TillLink::StoreSettingsFile(const QStringList& lines, bool immediateEffect) {
+qint64 TillLink::StoreSettingsFile(const QStringList& lines, bool immediateEffect) {
     // Encoding first: an unencodable setting stops the store before anything is written.
     return StoreEncodedSettingsFile(SettingsFileBytes::encode(lines, codePage_), immediateEffect);
 }
 
-int TillLink::StoreEncodedSettingsFile(const QByteArray& bytes, bool immediateEffect) {
+qint64 TillLink::StoreEncodedSettingsFile(const QByteArray& bytes, bool immediateEffect) {
     // The number is taken and written under BinaryObject's write lock, so
     // no other writer (the till software, another copy of this tool) can
     // take the same one in between.
@@ -102,7 +109,12 @@ int TillLink::StoreEncodedSettingsFile(const QByteArray& bytes, bool immediateEf
     query.setValue(QStringLiteral("BO_DIRECTION"), 0);
     query.setValue(QStringLiteral("BO_STATUS"), immediateEffect ? 2 : 0);
     query.setValue(QStringLiteral("BO_TYPE"), QLatin1String(kSettingsFileType));
-    const int id = NextObjectId();
+    const qint64 id = NextObjectId();
+    const qint64 largest = sql::largestInteger(connection_.dialect(), query.columnType(QStringLiteral("BO_ID")));
+    if (id > largest)
+        throw Error(QStringLiteral("BO_ID i BinaryObject kan ikke bli større enn %1, og det høyeste nummeret er "
+                                   "nådd: ingen fil er lagret")
+                        .arg(largest));
     query.setValue(QStringLiteral("BO_ID"), id);
     query.setBytes(QStringLiteral("BO_OBJECT"), bytes);
     query.post();

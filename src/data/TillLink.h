@@ -40,23 +40,26 @@ public:
     void ConnectToTill(const TillRow& till);
 
     // The settings file the till has published (direction 1, status 0; the
-    // first row the server returns). Empty when it has published none.
+    // first row the server returns, and only that row is read, however
+    // many large ones match). Empty when it has published none.
     QStringList FetchSettingsFile();
 
-    // One higher than the highest BO_ID, 1 for an empty table. To hand out a
-    // number nobody else takes, call it inside a write transaction that
-    // holds BinaryObject's lock (StoreSettingsFile does).
-    int NextObjectId();
+    // One higher than the highest BO_ID, 1 for an empty table, in 64 bits
+    // (an error at the very top). To hand out a number nobody else takes,
+    // call it inside a write transaction that holds BinaryObject's lock
+    // (StoreSettingsFile does).
+    qint64 NextObjectId();
 
     // Leaves `lines` as the file for the till: rewrites the first direction-0
     // settings-file row or appends one, with status 2 when `immediateEffect`
     // ("Umiddelbar virkning"), else 0. The new BO_ID is taken and written in
     // one transaction that keeps other writers out of BinaryObject. A
     // character the code page cannot hold fails the store, naming the
-    // section and setting. Returns the BO_ID written.
-    int StoreSettingsFile(const QStringList& lines, bool immediateEffect);
+    // section and setting; so does a next BO_ID that the column cannot hold
+    // (an int column at 2147483647). Returns the BO_ID written.
+    qint64 StoreSettingsFile(const QStringList& lines, bool immediateEffect);
     // The same for a file already turned into its bytes (SettingsFileBytes::encode).
-    int StoreEncodedSettingsFile(const QByteArray& bytes, bool immediateEffect);
+    qint64 StoreEncodedSettingsFile(const QByteArray& bytes, bool immediateEffect);
 
     TAuthMethod SourceAuthMethod() const { return sourceAuthMethod_; }
     sql::Provider provider() const { return provider_; }

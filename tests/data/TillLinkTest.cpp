@@ -1,12 +1,14 @@
 #include <QFile>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <limits>
 #include <set>
 
 #include "TillFleetFixture.h"
 #include "data/SettingsFileBytes.h"
 #include "data/TillLink.h"
 #include "data/sql/DatabaseError.h"
+#include "data/sql/Dialect.h"
 #include "data/sql/OdbcDriver.h"
 #include "data/sql/Query.h"
 #include "fleet/TillSimulator.h"
@@ -198,6 +200,105 @@ TEST_F(TillLinkTest, NextObjectIdIsOneAboveTheHighestOr1) {
     insertRow("k.db", 12, 1, 0, "a");
     insertRow("k.db", 7, 1, 0, "a");
     EXPECT_EQ(link.NextObjectId(), 13);
+}
+
+// BO_ID near the top of its range: the next number in 64 bits, never a
+// wrapped or cut one; at the very top an error and nothing written.
+TEST_F(TillLinkTest, ObjectIdsNearTheTopOfTheirRangeAreNeitherWrappedNorCut) {
+    const struct {
+        qint64 highest;
+        qint64 next;
+    } cases[] = {{2147483647, 2147483648}, {4294967295, 4294967296}, {5000000000, 5000000001}};
+    for (const auto& c : cases) {
+        const QString file = QStringLiteral("k%1.db").arg(c.highest);
+        const TillRow till = folder.newTill(file);
+        insertRow(file, c.highest, 1, 0, "published");
+        TillLink link = folder.makeLink();
+        link.ConnectToTill(till);
+        EXPECT_EQ(link.NextObjectId(), c.next);
+        EXPECT_EQ(link.StoreSettingsFile({"ny"}, false), c.next);
+        EXPECT_EQ(rows(file).at(1).id.toLongLong(), c.next);
+    }
+
+    const TillRow till = folder.newTill("top.db");
+    insertRow("top.db", std::numeric_limits<qint64>::max(), 1, 0, "published");
+    insertRow("top.db", 7, 0, 0, "old");
+    TillLink link = folder.makeLink();
+    link.ConnectToTill(till);
+    try {
+        link.StoreSettingsFile({"ny"}, false);
+        ADD_FAILURE() << "stored past the largest BO_ID";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().contains("BO_ID")) << e.message().toStdString();
+    }
+    EXPECT_EQ(rows("top.db").at(1).bytes, QByteArray("old"));
+    EXPECT_EQ(rows("top.db").at(1).id.toLongLong(), 7);
+}
+
+TEST(ObjectIdCapacity, FollowsTheColumnTypeOnSqlServerAnd64BitsOnSqlite) {
+    using sql::Dialect;
+    const struct {
+        Dialect dialect;
+        QMetaType::Type type;
+        qint64 largest;
+    } cases[] = {
+        {Dialect::SqlServer, QMetaType::Int, 2147483647},
+        {Dialect::SqlServer, QMetaType::Short, 32767},
+        {Dialect::SqlServer, QMetaType::UChar, 255},
+        {Dialect::SqlServer, QMetaType::LongLong, std::numeric_limits<qint64>::max()},
+        {Dialect::Sqlite, QMetaType::Int, std::numeric_limits<qint64>::max()},
+    };
+    for (const auto& c : cases) EXPECT_EQ(sql::largestInteger(c.dialect, QMetaType(c.type)), c.largest) << c.type;
+}
+
+// Extra columns of the till's BinaryObject keep their values when the left
+// row is rewritten, whatever their names hold.
+TEST_F(TillLinkTest, StoreKeepsExtraColumnsWithNationalLettersBlanksAndBracketsInTheirNames) {
+    const TillRow till = folder.newTill("k.db");
+    insertRow("k.db", 7, 0, 0, "old");
+    {
+        sql::Connection c = folder.openDirect("k.db");
+        c.open();
+        c.execute(QString::fromUtf8("ALTER TABLE BinaryObject ADD COLUMN \"BO_Størrelse\" INTEGER"));
+        c.execute("ALTER TABLE BinaryObject ADD COLUMN \"BO Merknad\" TEXT");
+        c.execute("ALTER TABLE BinaryObject ADD COLUMN \"BO[1]\" TEXT");
+        c.execute(QString::fromUtf8("UPDATE BinaryObject SET \"BO_Størrelse\" = 42, \"BO Merknad\" = 'kasse 7', "
+                                    "\"BO[1]\" = 'y'"));
+    }
+    TillLink link = folder.makeLink();
+    link.ConnectToTill(till);
+    link.StoreSettingsFile({"ny"}, false);
+
+    sql::Connection c = folder.openDirect("k.db");
+    c.open();
+    sql::Query q(c, QString::fromUtf8("SELECT BO_OBJECT, \"BO_Størrelse\", \"BO Merknad\", \"BO[1]\" FROM BinaryObject"));
+    q.open();
+    ASSERT_EQ(q.rowCount(), 1);
+    EXPECT_EQ(q.bytes(0), hex("6e790d0a"));
+    EXPECT_EQ(q.integer(1), 42);
+    EXPECT_EQ(q.text(2), "kasse 7");
+    EXPECT_EQ(q.text(3), "y");
+}
+
+// Each published row may be a large object: only the one used is read. The
+// second row here cannot even be read (reading it fails).
+TEST_F(TillLinkTest, FetchReadsOnlyThePublishedRowItUses) {
+    const TillRow till = folder.newTill("k.db");
+    {
+        sql::Connection c = folder.openDirect("k.db");
+        c.open();
+        c.execute("DROP TABLE BinaryObject");
+        c.execute("CREATE TABLE Objects (n INTEGER, BO_OBJECT BLOB)");
+        c.execute("INSERT INTO Objects VALUES (1, x'610d0a62'), (2, x'63')");
+        c.execute("CREATE VIEW BinaryObject AS SELECT n AS BO_ID, 'TAMRIKPOS.INI' AS BO_TYPE, 1 AS BO_DIRECTION, "
+                  "0 AS BO_STATUS, CASE WHEN n = 1 THEN BO_OBJECT ELSE abs(-9223372036854775807 - 1) END AS BO_OBJECT "
+                  "FROM Objects");
+        sql::Query both(c, "SELECT BO_OBJECT FROM BinaryObject");
+        ASSERT_THROW(both.open(), Error) << "the second row must fail when read";
+    }
+    TillLink link = folder.makeLink();
+    link.ConnectToTill(till);
+    EXPECT_EQ(link.FetchSettingsFile(), (QStringList{"a", "b"}));
 }
 
 TEST_F(TillLinkTest, StoreAppendsARowWhenNoneIsLeftForTheTill) {

@@ -2,6 +2,8 @@
 
 #include "support/Error.h"
 
+#include <limits>
+
 namespace tamrik::sql {
 
 namespace {
@@ -98,11 +100,6 @@ QString placeholders(qsizetype count) {
     return marks.join(QStringLiteral(", "));
 }
 
-void requirePlain(const QString& name) {
-    if (!isPlainIdentifier(name))
-        throw Error(QStringLiteral("Ugyldig navn på tabell eller kolonne: %1").arg(name));
-}
-
 }  // namespace
 
 Dialect dialectOf(DatabaseKind kind) {
@@ -121,20 +118,28 @@ QStringList sessionSetup(Dialect dialect) {
     return {};
 }
 
-bool isPlainIdentifier(const QString& name) {
-    if (name.isEmpty() || name.front().isDigit()) return false;
-    for (QChar c : name) {
-        const bool ok = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
-                        (c >= u'0' && c <= u'9') || c == u'_';
-        if (!ok) return false;
-    }
-    return true;
+QString quotedIdentifier(Dialect dialect, const QString& name) {
+    if (name.isEmpty() || name.contains(QChar(0)))
+        throw Error(QStringLiteral("Ugyldig navn på tabell eller kolonne: \"%1\"").arg(name));
+    const QChar open = dialect == Dialect::SqlServer ? u'[' : u'"';
+    const QChar close = dialect == Dialect::SqlServer ? u']' : u'"';
+    QString quoted = name;
+    quoted.replace(close, QString(2, close));
+    return open + quoted + close;
 }
 
-QString quotedIdentifier(Dialect dialect, const QString& name) {
-    requirePlain(name);
-    if (dialect == Dialect::SqlServer) return QLatin1Char('[') + name + QLatin1Char(']');
-    return QLatin1Char('"') + name + QLatin1Char('"');
+qint64 largestInteger(Dialect dialect, QMetaType columnType) {
+    if (dialect == Dialect::Sqlite) return std::numeric_limits<qint64>::max();
+    switch (columnType.id()) {
+    case QMetaType::SChar:
+    case QMetaType::Char: return std::numeric_limits<qint8>::max();
+    case QMetaType::UChar: return std::numeric_limits<quint8>::max();
+    case QMetaType::Short: return std::numeric_limits<qint16>::max();
+    case QMetaType::UShort: return std::numeric_limits<quint16>::max();
+    case QMetaType::Int: return std::numeric_limits<qint32>::max();
+    case QMetaType::UInt: return std::numeric_limits<quint32>::max();
+    default: return std::numeric_limits<qint64>::max();
+    }
 }
 
 QString updateOneRowSql(Dialect dialect, const QString& table, const QStringList& setColumns,

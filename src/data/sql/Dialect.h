@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
 
@@ -38,11 +39,16 @@ QStringList sessionSetup(Dialect dialect);
 // Table name for posting the rows of StoredSettingsFileRows.
 inline constexpr const char* kBinaryObjectTable = "BinaryObject";
 
+// A table or column name as the dialect quotes it: [name] on SQL Server,
+// "name" on SQLite, the closing quote doubled inside. Any name the database
+// itself gave (national letters, blanks, quotes) is safe this way; an empty
+// name or one holding a NUL is refused.
 QString quotedIdentifier(Dialect dialect, const QString& name);
 
-// Identifiers we put into generated SQL: letters, digits, underscore, not
-// starting with a digit. Anything else is refused rather than quoted.
-bool isPlainIdentifier(const QString& name);
+// The largest whole number a column of this type holds in the dialect.
+// SQLite stores every integer in 64 bits whatever the declared type; on SQL
+// Server the driver's type tells int (32 bits) and smallint from bigint.
+qint64 largestInteger(Dialect dialect, QMetaType columnType);
 
 // One condition of the row-identifying WHERE clause.
 struct RowCondition {

@@ -5,6 +5,8 @@
 #include <QSqlField>
 #include <QSqlQuery>
 
+#include <limits>
+
 #include "data/sql/Binding.h"
 #include "data/sql/Connection.h"
 #include "data/sql/DatabaseError.h"
@@ -57,7 +59,7 @@ void Query::open() {
     if (!query.exec()) throw DatabaseError::fromSqlError(query.lastError());
     record_ = query.record();
     const int columns = record_.count();
-    while (query.next()) {
+    while ((rowLimit_ <= 0 || int(rows_.size()) < rowLimit_) && query.next()) {
         std::vector<QVariant> row;
         row.reserve(columns);
         for (int i = 0; i < columns; ++i) row.push_back(query.value(i));
@@ -159,14 +161,30 @@ int Query::integer(const QString& column) const {
 }
 
 int Query::integer(int column) const {
+    const qint64 wide = integer64(column);
+    if (wide < std::numeric_limits<int>::min() || wide > std::numeric_limits<int>::max()) {
+        throw Error(QStringLiteral("Feltet \"%1\" har et tall som er for stort: %2").arg(columnName(column)).arg(wide));
+    }
+    return int(wide);
+}
+
+qint64 Query::integer64(const QString& column) const {
+    return integer64(columnIndex(column));
+}
+
+qint64 Query::integer64(int column) const {
     const QVariant v = value(column);
     if (v.isNull()) {
         throw Error(QStringLiteral("Feltet \"%1\" har ingen verdi (NULL)").arg(columnName(column)));
     }
     bool ok = false;
-    const int result = v.toInt(&ok);
+    const qint64 result = v.toLongLong(&ok);
     if (!ok) throw Error(QStringLiteral("Feltet \"%1\" er ikke et heltall").arg(columnName(column)));
     return result;
+}
+
+QMetaType Query::columnType(const QString& column) const {
+    return record_.field(columnIndex(column)).metaType();
 }
 
 QByteArray Query::bytes(const QString& column) const {

@@ -49,6 +49,11 @@ public:
     void setTable(QString table) { table_ = std::move(table); }
     const QString& table() const noexcept { return table_; }
 
+    // Reads at most this many rows of the result (0: all). A caller that
+    // uses only the first row of possibly many large ones sets 1: the rest
+    // are never fetched into memory.
+    void setRowLimit(int rows) { rowLimit_ = rows; }
+
     // Runs the text and stands on the first row. Closes first.
     void open();
     void close() noexcept;
@@ -65,7 +70,8 @@ public:
     // appended, a column that was set reads as its new value.
     bool isNull(const QString& column) const;
     QString text(const QString& column) const;  // NULL is an error
-    int integer(const QString& column) const;   // NULL or no integer is an error
+    int integer(const QString& column) const;   // NULL, no integer or beyond 32 bits is an error
+    qint64 integer64(const QString& column) const;  // NULL or no integer is an error
     QByteArray bytes(const QString& column) const;  // NULL gives an empty array: test isNull first
     QVariant value(const QString& column) const;
     // The same by position, for columns without a name (e.g. "select max(x)").
@@ -73,8 +79,11 @@ public:
     bool isNull(int column) const;
     QString text(int column) const;
     int integer(int column) const;
+    qint64 integer64(int column) const;
     QByteArray bytes(int column) const;
     QVariant value(int column) const;
+    // The column's type as the driver reports it.
+    QMetaType columnType(const QString& column) const;
     // Writes the column's bytes to a file (created or overwritten, whole or
     // not at all); a NULL gives an empty file.
     void saveBytesToFile(const QString& column, const QString& filePath) const;
@@ -109,6 +118,7 @@ private:
     QSqlRecord record_;  // column names and types
     std::vector<std::vector<QVariant>> rows_;
     int current_ = 0;
+    int rowLimit_ = 0;
     State state_ = State::Closed;
     // Columns set since edit()/append(), in the order first set.
     QList<int> changedColumns_;

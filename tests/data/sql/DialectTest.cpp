@@ -111,12 +111,29 @@ TEST(DialectTest, TillTextsOnSqlite) {
     t.commit();
 }
 
-TEST(DialectTest, GeneratedStatementsRefuseNamesThatAreNotPlainIdentifiers) {
+TEST(DialectTest, GeneratedStatementsQuoteEveryNameAsTheDialectRequires) {
     EXPECT_EQ(updateOneRowSql(Dialect::SqlServer, "BinaryObject", {"BO_ID"}, {{"BO_ID", false}, {"X", true}}),
               "UPDATE TOP (1) [BinaryObject] SET [BO_ID] = ? WHERE [BO_ID] = ? AND [X] IS NULL");
-    for (const char* bad : {"a]; DROP TABLE t; --", "a\"b", "", "1abc", "a b"}) {
-        EXPECT_THROW(quotedIdentifier(Dialect::Sqlite, QString::fromUtf8(bad)), Error) << bad;
-        EXPECT_THROW(insertRowSql(Dialect::SqlServer, "t", {QString::fromUtf8(bad)}), Error) << bad;
+    const struct {
+        const char* name;
+        const char* sqlServer;
+        const char* sqlite;
+    } cases[] = {
+        {"BO_ID", "[BO_ID]", "\"BO_ID\""},
+        {"BO_Størrelse", "[BO_Størrelse]", "\"BO_Størrelse\""},
+        {"a b", "[a b]", "\"a b\""},
+        {"1abc", "[1abc]", "\"1abc\""},
+        {"a]; DROP TABLE t; --", "[a]]; DROP TABLE t; --]", "\"a]; DROP TABLE t; --\""},
+        {"a\"b", "[a\"b]", "\"a\"\"b\""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(quotedIdentifier(Dialect::SqlServer, QString::fromUtf8(c.name)), QString::fromUtf8(c.sqlServer));
+        EXPECT_EQ(quotedIdentifier(Dialect::Sqlite, QString::fromUtf8(c.name)), QString::fromUtf8(c.sqlite));
+    }
+    EXPECT_EQ(insertRowSql(Dialect::SqlServer, "t", {"a]b", "c"}), "INSERT INTO [t] ([a]]b], [c]) VALUES (?, ?)");
+    for (const QString& bad : {QString(), QString("a") + QChar(0)}) {
+        EXPECT_THROW(quotedIdentifier(Dialect::Sqlite, bad), Error);
+        EXPECT_THROW(insertRowSql(Dialect::SqlServer, "t", {bad}), Error);
     }
 }
 

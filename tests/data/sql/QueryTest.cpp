@@ -210,6 +210,27 @@ TEST(QueryTest, ReadingNullAsTextOrIntegerIsAnError) {
     EXPECT_THROW(q.value("no_such_column"), Error);
 }
 
+TEST(QueryTest, AnIntegerBeyond32BitsIsReadWholeOrRefusedNeverCut) {
+    SqliteTestDatabase db({QStringLiteral("CREATE TABLE t (n INTEGER)")});
+    db.connection().execute("INSERT INTO t VALUES (5000000000)");
+    Query q(db.connection(), "SELECT n FROM t");
+    q.open();
+    EXPECT_EQ(q.integer64("n"), 5000000000);
+    EXPECT_THROW(q.integer("n"), Error);
+}
+
+TEST(QueryTest, ARowLimitReadsNoFurtherRows) {
+    SqliteTestDatabase db({QStringLiteral("CREATE TABLE t (n INTEGER)")});
+    db.connection().execute("INSERT INTO t VALUES (1), (2), (3)");
+    Query q(db.connection(), "SELECT n FROM t ORDER BY n");
+    q.setRowLimit(2);
+    q.open();
+    EXPECT_EQ(q.rowCount(), 2);
+    q.setRowLimit(0);
+    q.open();
+    EXPECT_EQ(q.rowCount(), 3);
+}
+
 TEST(QueryTest, LocateComparesWholeValuesWithOrWithoutCase) {
     SqliteTestDatabase db({QStringLiteral("CREATE TABLE t (dept TEXT, till TEXT)")});
     for (auto [d, k] : {std::pair{"10", "a1"}, {"10", "A1"}, {"10", "a12"}, {"11", "b"}}) {
