@@ -12,6 +12,7 @@
 #include "data/sql/OdbcDriver.h"
 #include "data/sql/Query.h"
 #include "fleet/TillSimulator.h"
+#include "testsupport/FileSizeLimit.h"
 #include "sql/LoopbackListener.h"
 
 namespace tamrik {
@@ -299,6 +300,37 @@ TEST_F(TillLinkTest, FetchReadsOnlyThePublishedRowItUses) {
     TillLink link = folder.makeLink();
     link.ConnectToTill(till);
     EXPECT_EQ(link.FetchSettingsFile(), (QStringList{"a", "b"}));
+}
+
+// A full disk, played by a file-size limit in a child process: a scratch
+// file that cannot be written fails the fetch and the store; the till
+// database keeps the file left for it.
+TEST_F(TillLinkTest, AScratchFileTheDiskRefusesFailsTheFetchAndTheStore) {
+    const TillRow till = folder.newTill("k.db");
+    insertRow("k.db", 1, 1, 0, "[General]\r\nA=" + QByteArray(3000, 'x') + "\r\n");
+    insertRow("k.db", 2, 0, 0, "old");
+    const auto r = testing::runWithFileSizeLimit(2000, [&](QByteArray& output) {
+        TillLink link = folder.makeLink();
+        link.ConnectToTill(till);
+        int failures = 0;
+        try {
+            link.FetchSettingsFile();
+        } catch (const Error& e) {
+            output += e.message().toUtf8() + "\n";
+            ++failures;
+        }
+        try {
+            link.StoreSettingsFile({"[General]", "A=" + QString(3000, u'y')}, false);
+        } catch (const Error& e) {
+            output += e.message().toUtf8() + "\n";
+            ++failures;
+        }
+        return failures;
+    });
+    EXPECT_EQ(r.exitCode, 2) << r.output.toStdString();
+    EXPECT_EQ(r.output.count(("Kan ikke skrive filen " + folder.path("tmp.ini")).toUtf8()), 2) << r.output.toStdString();
+    EXPECT_EQ(rows("k.db").at(1).bytes, QByteArray("old"));
+    EXPECT_FALSE(QFile::exists(folder.path("tmp.ini")));
 }
 
 TEST_F(TillLinkTest, StoreAppendsARowWhenNoneIsLeftForTheTill) {
