@@ -20,9 +20,9 @@ namespace {
 
 class EncodeOnly : public TillFileStore {
 public:
-    QByteArray StoreSettingsFile(const QStringList& lines) override {
-        return SettingsFileBytes::encode(lines, QStringLiteral("windows-1252"));
-    }
+    QByteArray encode(const QStringList& lines) const override { return SettingsFileBytes::encode(lines, codePage()); }
+    QString codePage() const override { return QStringLiteral("windows-1252"); }
+    void StoreSettingsFile(const QByteArray&) override {}
 };
 
 class NoLog : public ActivityLog {

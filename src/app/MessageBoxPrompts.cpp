@@ -12,11 +12,12 @@ QWidget* MessageBoxPrompts::visibleOwner() const {
     return owner_ && owner_->isVisible() ? owner_.data() : nullptr;
 }
 
-bool MessageBoxPrompts::askYesNo(const QString& text, Tone tone) {
+bool MessageBoxPrompts::askYesNo(const QString& text, Tone tone, Default byDefault) {
     const QMessageBox::Icon icon = tone == Tone::Warning ? QMessageBox::Warning : QMessageBox::Question;
     QMessageBox box(icon, title(), text, QMessageBox::Yes | QMessageBox::No,
                     visibleOwner());
-    box.setDefaultButton(tone == Tone::Warning ? QMessageBox::No : QMessageBox::Yes);
+    // A warning's risky answer is never the default.
+    box.setDefaultButton(byDefault == Default::No || tone == Tone::Warning ? QMessageBox::No : QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes;
 }
 

@@ -30,7 +30,7 @@ std::vector<int> ChangeApplier::tillsOf(const ChangeLine& line) {
     std::vector<int> positions;
     for (tills.first(); !tills.eof(); tills.next()) {
         const TillRow& till = tills.current();
-        if (wb_.fetchFailed(till)) continue;
+        if (wb_.notRead(till)) continue;
         if (line.till && !(text::equalsIgnoringCase(till.departmentForMessages(), line.till->department) &&
                            text::equalsIgnoringCase(till.tillForMessages(), line.till->till)))
             continue;
@@ -101,28 +101,14 @@ void ChangeApplier::setOnTill(const TillRow& till, const ChangeLine& line) {
         writeNewValue(recId, line.value);
         return;
     }
+    // "Ny verdi" on a row of this till: it adds the setting to the row's till.
+    // A till without rows is never one of the line's tills (no settings were
+    // read from it), so there is always a row to start from.
     const std::vector<int> rows = table.rowsOfTill(key);
-    if (!rows.empty()) {
-        // "Ny verdi" on a row of this till: it adds the setting to the row's till.
-        table.moveTo(rows.front());
-        LineAnswer answer(line);
-        commands_.newValue(answer);
-        return;
-    }
-    // A till that published no file has no row to start "Ny verdi" from: the
-    // row is added with the till's own fields, as "Ny verdi" would add it.
-    DisplaySuspension suspension(table);
-    table.append();
-    table.setIk_Ku_Id(till.Ik_Ku_Id);
-    table.setText(SettingsField::Ik_Avdelingsnummer, till.Ik_Avdelingsnummer);
-    table.setText(SettingsField::Ik_Kassenummer, till.Ik_Kassenummer);
-    table.setText(SettingsField::Ku_Adresse1, till.Ku_Adresse1);
-    table.setText(SettingsField::Type, line.type);
-    table.setText(SettingsField::Seksjon, line.section);
-    table.setText(SettingsField::Navn, line.setting);
-    table.setNyVerdi(line.value);
-    table.setHandling(HandlingEndre);
-    table.post();
+    if (rows.empty()) return;
+    table.moveTo(rows.front());
+    LineAnswer answer(line);
+    commands_.newValue(answer);
 }
 
 std::vector<int> ChangeApplier::existingRows(const TillRow& till, const ChangeLine& line) const {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cli/ChangeFile.h"
-#include "cli/TableOrder.h"
+#include "workbench/TableOrder.h"
 #include "workbench/EditingCommands.h"
 #include "workbench/SettingsWorkbench.h"
 
@@ -12,7 +12,8 @@ namespace tamrik::cli {
 //
 // - set on one till: the new value goes into the till's row found by the key
 //   search (as typing into "Ny verdi" of the grid); a missing setting is
-//   added as "Ny verdi" adds it (for that till only).
+//   added as "Ny verdi" adds it (for that till only, the section spelt as
+//   the till spells it).
 // - set on "*": the same on the first till fetched, then "Kopier eller legg
 //   til verdi til alle" from that row.
 // - set-existing on one till: the new value goes into each of the till's rows
@@ -24,7 +25,9 @@ namespace tamrik::cli {
 //   the named tills whose type, section and name equal the line's (trimmed,
 //   letter case ignored).
 //
-// Tills whose fetch failed are left alone: they are never sent a file.
+// Tills from which no settings were read (the fetch failed or added no row)
+// are left alone: they are never sent a file, and a row given to one would
+// become its whole file.
 class ChangeApplier {
 public:
     ChangeApplier(SettingsWorkbench& workbench, TableOrder& grid);

@@ -1,6 +1,7 @@
 #include "cli/ChangeFile.h"
 
 #include "support/Text.h"
+#include "workbench/SettingText.h"
 #include "workbench/SettingsRow.h"
 
 #include <QFile>
@@ -174,6 +175,11 @@ std::vector<ChangeLine> ChangeFile::parse(const QByteArray& bytes) {
         line.value = field(ColValue);
         if ((line.action == ChangeAction::Set || line.action == ChangeAction::SetExisting) && columnOf[ColValue] < 0)
             failField(at, QStringLiteral("value"), QStringLiteral("kolonnen mangler"));
+        // A line break in a value would write new lines and sections into the file.
+        if (const auto why = whyNotOneLine(line.section, line.setting, line.value))
+            fail(at, QStringLiteral("innstillingen %1 i seksjonen [%2] for %3 kan ikke stå på én linje i "
+                                    "TamrikPOS.ini: %4")
+                         .arg(line.setting, line.section, line.till ? line.till->text() : QStringLiteral("*"), *why));
         lines.push_back(std::move(line));
     }
     return lines;

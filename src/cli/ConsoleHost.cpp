@@ -13,7 +13,8 @@ void ConsoleHost::AddToLog(const QString& text, bool isError) {
     err_.flush();
 }
 
-bool ConsoleHost::askYesNo(const QString& text, Tone) {
+bool ConsoleHost::askYesNo(const QString& text, Tone, Default) {
+    // On a terminal only a typed Yes goes on, whatever the window's default.
     err_ << text::escapedControls(text) << QStringLiteral(" [j/N] ");
     if (assumeYes_) {
         err_ << QStringLiteral("j (--yes)\n");

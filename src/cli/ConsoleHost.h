@@ -35,7 +35,7 @@ public:
     void uncheckChangedLinesView() override {}
 
     // Prompts
-    bool askYesNo(const QString& text, Tone tone = Tone::Confirmation) override;
+    bool askYesNo(const QString& text, Tone tone = Tone::Confirmation, Default byDefault = Default::Yes) override;
     void showError(const QString& text) override;
     void showMessage(const QString& text) override;
 

@@ -2,7 +2,7 @@
 
 #include "cli/ChangeFile.h"
 #include "cli/ConsoleHost.h"
-#include "cli/TableOrder.h"
+#include "workbench/TableOrder.h"
 #include "data/Configuration.h"
 #include "data/TillCatalogue.h"
 #include "data/TillLink.h"

@@ -27,7 +27,12 @@ void TillList::empty() {
 }
 
 quint64 TillList::numbersKey(const QString& avd, const QString& kasse) {
-    return text::foldedHash(kasse, text::foldedHash(avd));
+    return text::foldedHash(text::trimmedView(kasse), text::foldedHash(text::trimmedView(avd)));
+}
+
+bool TillList::numbersEqual(const TillRow& row, const QString& avdelingsnummer, const QString& kassenummer) {
+    return text::equalsIgnoringCase(text::trimmedView(row.Ik_Avdelingsnummer), text::trimmedView(avdelingsnummer)) &&
+           text::equalsIgnoringCase(text::trimmedView(row.Ik_Kassenummer), text::trimmedView(kassenummer));
 }
 
 bool TillList::append(const TillRow& row) {
@@ -122,9 +127,7 @@ bool TillList::locate(const QString& avdelingsnummer, const QString& kassenummer
     const auto it = byNumbers_.constFind(numbersKey(avdelingsnummer, kassenummer));
     if (it == byNumbers_.cend()) return false;
     for (int index : *it) {
-        const TillRow& r = rows_[size_t(index)];
-        if (text::equalsIgnoringCase(r.Ik_Avdelingsnummer, avdelingsnummer) &&
-            text::equalsIgnoringCase(r.Ik_Kassenummer, kassenummer)) {
+        if (numbersEqual(rows_[size_t(index)], avdelingsnummer, kassenummer)) {
             current_ = index;
             return true;
         }
@@ -135,9 +138,7 @@ bool TillList::locate(const QString& avdelingsnummer, const QString& kassenummer
 bool TillList::currentIs(const QString& avdelingsnummer, const QString& kassenummer) const {
     requireOpen();
     if (current_ < 0) return false;
-    const TillRow& r = rows_[size_t(current_)];
-    return text::equalsIgnoringCase(r.Ik_Avdelingsnummer, avdelingsnummer) &&
-           text::equalsIgnoringCase(r.Ik_Kassenummer, kassenummer);
+    return numbersEqual(rows_[size_t(current_)], avdelingsnummer, kassenummer);
 }
 
 }  // namespace tamrik

@@ -76,7 +76,8 @@ public:
     bool isNull(TillField field) const;
 
     // Finds the first till whose department and till numbers equal the given
-    // texts, whole and ignoring letter case, untrimmed; makes it current.
+    // texts, whole and ignoring letter case; makes it current. Both sides are
+    // trimmed: SQL Server's fixed-width char(n) columns pad the numbers.
     bool locate(const QString& avdelingsnummer, const QString& kassenummer);
 
     // True when the current till has these department and till numbers, by
@@ -86,6 +87,7 @@ public:
 private:
     void requireOpen() const;
     static quint64 numbersKey(const QString& avd, const QString& kasse);
+    static bool numbersEqual(const TillRow& row, const QString& avdelingsnummer, const QString& kassenummer);
 
     bool open_ = false;
     std::vector<TillRow> rows_;

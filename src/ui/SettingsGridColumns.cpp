@@ -20,21 +20,6 @@ const std::vector<SettingsGridColumn>& settingsGridColumns() {
     return columns;
 }
 
-QString handlingText(int code) {
-    switch (code) {
-        case HandlingIngenEndring: return QStringLiteral("Ingen endring");
-        case HandlingEndre: return QStringLiteral("Endre");
-        case HandlingFjern: return QStringLiteral("Fjern");
-        default: return QString::number(code);
-    }
-}
-
-int handlingCode(const QString& text) {
-    for (int code : {HandlingIngenEndring, HandlingEndre, HandlingFjern})
-        if (text == handlingText(code)) return code;
-    return -1;
-}
-
 QString columnHeader(SettingsField field) {
     for (const SettingsGridColumn& c : settingsGridColumns())
         if (c.field == field) return c.header;

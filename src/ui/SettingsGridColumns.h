@@ -1,5 +1,6 @@
 #pragma once
 
+#include "workbench/SettingsOrder.h"
 #include "workbench/SettingsRow.h"
 
 #include <QString>
@@ -20,11 +21,6 @@ struct SettingsGridColumn {
 // The grid's columns in their order. The model puts one column before them
 // that carries the group rows and their indentation.
 const std::vector<SettingsGridColumn>& settingsGridColumns();
-
-// Texts of the action codes as the grid shows them.
-QString handlingText(int code);
-// The code for one of those texts; -1 when the text is none of them.
-int handlingCode(const QString& text);
 
 // The header of a field's column ("Avd.nr.", "Innstilling", ...).
 QString columnHeader(SettingsField field);

@@ -2,6 +2,7 @@
 
 #include "ui/SettingsGridColumns.h"
 #include "workbench/CollatedRanks.h"
+#include "workbench/SettingText.h"
 
 #include <QBrush>
 #include <QColor>
@@ -15,45 +16,6 @@ static_assert(sizeof(quintptr) == 8, "group ids pack a level and an index into a
 
 namespace {
 
-const QString& emptyText() {
-    static const QString empty;
-    return empty;
-}
-
-bool isNumeric(SettingsField field) {
-    return field == SettingsField::RecId || field == SettingsField::Ik_Ku_Id || field == SettingsField::Handling ||
-           field == SettingsField::Endret;
-}
-
-int numericValue(const SettingsRow& row, SettingsField field) {
-    switch (field) {
-        case SettingsField::RecId: return row.RecId;
-        case SettingsField::Ik_Ku_Id: return row.Ik_Ku_Id;
-        case SettingsField::Handling: return row.handlingCode();
-        case SettingsField::Endret: return row.Endret ? 1 : 0;
-        default: return 0;
-    }
-}
-
-const QString& textValue(const SettingsRow& row, SettingsField field) {
-    switch (field) {
-        case SettingsField::Ik_Avdelingsnummer: return row.Ik_Avdelingsnummer;
-        case SettingsField::Ik_Kassenummer: return row.Ik_Kassenummer;
-        case SettingsField::Ku_Adresse1: return row.Ku_Adresse1;
-        case SettingsField::Type: return row.Type;
-        case SettingsField::Seksjon: return row.Seksjon;
-        case SettingsField::Navn: return row.Navn;
-        case SettingsField::GammelVerdi: return row.GammelVerdi;
-        case SettingsField::NyVerdi: return row.NyVerdi ? *row.NyVerdi : emptyText();
-        default: return emptyText();
-    }
-}
-
-struct Ranks {
-    std::vector<int> rank;  // per admitted index
-    int count = 0;
-};
-
 QColor rowBackground(const SettingsRow& row) {
     // Removal wins over changed: it is tested second.
     QColor colour;
@@ -66,7 +28,7 @@ QColor rowBackground(const SettingsRow& row) {
 
 SettingsGridModel::SettingsGridModel(SettingsTable& table, QObject* parent)
     : QAbstractItemModel(parent), table_(table), locale_() {
-    grouping_ = {{SettingsField::Ik_Avdelingsnummer}, {SettingsField::Ik_Kassenummer}, {SettingsField::Type}};
+    grouping_ = SettingsOrder::standardGrouping();
     connect(&table_, &SettingsTable::reset, this, &SettingsGridModel::onTableReset);
     connect(&table_, &SettingsTable::rowChanged, this, &SettingsGridModel::onRowChanged);
     rebuild();
@@ -138,9 +100,7 @@ void SettingsGridModel::setGroupOrder(SettingsField field, Qt::SortOrder order) 
 
 void SettingsGridModel::pmiIngengrupperingClick() { setGrouping({}); }
 
-void SettingsGridModel::Avdnrkassenrtype1Click() {
-    setGrouping({{SettingsField::Ik_Avdelingsnummer}, {SettingsField::Ik_Kassenummer}, {SettingsField::Type}});
-}
+void SettingsGridModel::Avdnrkassenrtype1Click() { setGrouping(SettingsOrder::standardGrouping()); }
 
 void SettingsGridModel::setSortKeys(const QList<SortKey>& keys) {
     if (keys == sortKeys_) return;
@@ -148,9 +108,7 @@ void SettingsGridModel::setSortKeys(const QList<SortKey>& keys) {
     emit sortingChanged();
 }
 
-void SettingsGridModel::sortBySectionAndName() {
-    setSortKeys({{SettingsField::Seksjon, Qt::AscendingOrder}, {SettingsField::Navn, Qt::AscendingOrder}});
-}
+void SettingsGridModel::sortBySectionAndName() { setSortKeys(SettingsOrder::bySectionAndName()); }
 
 void SettingsGridModel::sort(int column, Qt::SortOrder order) {
     const auto field = fieldOf(column);
@@ -184,14 +142,10 @@ std::optional<QSet<QString>> SettingsGridModel::columnFilter(SettingsField field
     return *it;
 }
 
+SettingsOrder SettingsGridModel::rowOrder() const { return {grouping_, sortKeys_, filters_, locale_}; }
+
 bool SettingsGridModel::passesColumnFilter(const SettingsRow& row, std::optional<SettingsField> except) const {
-    for (auto it = filters_.cbegin(); it != filters_.cend(); ++it) {
-        if (except && it.key() == *except) continue;
-        const bool passes = isNumeric(it.key()) ? it.value().contains(displayText(row, it.key()))
-                                                : it.value().contains(textValue(row, it.key()));
-        if (!passes) return false;
-    }
-    return true;
+    return rowOrder().passesColumnFilter(row, except);
 }
 
 QStringList SettingsGridModel::filterValues(SettingsField field) const {
@@ -220,79 +174,7 @@ QStringList SettingsGridModel::filterValues(SettingsField field) const {
 
 // --- building the order -------------------------------------------------------
 
-std::vector<int> SettingsGridModel::ranksOf(SettingsField field, bool distinctByExactText,
-                                            const std::vector<int>& rows) const {
-    std::vector<int> rank(size_t(table_.count()), 0);
-    if (isNumeric(field)) {
-        std::vector<int> values;
-        values.reserve(rows.size());
-        for (int a : rows) values.push_back(numericValue(table_.rowAt(a), field));
-        std::vector<int> distinct = values;
-        std::sort(distinct.begin(), distinct.end());
-        distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
-        for (size_t i = 0; i < rows.size(); ++i)
-            rank[size_t(rows[i])] = int(std::lower_bound(distinct.begin(), distinct.end(), values[i]) - distinct.begin());
-        return rank;
-    }
-
-    // Rows of one till come together and share most values with the row
-    // before, so comparing with the previous text saves most hash look-ups.
-    QHash<QString, int> ids;
-    std::vector<QString> distinct;
-    std::vector<int> idOf;
-    idOf.reserve(rows.size());
-    const QString* last = nullptr;
-    int lastId = -1;
-    for (int a : rows) {
-        const QString& text = textValue(table_.rowAt(a), field);
-        if (last == nullptr || *last != text) {
-            auto it = ids.constFind(text);
-            if (it == ids.cend()) {
-                it = ids.insert(text, int(distinct.size()));
-                distinct.push_back(text);
-            }
-            lastId = *it;
-            last = &text;
-        }
-        idOf.push_back(lastId);
-    }
-    const std::vector<int> rankOfId = collatedRanks(distinct, gridCollator(locale_), distinctByExactText);
-    for (size_t i = 0; i < rows.size(); ++i) rank[size_t(rows[i])] = rankOfId[size_t(idOf[i])];
-    return rank;
-}
-
-SettingsGridModel::Ordering SettingsGridModel::orderTable() const {
-    const int n = table_.isOpen() ? table_.count() : 0;
-    Ordering result;
-    std::vector<int>& rows = result.rows;
-    rows.reserve(size_t(n));
-    for (int a = 0; a < n; ++a)
-        if (filters_.isEmpty() || passesColumnFilter(table_.rowAt(a))) rows.push_back(a);
-
-    QList<SortKey> keys = grouping_;
-    for (const SortKey& k : sortKeys_)
-        if (std::none_of(keys.begin(), keys.end(), [&](const SortKey& g) { return g.field == k.field; })) keys << k;
-
-    // Stable counting sorts from the least significant key up: ties keep
-    // table order, and each key costs one pass over the rows.
-    result.groupRanks.resize(static_cast<size_t>(levelCount()));
-    std::vector<int> sorted(rows.size());
-    for (int k = int(keys.size()) - 1; k >= 0; --k) {
-        const bool isGroup = k < levelCount();
-        std::vector<int> rank = ranksOf(keys[k].field, isGroup, rows);
-        int count = 0;
-        for (int a : rows) count = std::max(count, rank[size_t(a)] + 1);
-        if (keys[k].order == Qt::DescendingOrder)
-            for (int a : rows) rank[size_t(a)] = count - 1 - rank[size_t(a)];
-        std::vector<int> slot(size_t(count) + 1, 0);
-        for (int a : rows) ++slot[size_t(rank[size_t(a)]) + 1];
-        std::partial_sum(slot.begin(), slot.end(), slot.begin());
-        for (int a : rows) sorted[size_t(slot[size_t(rank[size_t(a)])]++)] = a;
-        rows.swap(sorted);
-        if (isGroup) result.groupRanks[size_t(k)] = std::move(rank);
-    }
-    return result;
-}
+SettingsGridModel::Ordering SettingsGridModel::orderTable() const { return rowOrder().order(table_); }
 
 std::vector<int> SettingsGridModel::tableOrder() const {
     const Ordering ordering = orderTable();
@@ -531,13 +413,7 @@ QString SettingsGridModel::groupCaption(SettingsField field, const QString& valu
 }
 
 QString SettingsGridModel::displayText(const SettingsRow& row, SettingsField field) {
-    switch (field) {
-        case SettingsField::RecId: return QString::number(row.RecId);
-        case SettingsField::Ik_Ku_Id: return QString::number(row.Ik_Ku_Id);
-        case SettingsField::Handling: return handlingText(row.handlingCode());
-        case SettingsField::Endret: return row.Endret ? QStringLiteral("True") : QStringLiteral("False");
-        default: return textValue(row, field);
-    }
+    return settingsFieldText(row, field);
 }
 
 // --- QAbstractItemModel ---------------------------------------------------------
@@ -639,6 +515,12 @@ bool SettingsGridModel::setData(const QModelIndex& index, const QVariant& value,
     }
     const int recId = recIdAt(index);
     if (recId == 0 || !table_.moveTo(recId)) return false;
+    if (field == SettingsField::NyVerdi && !value.isNull()) {
+        // A line break typed or pasted here would write new lines into the file.
+        const SettingsRow& row = table_.current();
+        requireOneLine(tillInMessages(row.Ik_Avdelingsnummer, row.Ik_Kassenummer), row.Seksjon, row.Navn,
+                       value.toString());
+    }
 
     // Through the table's own edit and post, so that its rules run: a new
     // value sets the action code, posting works out the changed flag.

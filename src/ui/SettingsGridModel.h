@@ -1,5 +1,6 @@
 #pragma once
 
+#include "workbench/SettingsOrder.h"
 #include "workbench/SettingsTable.h"
 
 #include <QAbstractItemModel>
@@ -36,11 +37,7 @@ public:
         IsGroupRole,                   // bool
     };
 
-    struct SortKey {
-        SettingsField field;
-        Qt::SortOrder order = Qt::AscendingOrder;
-        bool operator==(const SortKey&) const = default;
-    };
+    using SortKey = OrderKey;
 
     explicit SettingsGridModel(SettingsTable& table, QObject* parent = nullptr);
     ~SettingsGridModel() override;
@@ -79,6 +76,8 @@ public:
     void clearColumnFilters();
     bool columnFilterActive() const { return !filters_.isEmpty(); }
     bool hasColumnFilter(SettingsField field) const { return filters_.contains(field); }
+    // Whether the column filter lets this row through (every row without one).
+    bool columnFilterAdmits(const SettingsRow& row) const { return filters_.isEmpty() || passesColumnFilter(row); }
     std::optional<QSet<QString>> columnFilter(SettingsField field) const;
     // The values a filter drop-down offers: the display texts found in the
     // rows the other columns' filters let through, in collation order.
@@ -151,14 +150,10 @@ private:
     // (grouping, sort, filter) between reading the old layout and building the new.
     void refresh(const std::function<void()>& change = {});
     void rebuild();
-    // The admitted rows that pass the column filter (admitted indexes), in
-    // display order, with each grouping level's ranks.
-    struct Ordering {
-        std::vector<int> rows;
-        std::vector<std::vector<int>> groupRanks;
-    };
+    // The shared order of the grid and the command line, with this grid's settings.
+    SettingsOrder rowOrder() const;
+    using Ordering = SettingsOrder::Result;
     Ordering orderTable() const;
-    std::vector<int> ranksOf(SettingsField field, bool distinctByExactText, const std::vector<int>& rows) const;
     bool passesColumnFilter(const SettingsRow& row, std::optional<SettingsField> except = std::nullopt) const;
     bool orderDependsOnValues() const;
     QString groupPathKey(int level, int group) const;

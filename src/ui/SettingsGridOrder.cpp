@@ -35,4 +35,6 @@ void SettingsGridOrder::sortBySectionAndName() { model_.sortBySectionAndName(); 
 // Fresh from the table: the writer asks while the display is suspended.
 std::vector<int> SettingsGridOrder::displayOrder() const { return model_.tableOrder(); }
 
+bool SettingsGridOrder::columnFilterAdmits(const SettingsRow& row) const { return model_.columnFilterAdmits(row); }
+
 }  // namespace tamrik

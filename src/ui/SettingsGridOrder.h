@@ -18,6 +18,7 @@ public:
     std::vector<int> selectedRecIds() const override;
     void sortBySectionAndName() override;
     std::vector<int> displayOrder() const override;
+    bool columnFilterAdmits(const SettingsRow& row) const override;
 
 private:
     SettingsGridModel& model_;

@@ -1,6 +1,7 @@
 #include "workbench/EditingCommands.h"
 
 #include "support/Text.h"
+#include "workbench/SettingText.h"
 
 namespace tamrik {
 
@@ -39,10 +40,13 @@ bool trimmedEquals(QStringView stored, QStringView wanted) {
     return stored.sliced(begin, end - begin) == wanted;
 }
 
-// Belongs to the source till: same Ik_Ku_Id, same till number text exactly.
+// Belongs to the source till: same Ik_Ku_Id, same trimmed till number
+// (letter case counts).
 bool sameTill(int kuId, const QString& kassenummer, int sourceKuId, const QString& sourceKassenummer) {
-    return kuId == sourceKuId && kassenummer == sourceKassenummer;
+    return kuId == sourceKuId && text::trimmedView(kassenummer) == text::trimmedView(sourceKassenummer);
 }
+
+TillKey keyOf(int kuId, const QString& kassenummer) { return {kuId, text::trimmed(kassenummer)}; }
 
 }  // namespace
 
@@ -102,7 +106,8 @@ void EditingCommands::copyToAll(const Source& source) {
     for (tills.first(); !tills.eof(); tills.next()) {
         const TillRow& till = tills.current();
         if (sameTill(till.Ik_Ku_Id, till.Ik_Kassenummer, source.kuId, source.kassenummer)) continue;
-        if (wb_.fetchFailed(till)) continue;
+        // No settings were read from it: one copied row would become its whole file.
+        if (wb_.notRead(till)) continue;
 
         if (table.locateKey(till.Ik_Ku_Id, text::trimmed(till.Ik_Kassenummer), source.type, source.seksjon,
                             source.navn)) {
@@ -115,7 +120,10 @@ void EditingCommands::copyToAll(const Source& source) {
             table.setText(SettingsField::Ku_Adresse1, till.Ku_Adresse1);
             table.setHandling(HandlingEndre);
             table.setText(SettingsField::Type, source.type);
-            table.setText(SettingsField::Seksjon, source.seksjon);
+            // Spelt as the till spells the section, so that its file keeps
+            // one block for it.
+            table.setText(SettingsField::Seksjon,
+                          table.sectionSpelling(keyOf(till.Ik_Ku_Id, till.Ik_Kassenummer), source.seksjon));
             table.setText(SettingsField::Navn, source.navn);
         }
         table.setNyVerdi(source.copyValue);
@@ -158,11 +166,19 @@ void EditingCommands::newValue(NewValuePrompt& prompt) {
     NewValueRequest request;
     request.departmentLabel = text::trimmed(current.Ik_Avdelingsnummer) + u' ' + current.Ku_Adresse1;
     request.tillLabel = current.Ik_Kassenummer;
-    const std::optional<NewValueAnswer> answer = prompt.ask(request);
+    std::optional<NewValueAnswer> answer = prompt.ask(request);
     if (!answer) return;
+    // Trimmed as the writer writes them: blanks around "Kasse " would pass
+    // the key search and give the till a second, unread line.
+    answer->section = text::trimmed(answer->section);
+    answer->setting = text::trimmed(answer->setting);
+    answer->value = text::trimmed(answer->value);
+    requireOneLine(tillInMessages(current.Ik_Avdelingsnummer, current.Ik_Kassenummer), answer->section,
+                   answer->setting, answer->value);
 
-    // Texts as typed, untrimmed; every row is searched, hidden or not.
+    // Every row is searched, hidden or not.
     if (wb_.SettingExists(answer->type, answer->section, answer->setting)) throw KeyExistsError();
+    const QString seksjon = table.sectionSpelling(keyOf(current.Ik_Ku_Id, current.Ik_Kassenummer), answer->section);
 
     DisplaySuspension suspension(table);
     table.append();
@@ -172,7 +188,7 @@ void EditingCommands::newValue(NewValuePrompt& prompt) {
     table.setText(SettingsField::Ik_Kassenummer, current.Ik_Kassenummer);
     table.setText(SettingsField::Ku_Adresse1, current.Ku_Adresse1);
     table.setText(SettingsField::Type, answer->type);
-    table.setText(SettingsField::Seksjon, answer->section);
+    table.setText(SettingsField::Seksjon, seksjon);
     table.setText(SettingsField::Navn, answer->setting);
     table.setNyVerdi(answer->value);
     table.setHandling(HandlingEndre);

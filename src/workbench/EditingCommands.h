@@ -36,8 +36,9 @@ public:
     // (its new value when changed, else its current one) into the same
     // setting of every other till of the working till list, found by the key
     // search (letter case ignored, stored values untrimmed), and adds the
-    // setting where a till lacks it. A till whose last fetch failed is left
-    // alone. Without a current row nothing happens.
+    // setting where a till lacks it, spelling the section as that till does.
+    // A till from which no settings were read is left alone. Without a
+    // current row nothing happens.
     void copyValueToAll();
 
     // "Kopier verdi til alle som eksisterer": writes the current row's value
@@ -46,10 +47,12 @@ public:
     // Without a current row nothing happens.
     void copyValueToAllExisting();
 
-    // "Ny verdi": asks for a new setting for the current row's till; refuses
-    // a key the till already has (KeyExistsError); appends it as a change and,
-    // when asked, copies it to every till of the working till list. A
-    // cancelled prompt changes nothing. The new row is current afterwards.
+    // "Ny verdi": asks for a new setting for the current row's till; trims
+    // what the person typed; refuses text that cannot stand on one line of
+    // the file and a key the till already has (KeyExistsError); appends it as
+    // a change, the section spelt as the till spells it, and, when asked,
+    // copies it to every till of the working till list. A cancelled prompt
+    // changes nothing. The new row is current afterwards.
     void newValue(NewValuePrompt& prompt);
 
 private:

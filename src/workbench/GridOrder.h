@@ -1,5 +1,7 @@
 #pragma once
 
+#include "workbench/SettingsRow.h"
+
 #include <vector>
 
 namespace tamrik {
@@ -21,6 +23,14 @@ public:
     // filter, in display order (grouping, then sorting), rows inside
     // collapsed groups included.
     virtual std::vector<int> displayOrder() const = 0;
+
+    // Whether the grid's own column filter lets the row through, whether or
+    // not the table admits it now. A grid without such a filter lets every
+    // row through.
+    virtual bool columnFilterAdmits(const SettingsRow& row) const {
+        (void)row;
+        return true;
+    }
 };
 
 }  // namespace tamrik

@@ -11,11 +11,13 @@ public:
     // A warning's Yes gives up work or data (unsent changes, files cut by a
     // filter): its No is the default answer, which Enter gives.
     enum class Tone { Confirmation, Warning };
+    // The button that answers when the person just presses Enter.
+    enum class Default { Yes, No };
 
     virtual ~Prompts() = default;
 
     // A question with the buttons Yes and No; true only for Yes.
-    virtual bool askYesNo(const QString& text, Tone tone = Tone::Confirmation) = 0;
+    virtual bool askYesNo(const QString& text, Tone tone = Tone::Confirmation, Default byDefault = Default::Yes) = 0;
     // A failure that ended a command, in an error box.
     virtual void showError(const QString& text) = 0;
     // A plain message with an OK button.

@@ -3,26 +3,20 @@
 #include "support/AtomicFile.h"
 #include "support/Error.h"
 #include "support/Text.h"
+#include "data/SettingsFileBytes.h"
+#include "workbench/NotSent.h"
+#include "workbench/SeenSettings.h"
+#include "workbench/SettingText.h"
 
 #include <QDir>
+#include <QHash>
+#include <QSet>
+#include <algorithm>
 #include <optional>
 
 namespace tamrik {
 
 namespace {
-
-// The setting line a row writes, if any.
-std::optional<QString> settingLine(const SettingsRow& row, const QString& navn) {
-    switch (row.handlingCode()) {
-        case HandlingIngenEndring: return navn + u'=' + text::trimmed(row.GammelVerdi);
-        case HandlingEndre: {
-            const QString value = text::trimmed(row.NyVerdi.value_or(QString()));
-            if (value.isEmpty()) return std::nullopt;
-            return navn + u'=' + value;
-        }
-        default: return std::nullopt;
-    }
-}
 
 // Restores the table after the writer, in every case.
 class WriterCleanup {
@@ -51,25 +45,52 @@ QStringList buildSettingsFile(const std::vector<const SettingsRow*>& rowsInOrder
     lines << QStringLiteral("// TamrikPOS.ini oppdatert fra TamrikPosManager %1")
                  .arg(text::formatDateTime(text::kFileHeaderTimePattern, writtenAt));
 
-    // No section and no name yet: kept apart from every real text, so that
-    // no section or setting name can pass for "none".
-    std::optional<QString> currentSection;
-    std::optional<QString> previousName;
-    bool sectionWritten = false;
+    // Table order decides which row speaks for a setting and how a section
+    // is spelt: the till's own first entry comes first there.
+    std::vector<const SettingsRow*> inTableOrder = rowsInOrder;
+    std::sort(inTableOrder.begin(), inTableOrder.end(),
+              [](const SettingsRow* a, const SettingsRow* b) { return a->RecId < b->RecId; });
+    QHash<SeenSettings::Key, const SettingsRow*> decidingOf;
+    for (const SettingsRow* row : SeenSettings::decidingRows(inTableOrder))
+        decidingOf.insert(SeenSettings::keyOf(row->Seksjon, row->Navn), row);
+    QHash<QString, QString> spellingOf;  // folded section -> the till's spelling
+    for (const SettingsRow* row : inTableOrder) {
+        if (text::trimmedView(row->Navn).isEmpty()) continue;
+        const QString key = text::folded(text::trimmedView(row->Seksjon));
+        if (!spellingOf.contains(key)) spellingOf.insert(key, text::trimmed(row->Seksjon));
+    }
+
+    // One block per section name whatever its letter case: the till reads
+    // only the first block of a name. Blocks and their settings come in the
+    // order their first rows are walked.
+    struct Block {
+        QString heading;
+        QStringList settings;
+    };
+    std::vector<Block> blocks;
+    QHash<QString, int> blockOf;
+    QSet<SeenSettings::Key> written;
     for (const SettingsRow* row : rowsInOrder) {
         const QString navn = text::trimmed(row->Navn);
         if (navn.isEmpty()) continue;
-        const QString seksjon = text::trimmed(row->Seksjon);
-        if (currentSection != seksjon) {
-            previousName.reset();
-            if (sectionWritten) lines << QString();
-            lines << u'[' + seksjon + u']';
-            sectionWritten = true;
-            currentSection = seksjon;
+        const SeenSettings::Key key = SeenSettings::keyOf(row->Seksjon, navn);
+        const SettingsRow& deciding = *decidingOf.value(key);
+        const std::optional<QString> value = SeenSettings::askedValue(deciding);
+        requireOneLine(tillInMessages(row->Ik_Avdelingsnummer, row->Ik_Kassenummer), row->Seksjon, navn,
+                       value.value_or(QString()));
+
+        auto block = blockOf.constFind(key.first);
+        if (block == blockOf.cend()) {
+            block = blockOf.insert(key.first, int(blocks.size()));
+            blocks.push_back({u'[' + spellingOf.value(key.first) + u']', {}});
         }
-        if (previousName != navn)
-            if (auto line = settingLine(*row, navn)) lines << *line;
-        previousName = navn;
+        if (written.contains(key)) continue;
+        written.insert(key);
+        if (value) blocks[size_t(*block)].settings << text::trimmed(deciding.Navn) + u'=' + *value;
+    }
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        if (i > 0) lines << QString();
+        lines << blocks[i].heading << blocks[i].settings;
     }
     return lines;
 }
@@ -123,6 +144,11 @@ SettingsFileWriter::SettingsFileWriter(SettingsWorkbench& workbench, GridOrder& 
 void SettingsFileWriter::WriteTillSettings(TillFileStore& store) {
     WriterCleanup cleanup(wb_);
     const TillRow till = wb_.memKasse().current();
+    // Not from an empty table, and never a partial file through the grid's filter.
+    if (const auto why = whyNotSent(wb_, grid_, till)) {
+        log_.AddToLog(notSentLine(till, why), false);
+        return;
+    }
 
     // Only the current till's rows from here on.
     wb_.setInnstillingFiltered(true);
@@ -137,13 +163,27 @@ void SettingsFileWriter::WriteTillSettings(TillFileStore& store) {
     const QString department = till.Ik_Avdelingsnummer;  // as stored
     const QString tillNumber = till.tillForMessages();
     if (lines.size() < 2) {
-        log_.AddToLog(QStringLiteral("Ikke sendt ny TamrikPOS.ini fil avd. %1 kasse %2").arg(department, tillNumber),
-                      false);
+        log_.AddToLog(notSentLine(till), false);
         return;
     }
-    const QByteArray bytes = store.StoreSettingsFile(lines);
+    const QByteArray bytes = store.encode(lines);
+    checkBeforeSending(till, bytes, store.codePage());
+    store.StoreSettingsFile(bytes);
     saveLocalCopy(till, bytes);
     log_.AddToLog(QStringLiteral("Sendt ny TamrikPOS.ini fil avd. %1 kasse %2").arg(department, tillNumber), false);
+}
+
+void SettingsFileWriter::checkBeforeSending(const TillRow& till, const QByteArray& bytes,
+                                            const QString& codePage) const {
+    const SettingsTable& table = wb_.memInnstilling();
+    std::vector<const SettingsRow*> tillRows;
+    for (int recId : table.rowsOfTill({till.Ik_Ku_Id, text::trimmed(till.Ik_Kassenummer)}))
+        tillRows.push_back(table.findByRecId(recId));
+    const SeenSettings seen = SeenSettings::ofFile(SettingsFileBytes::decode(bytes, codePage));
+    if (const std::optional<QString> difference = seen.firstDifference(SeenSettings::askedBy(tillRows)))
+        throw Error(QStringLiteral("Ny TamrikPOS.ini fil er ikke sendt til %1: kontrollen før sending fant at "
+                                   "innstillingen %2")
+                        .arg(tillInMessages(till.Ik_Avdelingsnummer, till.Ik_Kassenummer), *difference));
 }
 
 void SettingsFileWriter::saveLocalCopy(const TillRow& till, const QByteArray& bytes) const {

@@ -13,10 +13,14 @@
 namespace tamrik {
 
 // The settings file text of one till from its rows, in the order given: a
-// header line with the time of writing, then one block per section with one
-// empty line between blocks. Rows marked for removal, rows changed to a blank
-// value and rows with a blank name give no line; of two rows in a row with
-// the same name in a section the first decides.
+// header line with the time of writing, then one block per section name
+// (letter case ignored), headed by the till's own spelling (its first row in
+// table order), with one empty line between blocks; in a block one line per
+// setting name (letter case ignored), in the order the rows come. Which row
+// of a setting decides its line, and what it writes: SeenSettings. Rows
+// marked for removal, rows changed to a blank value and rows with a blank
+// name give no line. Text that cannot stand on one line of the file is
+// refused with an Error naming the till, section and setting.
 QStringList buildSettingsFile(const std::vector<const SettingsRow*>& rowsInOrder, const QDateTime& writtenAt);
 
 // "TamrikPOS_<department>_<till>.ini", the name of a till's local copy. The
@@ -29,17 +33,23 @@ QString localCopyFileName(const QString& avdelingsnummer, const QString& kassenu
 // Builds the current till's new settings file from the settings table, hands
 // it to the till, keeps a local copy under IniFiles/ of the application folder
 // and logs the result (WriteTillSettings).
+//
+// Before the file is stored, its exact bytes are read back with our own
+// reader: what the till will see must be what the till's rows ask for, or
+// nothing is stored and the error names the first setting that differs.
 class SettingsFileWriter {
 public:
     SettingsFileWriter(SettingsWorkbench& workbench, GridOrder& grid, ActivityLog& log, QString applicationFolder,
                        std::function<QDateTime()> clock = &QDateTime::currentDateTime);
 
-    // Writes the current till of the working till list. However it ends, the
+    // Writes the current till of the working till list; a till that may not
+    // be sent a file (NotSent) gets a log line instead. However it ends, the
     // unsent-changes flag is cleared and the table's filter follows "Vis kun
     // linjer med endringer" again; a failure then goes on to the caller.
     void WriteTillSettings(TillFileStore& store);
 
 private:
+    void checkBeforeSending(const TillRow& till, const QByteArray& bytes, const QString& codePage) const;
     void saveLocalCopy(const TillRow& till, const QByteArray& bytes) const;
 
     SettingsWorkbench& wb_;

@@ -262,7 +262,7 @@ void SettingsTable::post() {
 // --- indexes and key search --------------------------------------------------
 
 quint64 SettingsTable::tillHash(int kuId, const QString& kasse) {
-    return text::foldedHash(kasse, quint64(uint(kuId)) * 0x9e3779b97f4a7c15ull);
+    return text::foldedHash(text::trimmedView(kasse), quint64(uint(kuId)) * 0x9e3779b97f4a7c15ull);
 }
 
 quint64 SettingsTable::nameHash(const QString& type, const QString& seksjon, const QString& navn) {
@@ -275,7 +275,7 @@ bool SettingsTable::keyMatches(const SettingsRow& r, int kuId, const QString& ka
                                const QString& seksjon, const QString& navn) const {
     return r.Ik_Ku_Id == kuId && text::equalsIgnoringCase(r.Navn, navn) &&
            text::equalsIgnoringCase(r.Seksjon, seksjon) && text::equalsIgnoringCase(r.Type, type) &&
-           text::equalsIgnoringCase(r.Ik_Kassenummer, kasse);
+           text::equalsIgnoringCase(text::trimmedView(r.Ik_Kassenummer), text::trimmedView(kasse));
 }
 
 void SettingsTable::linkKey(KeyChains& chains, std::vector<int>& next, int rowIndex, quint64 hash) {
@@ -397,6 +397,21 @@ bool SettingsTable::locateKey(int kuId, const QString& kassenummer, const QStrin
     if (recId == 0) return false;
     moveTo(recId);
     return true;
+}
+
+QString SettingsTable::sectionSpelling(const TillKey& till, const QString& seksjon) const {
+    const QStringView wanted = text::trimmedView(seksjon);
+    if (const std::vector<int>* rows = tillRows(till)) {
+        const QString* last = nullptr;
+        for (int rowIndex : *rows) {
+            const QString& own = rows_[rowIndex].Seksjon;
+            // Rows of one section follow each other: skip repeats cheaply.
+            if (last != nullptr && *last == own) continue;
+            last = &own;
+            if (text::equalsIgnoringCase(text::trimmedView(own), wanted)) return own;
+        }
+    }
+    return seksjon;
 }
 
 std::vector<int> SettingsTable::rowsOfTill(const TillKey& till) const {

@@ -89,7 +89,8 @@ public:
 
     // Key search over every row, hidden or not: the first row in table order
     // whose Ik_Ku_Id equals kuId and whose four texts equal the given ones,
-    // whole and ignoring letter case, untrimmed. A found row becomes current
+    // whole and ignoring letter case; the till number trimmed (a padded
+    // char(n) column identifies the same till), the rest untrimmed. A found row becomes current
     // (when admitted); the found row's RecId is returned, 0 when none.
     int findKey(int kuId, const QString& kassenummer, const QString& type, const QString& seksjon,
                 const QString& navn) const;
@@ -98,6 +99,10 @@ public:
 
     // Rows of one till in table order, hidden or not (RecIds).
     std::vector<int> rowsOfTill(const TillKey& till) const;
+    // The till's own spelling of a section: Seksjon of its first row (table
+    // order, hidden or not) whose trimmed section equals `seksjon` trimmed,
+    // ignoring letter case; `seksjon` itself when it has none.
+    QString sectionSpelling(const TillKey& till, const QString& seksjon) const;
 
     // Filter switch. The rule is owned by the caller and must outlive the
     // table's use of it; admitted rows are worked out when the filter is

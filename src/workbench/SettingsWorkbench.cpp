@@ -42,25 +42,28 @@ bool SettingsWorkbench::SettingExists(const QString& type, const QString& seksjo
     return memInnstilling_.findKey(current.Ik_Ku_Id, current.Ik_Kassenummer, type, seksjon, navn) != 0;
 }
 
-void SettingsWorkbench::markFetchFailed(const TillRow& till) {
-    fetchFailed_.insert(qMakePair(till.Ik_Ku_Id, text::trimmed(till.Ik_Kassenummer)));
+void SettingsWorkbench::markNotRead(const TillRow& till, NotRead why) {
+    notRead_.insert(qMakePair(till.Ik_Ku_Id, text::trimmed(till.Ik_Kassenummer)), why);
 }
 
-bool SettingsWorkbench::fetchFailed(const TillRow& till) const {
-    return !fetchFailed_.isEmpty() &&
-           fetchFailed_.contains(qMakePair(till.Ik_Ku_Id, text::trimmed(till.Ik_Kassenummer)));
+std::optional<SettingsWorkbench::NotRead> SettingsWorkbench::notRead(const TillRow& till) const {
+    if (notRead_.isEmpty()) return std::nullopt;
+    const auto it = notRead_.constFind(qMakePair(till.Ik_Ku_Id, text::trimmed(till.Ik_Kassenummer)));
+    if (it == notRead_.cend()) return std::nullopt;
+    return *it;
 }
 
-void SettingsWorkbench::LoadSettingsRows(const QString& avdelingsnummer, const QString& kassenummer,
-                                         const QStringList& lines) {
+int SettingsWorkbench::LoadSettingsRows(const QString& avdelingsnummer, const QString& kassenummer,
+                                        const QStringList& lines) {
     const SettingsFileParser file(lines);
     DisplaySuspension suspension(memInnstilling_);
 
     // Staying on the current till when it already is the one asked for keeps
     // two tills with equal numbers from sending the fetch loop back.
     if (!memKasse_.currentIs(avdelingsnummer, kassenummer) && !memKasse_.locate(avdelingsnummer, kassenummer))
-        return;
+        return 0;
 
+    int added = 0;
     const TillRow& till = memKasse_.current();
     const QString& type = typeTamrikPosIni();
     for (const SettingsFileParser::Section& section : file.sections()) {
@@ -80,8 +83,10 @@ void SettingsWorkbench::LoadSettingsRows(const QString& avdelingsnummer, const Q
             row.GammelVerdi = line.SettingValue();
             row.Handling = HandlingIngenEndring;
             memInnstilling_.appendRow(std::move(row));
+            ++added;
         }
     }
+    return added;
 }
 
 }  // namespace tamrik

@@ -3,8 +3,9 @@
 #include "data/TillList.h"
 #include "workbench/SettingsTable.h"
 
-#include <QSet>
+#include <QHash>
 #include <QStringList>
+#include <optional>
 
 namespace tamrik {
 
@@ -46,16 +47,20 @@ public:
 
     // Adds one row per setting line of a till's settings file, under the till
     // of the working till list with these (trimmed) department and till
-    // numbers. A till not in the list adds nothing.
-    void LoadSettingsRows(const QString& avdelingsnummer, const QString& kassenummer, const QStringList& lines);
+    // numbers. A till not in the list adds nothing. Returns the rows added.
+    int LoadSettingsRows(const QString& avdelingsnummer, const QString& kassenummer, const QStringList& lines);
 
-    // Tills whose last fetch failed. Such a till stays in the working till
-    // list without its settings in the table, so no command may give it rows:
-    // one copied row would become its whole settings file. The fetch run marks
-    // them and forgets them all when it rebuilds the working till list.
-    void markFetchFailed(const TillRow& till);
-    bool fetchFailed(const TillRow& till) const;
-    void clearFetchFailures() { fetchFailed_.clear(); }
+    // Tills from which no settings were read: the fetch failed, or it added
+    // no row (nothing published, or a file without setting lines). Such a
+    // till stays in the working till list without its settings in the table,
+    // so no command may give it rows and it is never sent a file: one copied
+    // row would become its whole settings file. The fetch run marks them and
+    // forgets them all when it rebuilds the working till list.
+    enum class NotRead { FetchFailed, NothingRead };
+    void markNotRead(const TillRow& till, NotRead why);
+    std::optional<NotRead> notRead(const TillRow& till) const;
+    bool fetchFailed(const TillRow& till) const { return notRead(till) == NotRead::FetchFailed; }
+    void clearNotRead() { notRead_.clear(); }
 
     // The filter rule, public for the grid and tests.
     bool memInnstillingFilterRecord(const SettingsRow& row) const;
@@ -70,7 +75,7 @@ private:
     bool fIsDirty_ = false;
     bool fInnstillingFiltered_ = false;
     bool visKunEndredeLinjer_ = false;
-    QSet<QPair<int, QString>> fetchFailed_;  // Ik_Ku_Id, trimmed Ik_Kassenummer
+    QHash<QPair<int, QString>, NotRead> notRead_;  // Ik_Ku_Id, trimmed Ik_Kassenummer
 };
 
 }  // namespace tamrik

@@ -10,9 +10,13 @@ namespace tamrik {
 class TillFileStore {
 public:
     virtual ~TillFileStore() = default;
-    // Stores the lines as the till's complete new settings file and returns
-    // the bytes stored, which the local copy repeats. Throws on failure.
-    virtual QByteArray StoreSettingsFile(const QStringList& lines) = 0;
+    // The exact bytes that storing these lines leaves in the till database.
+    // Throws when a character cannot be written.
+    virtual QByteArray encode(const QStringList& lines) const = 0;
+    // The code page our reader reads those bytes with.
+    virtual QString codePage() const = 0;
+    // Stores the bytes as the till's complete new settings file. Throws on failure.
+    virtual void StoreSettingsFile(const QByteArray& bytes) = 0;
 };
 
 }  // namespace tamrik

@@ -1,6 +1,10 @@
 #include "workbench/TillWorkflows.h"
 
 #include "data/SettingsFileBytes.h"
+#include "support/Error.h"
+#include "workbench/NotSent.h"
+
+#include <exception>
 
 namespace tamrik {
 
@@ -25,18 +29,16 @@ private:
     F f_;
 };
 
-// Leaves the new file in the till database through the till link; the bytes
-// it returns are those the link stores, for the local copy.
+// Leaves the new file in the till database through the till link, in the
+// configured code page.
 class LinkStore : public TillFileStore {
 public:
     LinkStore(TillLink& link, QString codePage, bool immediate)
         : link_(link), codePage_(std::move(codePage)), immediate_(immediate) {}
 
-    QByteArray StoreSettingsFile(const QStringList& lines) override {
-        QByteArray bytes = SettingsFileBytes::encode(lines, codePage_);
-        link_.StoreEncodedSettingsFile(bytes, immediate_);
-        return bytes;
-    }
+    QByteArray encode(const QStringList& lines) const override { return SettingsFileBytes::encode(lines, codePage_); }
+    QString codePage() const override { return codePage_; }
+    void StoreSettingsFile(const QByteArray& bytes) override { link_.StoreEncodedSettingsFile(bytes, immediate_); }
 
 private:
     TillLink& link_;
@@ -85,7 +87,7 @@ void TillWorkflows::actiHentInnstillingerExecute() {
         p_.chooser, tills,
         [this] {
             p_.workbench.memInnstilling().empty();
-            p_.workbench.clearFetchFailures();
+            p_.workbench.clearNotRead();
         },
         [this](const QString& text) { p_.host.ShowStatus(text); });
     if (!chosen) return;
@@ -102,7 +104,7 @@ void TillWorkflows::actiHentInnstillingerExecute() {
             // One line per failed till; its own message is not shown. The
             // till keeps what it had loaded, but is never sent a file.
             const TillRow& till = tills.current();
-            p_.workbench.markFetchFailed(till);
+            p_.workbench.markNotRead(till, SettingsWorkbench::NotRead::FetchFailed);
             p_.host.AddToLog(QStringLiteral("Klarte ikke å hente TamrikPOS.ini innstillinger fra avd. %1 kasse %2")
                                  .arg(till.departmentForMessages(), till.tillForMessages()),
                              true);
@@ -112,7 +114,7 @@ void TillWorkflows::actiHentInnstillingerExecute() {
         // What was fetched stays; a till never reached has no settings in
         // the table and must never be sent a file built from nothing.
         int notFetched = 0;
-        for (; !tills.eof(); tills.next(), ++notFetched) p_.workbench.markFetchFailed(tills.current());
+        for (; !tills.eof(); tills.next(), ++notFetched) p_.workbench.markNotRead(tills.current(), SettingsWorkbench::NotRead::FetchFailed);
         p_.host.AddToLog(QStringLiteral("Henting av TamrikPOS.ini fra kasser avbrutt; %1 kasser ble ikke hentet.")
                              .arg(notFetched),
                          false);
@@ -128,7 +130,10 @@ void TillWorkflows::FetchTill() {
     p_.host.ShowStatus(QStringLiteral("Henter TamrikPOS.ini innstillinger på kasse %1 på avdeling %2 ...")
                            .arg(tillNumber, department));
     const QStringList lines = p_.link.FetchSettingsFile();
-    p_.workbench.LoadSettingsRows(department, tillNumber, lines);
+    // Nothing published, or a file without setting lines: a file built from
+    // the table would replace the till's whole configuration with nothing.
+    if (p_.workbench.LoadSettingsRows(department, tillNumber, lines) == 0)
+        p_.workbench.markNotRead(till, SettingsWorkbench::NotRead::NothingRead);
     if (p_.fetched) p_.fetched(till, lines);
     p_.host.AddToLog(QStringLiteral("Hentet TamrikPOS.ini fra avd. %1 kasse %2").arg(department, tillNumber), false);
 }
@@ -139,11 +144,7 @@ void TillWorkflows::actiOppdaterEndringerExecute() {
     if (p_.host.immediateEffect() &&
         !p_.prompts.askYesNo(QStringLiteral("TamrikPOS vil omstartes. Vil du fortsette?")))
         return;
-    if (p_.host.gridFilterActive() &&
-        !p_.prompts.askYesNo(QStringLiteral("Autofilter er aktivt og kan føre til at elementer blir utelatt fra ini "
-                                            "filen. Vil du likevel fortsette?"),
-                             Prompts::Tone::Warning))
-        return;
+    if (p_.host.gridFilterActive() && !confirmFilteredUpdate()) return;
 
     p_.host.AddToLog(QStringLiteral("Starter oppdatering av endringer til kasser"), false);
     p_.host.uncheckChangedLinesView();
@@ -157,6 +158,23 @@ void TillWorkflows::actiOppdaterEndringerExecute() {
     updateTills();
 }
 
+bool TillWorkflows::confirmFilteredUpdate() {
+    int sent = 0, skipped = 0;
+    TillList& tills = p_.workbench.memKasse();
+    if (tills.isOpen())
+        for (int i = 0; i < tills.count(); ++i) {
+            tills.moveTo(i);
+            ++(whyNotSent(p_.workbench, p_.grid, tills.current()) ? skipped : sent);
+        }
+    // Sending is the risky answer here: Enter says No.
+    return p_.prompts.askYesNo(
+        QStringLiteral("Autofilter er aktivt. Bare kasser der filteret viser alle linjene får ny ini fil: "
+                       "%1 kasser får ny fil, %2 kasser hoppes over. Vil du likevel fortsette?")
+            .arg(sent)
+            .arg(skipped),
+        Prompts::Tone::Warning, Prompts::Default::No);
+}
+
 void TillWorkflows::updateTills() {
     TillList& tills = p_.workbench.memKasse();
     SettingsFileWriter writer(p_.workbench, p_.grid, p_.host, p_.applicationFolder, p_.clock);
@@ -167,16 +185,21 @@ void TillWorkflows::updateTills() {
     // No protection per till: the first failure ends the update.
     for (tills.first(); !tills.eof() && !cancelRequested_; tills.next()) {
         const TillRow& till = tills.current();
-        p_.link.ConnectToTill(till);
-        if (p_.workbench.fetchFailed(till)) {
-            // Its settings never reached the table: whatever rows it has
-            // would replace its whole file.
-            p_.host.AddToLog(QStringLiteral("Ikke sendt ny TamrikPOS.ini fil avd. %1 kasse %2")
-                                 .arg(till.Ik_Avdelingsnummer, till.tillForMessages()),
-                             false);
+        // Decided before connecting: a till that could not be read at fetch
+        // time is not visited, so it cannot stop the others.
+        if (const auto why = whyNotSent(p_.workbench, p_.grid, till)) {
+            p_.host.AddToLog(notSentLine(till, why), false);
             continue;
         }
-        writer.WriteTillSettings(store);
+        try {
+            p_.link.ConnectToTill(till);
+            writer.WriteTillSettings(store);
+        } catch (...) {
+            // The first failure still ends the update, but the log says where
+            // and which tills are left with their old files.
+            logStoppedAt(tills.position(), std::current_exception());
+            throw;
+        }
     }
     if (cancelRequested_) {
         int notSent = 0;
@@ -186,6 +209,30 @@ void TillWorkflows::updateTills() {
                 .arg(notSent),
             false);
     }
+}
+
+void TillWorkflows::logStoppedAt(int position, const std::exception_ptr& failure) {
+    QString message;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const Error& e) {
+        message = e.message();
+    } catch (const std::exception& e) {
+        message = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+    }
+    TillList& tills = p_.workbench.memKasse();
+    tills.moveTo(position);
+    p_.host.AddToLog(QStringLiteral("Oppdateringen stoppet ved avd. %1 kasse %2: %3")
+                         .arg(tills.current().departmentForMessages(), tills.current().tillForMessages(), message),
+                     true);
+    for (int i = position; i < tills.count(); ++i) {
+        tills.moveTo(i);
+        const auto why = whyNotSent(p_.workbench, p_.grid, tills.current());
+        p_.host.AddToLog(notSentLine(tills.current(), why.value_or(NotSent::UpdateStopped)), false);
+    }
+    // The caller reports the failure at the till where it happened.
+    tills.moveTo(position);
 }
 
 }  // namespace tamrik

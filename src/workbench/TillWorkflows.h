@@ -10,6 +10,7 @@
 #include "workbench/WorkflowHost.h"
 
 #include <QDateTime>
+#include <exception>
 #include <functional>
 
 namespace tamrik {
@@ -57,9 +58,14 @@ public:
     void FetchTill();
 
 private:
+    // The autofilter warning, with how many tills will be sent and skipped.
+    bool confirmFilteredUpdate();
     void updateTills();
     // Marks the run as under way until the returned guard ends.
     class Run;
+    // Logs the failure that ended the update at this till, and every till
+    // from there on as left without a new file.
+    void logStoppedAt(int position, const std::exception_ptr& failure);
 
     Parts p_;
     Activity activity_ = Activity::None;

@@ -12,9 +12,10 @@ namespace tamrik::testing {
 // Answers Yes/No questions from a script and keeps everything it was shown.
 class ScriptedPrompts : public Prompts {
 public:
-    bool askYesNo(const QString& text, Tone tone) override {
+    bool askYesNo(const QString& text, Tone tone, Default byDefault) override {
         questions << text;
         tones.push_back(tone);
+        defaults.push_back(byDefault);
         if (answers.empty()) {
             ADD_FAILURE() << "unexpected question: " << text.toStdString();
             return false;
@@ -29,6 +30,7 @@ public:
     std::deque<bool> answers;
     QStringList questions;
     std::vector<Tone> tones;
+    std::vector<Default> defaults;
     QStringList errors;
     QStringList messages;
 };

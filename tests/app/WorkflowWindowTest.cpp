@@ -2,11 +2,19 @@
 #include "fleet/DemoFleet.h"
 #include "testsupport/FleetFixtures.h"
 #include "testsupport/ScriptedNewValuePrompt.h"
+#include "ui/HeaderFilterPopup.h"
 #include "ui/SettingsGrid.h"
+#include "ui/SettingsGridHeader.h"
+#include "ui/SettingsGridModel.h"
+#include "ui/SettingsGridView.h"
 #include "ScriptedPrompts.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QListWidget>
+#include <QPushButton>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -122,7 +130,14 @@ TEST_F(WorkflowWindowTest, AnUnreachableTillDuringTheUpdateShowsItsError) {
     prompts.answers = {true};
     window->actiOppdaterEndringer()->trigger();
     EXPECT_EQ(prompts.errors.size(), 1);
-    EXPECT_TRUE(window->logLines().first().contains("Sendt ny TamrikPOS.ini fil avd. " + ordinary(0).avdelingsnummer));
+    const QStringList log = window->logLines();
+    ASSERT_GE(log.size(), 3);
+    EXPECT_TRUE(log[0].contains("Ikke sendt ny TamrikPOS.ini fil avd. " + ordinary(1).avdelingsnummer) &&
+                log[0].endsWith(": oppdateringen stoppet"))
+        << log[0].toStdString();
+    EXPECT_TRUE(log[1].startsWith("!! ") && log[1].contains("Oppdateringen stoppet ved avd. " + ordinary(1).avdelingsnummer))
+        << log[1].toStdString();
+    EXPECT_TRUE(log[2].contains("Sendt ny TamrikPOS.ini fil avd. " + ordinary(0).avdelingsnummer));
     EXPECT_TRUE(window->actiOppdaterEndringer()->isEnabled());
 }
 
@@ -173,6 +188,40 @@ TEST_F(WorkflowWindowTest, ClosingDuringAnUpdateAsksOnceStopsSendingAndCloses) {
     // Closed without asking about the unsent changes again.
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(prompts.questions.size(), 2);
+}
+
+TEST_F(WorkflowWindowTest, AHeaderFilterThatShowsTillsOnlyInPartSendsThemNothing) {
+    chooser.answer = std::vector{kasseItemOf(ordinary(0)), kasseItemOf(ordinary(1))};
+    window->actiHentInnstillinger()->trigger();
+    SettingsGridView& view = *window->grMain()->viewMain();
+    SettingsGridHeader& header = *view.gridHeader();
+
+    // Seksjon = Printer, chosen in the header's filter drop-down.
+    const int seksjon = SettingsGridModel::columnOf(SettingsField::Seksjon);
+    QTest::mouseClick(header.viewport(), Qt::LeftButton, {}, header.filterButtonRect(seksjon).center());
+    auto* popup = view.findChild<HeaderFilterPopup*>();
+    ASSERT_NE(popup, nullptr);
+    QListWidget* values = popup->list();
+    values->setCurrentRow(0);
+    QTest::keyClick(values, Qt::Key_Space);  // "(Alle)" off
+    const auto printer = values->findItems("Printer", Qt::MatchExactly);
+    ASSERT_EQ(printer.size(), 1);
+    values->setCurrentItem(printer.front());
+    QTest::keyClick(values, Qt::Key_Space);
+    QPushButton* ok = popup->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    ASSERT_TRUE(window->grMain()->columnFilterActive());
+
+    prompts.answers = {true, true};
+    QTest::mouseClick(window->cxButton1(), Qt::LeftButton);
+    ASSERT_EQ(prompts.questions.size(), 2);
+    EXPECT_TRUE(prompts.questions[1].contains("0 kasser får ny fil, 2 kasser hoppes over")) << prompts.questions[1].toStdString();
+    EXPECT_EQ(prompts.defaults[1], Prompts::Default::No);
+    const QStringList log = window->logLines();
+    for (int i : {0, 1})
+        EXPECT_TRUE(log[i].endsWith("autofilteret viser bare en del av kassens linjer")) << log[i].toStdString();
+    EXPECT_FALSE(QDir(dir.path() + "/IniFiles").exists()) << "no till was sent a partial file";
+    EXPECT_TRUE(prompts.errors.isEmpty()) << prompts.errors.join('\n').toStdString();
 }
 
 }  // namespace tamrik::testing

@@ -10,7 +10,7 @@ TEST(ChangeFile, ReadsEveryActionWithQuotesDefaultsAndStarTill) {
         "\xEF\xBB\xBFtill,section,setting,action,value\r\n"
         "10/1, Printer , Navn ,set,\"Epson, \"\"T20\"\"\"\n"
         "\n"
-        "*,Display,Linje2,SET-EXISTING,\"to\nlinjer\"\n"
+        "*,Display,Linje2,SET-EXISTING,\"to; linjer\"\n"
         " 20 / 3 ,Scanner,Prefiks,remove,\n"
         "*,Scanner,Prefiks,keep,\n";
     const std::vector<ChangeLine> lines = ChangeFile::parse(csv);
@@ -28,9 +28,9 @@ TEST(ChangeFile, ReadsEveryActionWithQuotesDefaultsAndStarTill) {
     EXPECT_EQ(lines[1].lineNumber, 4);  // the blank line counts
     EXPECT_FALSE(lines[1].till);
     EXPECT_EQ(lines[1].action, ChangeAction::SetExisting);
-    EXPECT_EQ(lines[1].value, "to\nlinjer");
+    EXPECT_EQ(lines[1].value, "to; linjer");
 
-    EXPECT_EQ(lines[2].lineNumber, 6);  // after a value with a line break
+    EXPECT_EQ(lines[2].lineNumber, 5);
     EXPECT_EQ(lines[2].till->text(), "20/3");
     EXPECT_EQ(lines[2].action, ChangeAction::Remove);
     EXPECT_EQ(lines[3].action, ChangeAction::Keep);
@@ -80,3 +80,26 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"FieldCount", "till,section,setting,action,value\n*,A,B,set\n", "linje 2: 4 felt"},
         BadFile{"NotUtf8", "till,section,setting,action,value\n*,A,B,set,\xF8\n", "UTF-8"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A value, name or section that cannot stand on one line of the till's file
+// would write new lines and sections into it: the change file is refused.
+TEST(ChangeFile, TextThatCannotStandOnOneLineIsRefusedNamingTheLine) {
+    const struct {
+        QByteArray record;
+        const char* named;
+    } cases[] = {
+        {"10/1,POS,A,set,\"x\r\n[POS]\r\nC=hacked\"\n", "innstillingen A i seksjonen [POS] for 10/1"},
+        {"*,POS,[A,set,1\n", "innstillingen [A i seksjonen [POS] for *"},
+        {"*,POS,A=B,set,1\n", "innstillingen A=B"},
+        {"*,P]OS,A,remove,\n", "seksjonen [P]OS]"},
+    };
+    for (const auto& c : cases) {
+        try {
+            ChangeFile::parse("till,section,setting,action,value\n" + c.record);
+            ADD_FAILURE() << "accepted: " << c.record.toStdString();
+        } catch (const UsageError& e) {
+            EXPECT_TRUE(e.message().startsWith("linje 2")) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(c.named)) << e.message().toStdString();
+        }
+    }
+}

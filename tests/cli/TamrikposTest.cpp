@@ -141,7 +141,7 @@ TEST_F(TamrikposTest, PlanShowsEachTillsDiffForEveryActionAndStoresNothing) {
     const QStringList pa = sectionOf(r.out, ref(a));
     const QStringList pb = sectionOf(r.out, ref(b));
     const QStringList pe = sectionOf(r.out, ref(empty));
-    for (const QStringList& p : {pa, pb, pe}) {
+    for (const QStringList& p : {pa, pb}) {
         ASSERT_FALSE(p.isEmpty()) << r.out.toStdString();
         EXPECT_TRUE(p.contains("+// TamrikPOS.ini oppdatert fra TamrikPosManager 05.03.2024 14:07"));
         EXPECT_TRUE(p.contains("+Navn=Epson TM-T20III")) << p.join('\n').toStdString();  // set: everywhere
@@ -155,10 +155,11 @@ TEST_F(TamrikposTest, PlanShowsEachTillsDiffForEveryActionAndStoresNothing) {
     EXPECT_EQ(pb.filter(QRegularExpression("^-Kampanjekoder=")).size(), 1);
     EXPECT_TRUE(pb.contains("+Tekst=Vårsalg, 20 %"));
     EXPECT_FALSE(pa.contains("+Tekst=Vårsalg, 20 %"));
-    // A till with no file gets only what "set" added.
-    EXPECT_EQ(pe.filter(QRegularExpression("^\\+[^+]")),
-              (QStringList{"+// TamrikPOS.ini oppdatert fra TamrikPosManager 05.03.2024 14:07", "+[Printer]",
-                           "+Navn=Epson TM-T20III"}));
+    // A till that published nothing gets no row and no file: one set row
+    // would become its whole configuration.
+    ASSERT_FALSE(pe.isEmpty());
+    EXPECT_EQ(pe.first(), "# " + ref(empty) + ": ingen innstillinger, får ingen ny fil");
+    EXPECT_TRUE(pe.filter(QRegularExpression("^\\+")).isEmpty()) << pe.join('\n').toStdString();
 
     EXPECT_TRUE(r.err.contains("Starter henting av TamrikPOS.ini fra kasser."));
     EXPECT_FALSE(QFileInfo::exists(appFolder + "IniFiles"));
@@ -283,7 +284,7 @@ TEST_F(TamrikposTest, BadChangeFilesAndCommandLinesFailWith2AndTouchNothing) {
     EXPECT_EQ(run({"fetch", "--format", "xml"}).code, ExitBadUsage);
 }
 
-TEST_F(TamrikposTest, AnUnreachableTillStopsTheUpdateAfterTheTillsBeforeIt) {
+TEST_F(TamrikposTest, ATillUnreachableAtFetchTimeIsSkippedAndTheOthersAreSent) {
     const auto& before = tillOf(tools::TillCase::Ordinary, 0);
     const auto& missing = tillOf(tools::TillCase::MissingDatabase);
     const auto& after = tillOf(tools::TillCase::Ordinary, 2);
@@ -294,10 +295,13 @@ TEST_F(TamrikposTest, AnUnreachableTillStopsTheUpdateAfterTheTillsBeforeIt) {
     const Result r = run({"apply", changes, "--till", ref(before), "--till", ref(missing), "--till", ref(after), "--yes"});
     EXPECT_EQ(r.code, ExitTillFailed);
     EXPECT_TRUE(r.err.contains("Klarte ikke å hente TamrikPOS.ini innstillinger fra avd. " + missing.avdelingsnummer));
-    EXPECT_TRUE(r.err.contains("oppdateringen stoppet ved kasse " + ref(missing))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("Ikke sendt ny TamrikPOS.ini fil avd. " + missing.avdelingsnummer + " kasse " +
+                               missing.kassenummer + ": innstillingene kunne ikke hentes"))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("tamrikpos: kasse " + ref(missing) + " feilet"));
     EXPECT_TRUE(r.out.contains("# " + ref(missing) + ": ikke hentet"));
     EXPECT_EQ(leftFiles(before).size(), 1u);
-    EXPECT_TRUE(leftFiles(after).empty());
+    EXPECT_EQ(leftFiles(after).size(), 1u) << "not stopped by a till that was known to be unreachable";
 }
 
 TEST_F(TamrikposTest, FetchNamesFailedTillsAndWritesTheOutputFile) {

@@ -195,13 +195,13 @@ TEST_F(TillCatalogueTest, RebuildEmptiesTheSettingsTableAndFetchFailures) {
     chooser.answer = std::vector<TKasseItem>{item(a.kuId, a.avdelingsnummer, a.kassenummer)};
     const auto emptySettings = [&] {
         workbench.memInnstilling().empty();
-        workbench.clearFetchFailures();
+        workbench.clearNotRead();
     };
     ASSERT_TRUE(catalogue.BuildTillList(chooser, workbench.memKasse(), emptySettings, {}));
     workbench.memInnstilling().empty();
     workbench.LoadSettingsRows(a.avdelingsnummer, a.kassenummer, {"[General]", "A=1"});
     workbench.memKasse().first();
-    workbench.markFetchFailed(workbench.memKasse().current());
+    workbench.markNotRead(workbench.memKasse().current(), SettingsWorkbench::NotRead::FetchFailed);
     ASSERT_EQ(workbench.memInnstilling().totalCount(), 1);
 
     chooser.answer.reset();

@@ -1,5 +1,6 @@
 #include "ui/SettingsGridModel.h"
 
+#include "support/Error.h"
 #include "testsupport/SettingsFixtures.h"
 #include "ui/SettingsGridColumns.h"
 #include "ui/SettingsGridOrder.h"
@@ -210,15 +211,15 @@ TEST_F(GridModelTest, ChangedLinesViewShowsOnlyChangedAndRemovedRows) {
     EXPECT_EQ(model.displayedRowCount(), 4);
 }
 
-TEST_F(GridModelTest, SortingIsLocaleAwareIgnoresCaseAndKeepsTiesInTableOrder) {
+TEST_F(GridModelTest, SortingIsLocaleAwareIgnoresCaseAndBreaksTiesByTheExactText) {
     model.pmiIngengrupperingClick();
     model.setCollationLocale(QLocale(QLocale::NorwegianBokmal, QLocale::Norway));
     for (const char* name : {"Ål", "zebra", "beta", "Æser", "Beta", "Øl", "apple", "alfa"})
         addRow(table, t10_1, "S", QString::fromUtf8(name), "1");
     model.sort(col(SettingsField::Navn), Qt::AscendingOrder);
-    EXPECT_EQ(namesInDisplayOrder(), QStringList({"alfa", "apple", "beta", "Beta", "zebra", QString::fromUtf8("Æser"),
+    EXPECT_EQ(namesInDisplayOrder(), QStringList({"alfa", "apple", "Beta", "beta", "zebra", QString::fromUtf8("Æser"),
                                                   QString::fromUtf8("Øl"), QString::fromUtf8("Ål")}))
-        << "Norwegian letters after z, letter case ignored, ties in table order";
+        << "Norwegian letters after z, letter case ignored, ties by the exact text whatever the table order";
     model.sort(col(SettingsField::Navn), Qt::DescendingOrder);
     EXPECT_EQ(namesInDisplayOrder().first(), QString::fromUtf8("Ål"));
 }
@@ -315,3 +316,11 @@ TEST_F(GridModelTest, RowsReadDuringASuspensionAreNeverStale) {
 }
 
 }  // namespace
+
+TEST_F(GridModelTest, TheNewValueCellRefusesTextThatCannotStandOnOneLine) {
+    const int r = addRow(table, t10_1, "POS", "A", "1");
+    const QModelIndex cell = model.indexOfRecId(r, col(SettingsField::NyVerdi));
+    EXPECT_THROW(model.setData(cell, QString("x\r\n[POS]\r\nC=hacked")), Error);
+    EXPECT_FALSE(table.findByRecId(r)->NyVerdi.has_value()) << "nothing written";
+    EXPECT_TRUE(model.setData(cell, QString("x")));
+}

@@ -6,6 +6,7 @@
 #include "ui/SettingsGridModel.h"
 #include "ui/SettingsGridView.h"
 #include "workbench/GridOrder.h"
+#include "workbench/TableOrder.h"
 
 #include <QAction>
 #include <QApplication>
@@ -213,3 +214,41 @@ TEST_F(SettingsGridTest, ChangedLinesViewShowsOnlyWhatChanged) {
 }
 
 }  // namespace
+
+// The file's line order is the grid's order: the window and the command line
+// must order the same table alike.
+TEST(SharedOrder, TheWindowAndTheCommandLineOrderATableAlike) {
+    SettingsWorkbench wb;
+    SettingsTable& table = wb.memInnstilling();
+    const TillRow t10 = till(1, "10", "1"), t2 = till(2, "2", "1"), t10b = till(3, "10", "2 ");
+    for (const auto& [t, type, seksjon, navn] : std::vector<std::tuple<TillRow, QString, QString, QString>>{
+             {t10, "TamrikPOS.ini", "Kasse", "Skuff"},
+             {t2, "TamrikPOS.ini", "printer", "Navn"},
+             {t10, "Registeret", "Kasse", "Lyd"},
+             {t10, "TamrikPOS.ini", "KASSE", "skriver"},
+             {t10b, "TamrikPOS.ini", QString::fromUtf8("Åpning"), "Fra"},
+             {t10, "TamrikPOS.ini", "kasse", "Skriver"},
+             {t10, "TamrikPOS.ini", QString::fromUtf8("Ærend"), "A"},
+             {t10b, "TamrikPOS.ini", "Zed", "z"},
+             {t10, "TamrikPOS.ini", "Kasse", "beta"},
+             {t10, "TamrikPOS.ini", "Kasse", "Beta"},
+         })
+        addRow(table, t, seksjon, navn, "1", std::nullopt, HandlingIngenEndring, type);
+
+    SettingsGrid grid(table);
+    grid.resize(900, 500);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    grid.gridOrder().sortBySectionAndName();
+
+    // What a person sees, top to bottom, with every group open.
+    SettingsGridView& view = *grid.viewMain();
+    view.expandAll();
+    std::vector<int> shown;
+    for (QModelIndex i = view.model()->index(0, 0); i.isValid(); i = view.indexBelow(i))
+        if (const int recId = grid.model().recIdAt(i)) shown.push_back(recId);
+
+    const TableOrder commandLine(table);
+    EXPECT_EQ(shown, commandLine.displayOrder());
+    EXPECT_EQ(grid.gridOrder().displayOrder(), commandLine.displayOrder());
+}

@@ -340,12 +340,13 @@ TEST_F(EditingCommandsTest, CopyCommandsSeeRowsHiddenByTheChangedLinesView) {
 TEST_F(EditingCommandsTest, CopyToAllGivesNoRowToATillWhoseLastFetchFailed) {
     addTills({a, b, c});
     const int source = addRow(table, a, "POS", "Skriver", "gammel", QString("ny"), HandlingEndre);
-    wb.markFetchFailed(till(2, "20", " 1"));  // the same till, however its number is padded
+    // The same till, however its number is padded.
+    wb.markNotRead(till(2, "20", " 1"), SettingsWorkbench::NotRead::FetchFailed);
     commands.copyValueToAll();
     EXPECT_TRUE(rowsNamed(b, "Skriver").empty());
     EXPECT_EQ(rowsNamed(c, "Skriver").size(), 1u);
 
-    wb.clearFetchFailures();  // a new fetch run rebuilt the list
+    wb.clearNotRead();  // a new fetch run rebuilt the list
     table.moveTo(source);
     commands.copyValueToAll();
     EXPECT_EQ(rowsNamed(b, "Skriver").size(), 1u);
@@ -382,7 +383,7 @@ TEST_F(EditingCommandsTest, CopyToAllOnAClosedTillListFailsAndChangesNothing) {
 
 // --- Ny verdi -----------------------------------------------------------------------------
 
-TEST_F(EditingCommandsTest, NewValueShowsTheCurrentTillAndAddsTheEntriesAsTyped) {
+TEST_F(EditingCommandsTest, NewValueShowsTheCurrentTillAndAddsTheEntriesTrimmed) {
     const TillRow spaced = till(1, " 10 ", "1 ", "Storgata");
     addTills({spaced, b});
     addRow(table, spaced, "POS", "Skriver", "1");
@@ -401,9 +402,11 @@ TEST_F(EditingCommandsTest, NewValueShowsTheCurrentTillAndAddsTheEntriesAsTyped)
     EXPECT_EQ(r.Ik_Kassenummer, "1 ");
     EXPECT_EQ(r.Ku_Adresse1, "Storgata");
     EXPECT_EQ(r.Type, "Registeret");
-    EXPECT_EQ(r.Seksjon, " Ny seksjon ");
-    EXPECT_EQ(r.Navn, " Navn ");
-    EXPECT_EQ(r.NyVerdi, QString(" verdi "));
+    // Blanks around "Kasse " would pass the key search and give the till a
+    // second line it never reads.
+    EXPECT_EQ(r.Seksjon, "Ny seksjon");
+    EXPECT_EQ(r.Navn, "Navn");
+    EXPECT_EQ(r.NyVerdi, QString("verdi"));
     EXPECT_EQ(r.GammelVerdi, "");
     EXPECT_EQ(r.handlingCode(), HandlingEndre);
     EXPECT_TRUE(r.Endret);
@@ -457,7 +460,7 @@ TEST_F(EditingCommandsTest, NewValueToAllTillsLeavesOneRowPerTill) {
     addTills({a, b, c});
     addRow(table, a, "POS", "Annet", "1");
     const int existing = addRow(table, b, "pos", "skriver", "gammel", std::nullopt, HandlingFjern);
-    wb.markFetchFailed(c);
+    wb.markNotRead(c, SettingsWorkbench::NotRead::FetchFailed);
     ScriptedNewValuePrompt prompt(newValueAnswer("POS", "Skriver", "ny"));
     table.first();
     resets = 0;
@@ -480,4 +483,64 @@ TEST_F(EditingCommandsTest, NewValueWithoutACurrentRowFails) {
     ScriptedNewValuePrompt prompt(newValueAnswer("POS", "Skriver", "ny"));
     EXPECT_THROW(commands.newValue(prompt), Error);
     EXPECT_TRUE(prompt.requests.empty());
+}
+
+TEST_F(EditingCommandsTest, CopiedAndTypedRowsTakeTheTillsSpellingOfTheSection) {
+    addTills({a, b});
+    const int source = addRow(table, a, "Kasse", "Ny", "", QString("1"), HandlingEndre);
+    addRow(table, b, "kasse", "skriver", "2");
+    table.moveTo(source);
+    commands.copyValueToAll();
+    ASSERT_EQ(rowsNamed(b, "Ny").size(), 1u);
+    EXPECT_EQ(row(rowsNamed(b, "Ny").front()).Seksjon, "kasse") << "b's file keeps one block for it";
+
+    table.moveTo(rowsNamed(b, "skriver").front());
+    ScriptedNewValuePrompt prompt(newValueAnswer("KASSE", "Lyd", "på", false));
+    commands.newValue(prompt);
+    EXPECT_EQ(table.current().Seksjon, "kasse");
+}
+
+TEST_F(EditingCommandsTest, APaddedTillNumberIsTheSameTillForRepeatedCopies) {
+    // SQL Server's char(n) columns pad the numbers with blanks.
+    const TillRow padded = till(2, "20  ", "1   ");
+    addTills({a, padded});
+    wb.LoadSettingsRows("20", "1", {"[POS]", "Skriver=1"});
+    ASSERT_EQ(rowsNamed(padded, "Skriver").size(), 1u) << "the fetch finds the padded till";
+    const int source = addRow(table, a, "POS", "Skriver", "9");
+    for (int round = 0; round < 2; ++round) {
+        table.moveTo(source);
+        commands.copyValueToAll();
+    }
+    ASSERT_EQ(rowsNamed(padded, "Skriver").size(), 1u) << "found again, not added twice";
+    EXPECT_EQ(nyVerdi(rowsNamed(padded, "Skriver").front()), "9");
+}
+
+TEST_F(EditingCommandsTest, NewValueTrimsWhatWasTypedBeforeTheKeySearch) {
+    addTills({a});
+    addRow(table, a, "Kasse", "Skriver", "1");
+    table.first();
+    ScriptedNewValuePrompt prompt(newValueAnswer("Kasse ", " Skriver", "2", false));
+    EXPECT_THROW(commands.newValue(prompt), KeyExistsError) << "a blank around the name is still the same setting";
+    EXPECT_EQ(table.totalCount(), 1);
+}
+
+TEST_F(EditingCommandsTest, NewValueRefusesTextThatCannotStandOnOneLine) {
+    addTills({a, b});
+    addRow(table, a, "POS", "Skriver", "1");
+    addRow(table, b, "POS", "Skriver", "1");
+    for (const auto& [seksjon, navn, verdi] :
+         std::vector<std::tuple<QString, QString, QString>>{{"POS", "Lyd", "x\r\n[POS]\r\nC=hacked"},
+                                                             {"POS", "[Lyd", "1"},
+                                                             {"POS", "Lyd=på", "1"},
+                                                             {"P]OS", "Lyd", "1"}}) {
+        table.first();
+        ScriptedNewValuePrompt prompt(newValueAnswer(seksjon, navn, verdi, true));
+        try {
+            commands.newValue(prompt);
+            ADD_FAILURE() << "accepted " << navn.toStdString();
+        } catch (const Error& e) {
+            EXPECT_TRUE(e.message().contains("avd. 10 kasse 1")) << e.message().toStdString();
+        }
+        EXPECT_EQ(table.totalCount(), 2) << "nothing added";
+    }
 }

@@ -80,14 +80,16 @@ TEST_F(ReaderTest, RowsCarryTheTillAndStartUnchanged) {
     EXPECT_TRUE(wb.IsDirty()) << "every posted row marks the table";
 }
 
-TEST_F(ReaderTest, TheTillIsFoundIgnoringCaseButWhole) {
+TEST_F(ReaderTest, TheTillIsFoundIgnoringCaseAndPadding) {
     wb.memKasse().empty();
     ASSERT_TRUE(wb.memKasse().append(till(1, "10", "a1")));
     ASSERT_TRUE(wb.memKasse().append(till(2, "10", "b1 ")));
     wb.LoadSettingsRows("10", "A1", {"[S]", "X=1"});
     EXPECT_EQ(wb.memInnstilling().count(), 1);
     wb.LoadSettingsRows("10", "b1", {"[S]", "X=1"});
-    EXPECT_EQ(wb.memInnstilling().count(), 1) << "a stored trailing blank is not found; nothing reported";
+    EXPECT_EQ(wb.memInnstilling().count(), 2) << "a char(n) column pads the number; still the same till";
+    wb.LoadSettingsRows("10", "b", {"[S]", "X=1"});
+    EXPECT_EQ(wb.memInnstilling().count(), 2) << "compared whole";
 }
 
 TEST_F(ReaderTest, KeepsTheCurrentTillWhenItHasTheNumbersAlready) {

@@ -4,9 +4,11 @@
 #include "support/Text.h"
 #include "testsupport/FileSizeLimit.h"
 #include "testsupport/SettingsFixtures.h"
+#include "workbench/TableOrder.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -17,41 +19,38 @@ using namespace tamrik::testing;
 
 namespace {
 
-// Shows the admitted rows sorted by section, then name, letter case ignored,
-// ties in table order — as the grid does after the writer sets its sort.
-class SortedGrid : public GridOrder {
+// The grid's order, with the rows the test hides as the grid's column filter would.
+class SortedGrid : public TableOrder {
 public:
-    explicit SortedGrid(const SettingsTable& t) : t_(t) {}
-    std::vector<int> selectedRecIds() const override { return {}; }
+    using TableOrder::TableOrder;
     void sortBySectionAndName() override { ++sorts; }
     std::vector<int> displayOrder() const override {
-        std::vector<const SettingsRow*> rows;
-        for (int i = 0; i < t_.count(); ++i)
-            if (!hidden.contains(t_.rowAt(i).RecId)) rows.push_back(&t_.rowAt(i));
-        std::stable_sort(rows.begin(), rows.end(), [](const SettingsRow* a, const SettingsRow* b) {
-            const int s = a->Seksjon.compare(b->Seksjon, Qt::CaseInsensitive);
-            return s != 0 ? s < 0 : a->Navn.compare(b->Navn, Qt::CaseInsensitive) < 0;
-        });
-        std::vector<int> ids;
-        for (const SettingsRow* r : rows) ids.push_back(r->RecId);
+        std::vector<int> ids = TableOrder::displayOrder();
+        std::erase_if(ids, [this](int id) { return hidden.contains(id); });
         return ids;
     }
-    QList<int> hidden;  // rows the grid's column filter leaves out
+    bool columnFilterAdmits(const SettingsRow& row) const override { return !hidden.contains(row.RecId); }
+    QList<int> hidden;
     int sorts = 0;
-
-private:
-    const SettingsTable& t_;
 };
 
+// Stores in memory; `corrupt` changes the bytes on their way, as a faulty
+// encoding would.
 class RecordingStore : public TillFileStore {
 public:
-    QByteArray StoreSettingsFile(const QStringList& lines) override {
+    QByteArray encode(const QStringList& lines) const override {
+        const QByteArray bytes = (lines.join("\r\n") + "\r\n").toUtf8();
+        return corrupt ? corrupt(bytes) : bytes;
+    }
+    QString codePage() const override { return "UTF-8"; }
+    void StoreSettingsFile(const QByteArray& bytes) override {
         if (fail) throw Error("Kasse utilgjengelig");
-        stored.push_back(lines);
-        return (lines.join("\r\n") + "\r\n").toUtf8();
+        stored.push_back(QString::fromUtf8(bytes).split("\r\n"));
+        stored.back().removeLast();
     }
     std::vector<QStringList> stored;
     bool fail = false;
+    std::function<QByteArray(QByteArray)> corrupt;
 };
 
 class RecordingLog : public ActivityLog {
@@ -113,11 +112,122 @@ TEST_F(WriterTest, BlocksAreSeparatedByOneEmptyLineAndNamesDecideOnce) {
     addRow(table, kTill, "POS", "B", "2");
     addRow(table, kTill, "Kasse", "A", "1");
     addRow(table, kTill, "Kasse", "A", "other", std::nullopt, HandlingIngenEndring);  // same name: first decides
-    addRow(table, kTill, "KASSE", "C", "3");                                            // other case: own block
+    addRow(table, kTill, "KASSE", "C", "3");                                            // other case: same block
     addRow(table, kTill, "Ny", "   ", "x");                                             // blank name: nothing
     addRow(table, kTill, "Fjernet", "X", "1", std::nullopt, HandlingFjern);             // section line alone
-    EXPECT_EQ(write(), QStringList({header(), "[Fjernet]", "", "[Kasse]", "A=1", "", "[KASSE]", "C=3", "", "[POS]",
-                                    "B=2"}));
+    EXPECT_EQ(write(), QStringList({header(), "[Fjernet]", "", "[Kasse]", "A=1", "C=3", "", "[POS]", "B=2"}));
+}
+
+// A till reads only the first block of a section name and the first line of
+// a setting name, letter case ignored: the file has one of each, headed by the
+// till's own spelling, whatever order the rows come in.
+TEST_F(WriterTest, OneBlockPerSectionNameInTheTillsSpellingAndOneLinePerName) {
+    const struct {
+        const char* what;
+        QStringList file;       // the till's published file
+        std::function<void()> change;
+        QStringList written;    // without the header
+    } cases[] = {
+        {"sections equal but for case, unchanged",
+         {"[Kasse]", "A=1", "C=3", "[KASSE]", "B=2"}, [] {},
+         {"[Kasse]", "A=1", "C=3"}},
+        {"a copied row spelt another way",
+         {"[kasse]", "skriver=2"},
+         [this] { addRow(table, kTill, "Kasse", "Ny", "", QString("1"), HandlingEndre); },
+         {"[kasse]", "Ny=1", "skriver=2"}},
+        {"a change on the second row of a name",
+         {"[POS]", "Navn=1", "NAVN=2"},
+         [this] {
+             table.moveTo(table.rowsOfTill({1, "2"}).back());
+             table.edit();
+             table.setNyVerdi(QString("9"));
+             table.post();
+         },
+         {"[POS]", "NAVN=9"}},
+        {"national letters in other case",
+         {QString::fromUtf8("[Skjærm]"), "A=1", QString::fromUtf8("[SKJÆRM]"), "A=2", "B=3"}, [] {},
+         {QString::fromUtf8("[Skjærm]"), "A=1"}},
+    };
+    for (const auto& c : cases) {
+        table.empty();
+        store.stored.clear();
+        wb.LoadSettingsRows("10", "2", c.file);
+        wb.memKasse().first();
+        c.change();
+        EXPECT_EQ(write(), QStringList({header()}) + c.written) << c.what;
+    }
+}
+
+TEST_F(WriterTest, BlocksDoNotDependOnTheCollationLocale) {
+    // Under Turkish rules "I" and "i" are different letters, so the sort keeps
+    // the two spellings apart; the till's reader folds them alike.
+    addRow(table, kTill, "Info", "A", "1");
+    addRow(table, kTill, "Annet", "X", "1");
+    addRow(table, kTill, "INFO", "B", "2");
+    TableOrder turkish(table, QLocale(QLocale::Turkish, QLocale::Turkey));
+    SettingsFileWriter writer(wb, turkish, log, dir.path() + "/", [] { return kWhen; });
+    writer.WriteTillSettings(store);
+    ASSERT_EQ(store.stored.size(), 1u);
+    EXPECT_EQ(store.stored.back().filter(QRegularExpression("^\\[")), QStringList({"[Annet]", "[Info]"}));
+}
+
+TEST_F(WriterTest, TextThatCannotStandOnOneLineIsRefused) {
+    const struct {
+        QString seksjon, navn, verdi;
+    } cases[] = {
+        {"POS", "A", "x\r\n[POS]\r\nC=hacked"},
+        {"POS", "A", QString("a") + QChar(0) + "b"},
+        {"POS", "[Kasse", "1"},
+        {"POS", ";A", "1"},
+        {"POS", "#A", "1"},
+        {"POS", "/A", "1"},
+        {"POS", "A=B", "1"},
+        {"P]OS", "A", "1"},
+        {"P\nOS", "A", "1"},
+    };
+    for (const auto& c : cases) {
+        table.empty();
+        store.stored.clear();
+        addRow(table, kTill, "POS", "Ok", "1");
+        addRow(table, kTill, c.seksjon, c.navn, "", c.verdi, HandlingEndre);
+        try {
+            write();
+            ADD_FAILURE() << "not refused: " << c.seksjon.toStdString() << "/" << c.navn.toStdString();
+        } catch (const Error& e) {
+            EXPECT_TRUE(e.message().contains("avd. 10 kasse 2")) << e.message().toStdString();
+            EXPECT_FALSE(e.message().contains(u'\n') || e.message().contains(u'\r')) << e.message().toStdString();
+        }
+        EXPECT_TRUE(store.stored.empty());
+    }
+}
+
+TEST_F(WriterTest, BytesThatWouldNotReadBackAsAskedAreNotStored) {
+    addRow(table, kTill, "POS", "A", "1");
+    addRow(table, kTill, "POS", "B", "2", QString("3"), HandlingEndre);
+    const struct {
+        const char* what;
+        std::function<QByteArray(QByteArray)> corrupt;
+        const char* named;  // in the message
+    } cases[] = {
+        {"a value changed", [](QByteArray b) { return b.replace("B=3", "B=4"); }, "B i seksjonen [POS]"},
+        {"a line lost", [](QByteArray b) { return b.replace("A=1\r\n", ""); }, "A i seksjonen [POS]"},
+        {"a line gained", [](QByteArray b) { return b + "C=5\r\n"; }, "C i seksjonen [POS]"},
+        {"cut by a NUL", [](QByteArray b) { return b.replace("B=3", QByteArray("\0B=3", 4)); }, "B i seksjonen [POS]"},
+    };
+    for (const auto& c : cases) {
+        store.corrupt = c.corrupt;
+        try {
+            write();
+            ADD_FAILURE() << "stored: " << c.what;
+        } catch (const Error& e) {
+            EXPECT_TRUE(e.message().contains(c.named)) << c.what << ": " << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains("avd. 10 kasse 2")) << e.message().toStdString();
+        }
+        EXPECT_TRUE(store.stored.empty()) << c.what;
+        EXPECT_FALSE(QDir(dir.path() + "/IniFiles").exists()) << c.what;
+    }
+    store.corrupt = {};
+    EXPECT_EQ(write(), QStringList({header(), "[POS]", "A=1", "B=3"}));
 }
 
 TEST_F(WriterTest, ASectionNamedLikeAnyMarkerStillGetsItsLine) {
@@ -125,11 +235,21 @@ TEST_F(WriterTest, ASectionNamedLikeAnyMarkerStillGetsItsLine) {
     EXPECT_EQ(write(), QStringList({header(), QString::fromUtf8("[£$$222]"), QString::fromUtf8("£$$222=1")}));
 }
 
-TEST_F(WriterTest, RowsHiddenByTheGridFilterAreNotWritten) {
+TEST_F(WriterTest, ATillTheGridFilterShowsOnlyInPartIsNotSent) {
     const int hidden = addRow(table, kTill, "S", "Hidden", "1");
-    addRow(table, kTill, "S", "Shown", "1");
+    const int shown = addRow(table, kTill, "S", "Shown", "1");
     grid.hidden << hidden;
-    EXPECT_EQ(write(), QStringList({header(), "[S]", "Shown=1"}));
+    write();
+    EXPECT_TRUE(store.stored.empty()) << "a partial file would lose the hidden settings";
+    grid.hidden << shown;
+    write();
+    EXPECT_TRUE(store.stored.empty());
+    EXPECT_EQ(log.lines, QStringList({"Ikke sendt ny TamrikPOS.ini fil avd. 10 kasse 2: autofilteret viser bare en "
+                                      "del av kassens linjer",
+                                      "Ikke sendt ny TamrikPOS.ini fil avd. 10 kasse 2: autofilteret viser ingen av "
+                                      "kassens linjer"}));
+    grid.hidden.clear();
+    EXPECT_EQ(write(), QStringList({header(), "[S]", "Hidden=1", "Shown=1"}));
 }
 
 TEST_F(WriterTest, ATillWithoutRowsIsNotSent) {

@@ -171,7 +171,7 @@ TEST(SettingsTable, KeySearchIgnoresCaseComparesWholeUntrimmedAndFirstRowWins) {
         {1, "1", "pos", "skriver", first},
         {1, "1", "pos ", "skriver", 3},
         {1, "1", "POS", "Skrive", 0},
-        {1, "1 ", "POS", "Skriver", 0},
+        {1, "1 ", "POS", "Skriver", first},  // a padded till number names the same till
         {2, "1", "POS", "Skriver", 0},
         {2, "2", "Pos", "skriver", 4},
     };

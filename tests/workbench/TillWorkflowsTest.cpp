@@ -7,6 +7,9 @@
 #include "fleet/TillSimulator.h"
 #include "support/Error.h"
 #include "testsupport/FleetFixtures.h"
+#include "testsupport/ScriptedNewValuePrompt.h"
+#include "workbench/EditingCommands.h"
+#include "workbench/TableOrder.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,14 +23,16 @@ namespace {
 
 class ScriptedPrompts : public Prompts {
 public:
-    bool askYesNo(const QString& text, Tone) override {
+    bool askYesNo(const QString& text, Tone, Default byDefault) override {
         questions << text;
+        defaults.push_back(byDefault);
         return answers.isEmpty() ? true : answers.takeFirst();
     }
     void showError(const QString& text) override { errors << text; }
     void showMessage(const QString& text) override { errors << text; }
     QStringList questions, errors;
     QList<bool> answers;
+    std::vector<Default> defaults;
 };
 
 class RecordingHost : public WorkflowHost {
@@ -49,26 +54,17 @@ public:
     int focusedFirst = 0, unchecked = 0;
 };
 
-// The whole table in table order, as the grid would show it sorted.
-class TableOrder : public GridOrder {
+// The grid's order, with a column filter the test sets.
+class FilteredGrid : public TableOrder {
 public:
-    explicit TableOrder(const SettingsTable& t) : t_(t) {}
-    std::vector<int> selectedRecIds() const override { return {}; }
-    void sortBySectionAndName() override {}
+    using TableOrder::TableOrder;
     std::vector<int> displayOrder() const override {
-        std::vector<const SettingsRow*> rows;
-        for (int i = 0; i < t_.count(); ++i) rows.push_back(&t_.rowAt(i));
-        std::stable_sort(rows.begin(), rows.end(), [](const SettingsRow* a, const SettingsRow* b) {
-            const int s = a->Seksjon.compare(b->Seksjon, Qt::CaseInsensitive);
-            return s != 0 ? s < 0 : a->Navn.compare(b->Navn, Qt::CaseInsensitive) < 0;
-        });
-        std::vector<int> ids;
-        for (const SettingsRow* r : rows) ids.push_back(r->RecId);
+        std::vector<int> ids = TableOrder::displayOrder();
+        if (admits) std::erase_if(ids, [this](int id) { return !admits(*table().findByRecId(id)); });
         return ids;
     }
-
-private:
-    const SettingsTable& t_;
+    bool columnFilterAdmits(const SettingsRow& row) const override { return !admits || admits(row); }
+    std::function<bool(const SettingsRow&)> admits;
 };
 
 class WorkflowsTest : public ::testing::Test {
@@ -119,7 +115,7 @@ protected:
     ScriptedTillChooser chooser;
     ScriptedPrompts prompts;
     RecordingHost host;
-    TableOrder grid{wb.memInnstilling()};
+    FilteredGrid grid{wb.memInnstilling()};
     std::unique_ptr<TillLink> link;
     std::unique_ptr<TillWorkflows> workflows;
 };
@@ -186,7 +182,8 @@ TEST_F(WorkflowsTest, UpdateSendsTheChangeAndASecondFetchShowsIt) {
     workflows->actiOppdaterEndringerExecute();
     EXPECT_EQ(prompts.questions, QStringList({"Vil du oppdatere TamrikPOS.ini filen på kassene?"}));
     const auto& empty = tillOf(tools::TillCase::NoPublishedFile);
-    EXPECT_EQ(host.log, QStringList({"Ikke sendt ny TamrikPOS.ini fil " + ident(empty),
+    EXPECT_EQ(host.log, QStringList({"Ikke sendt ny TamrikPOS.ini fil " + ident(empty) +
+                                         ": ingen innstillinger ble lest fra kassen",
                                      "Sendt ny TamrikPOS.ini fil " + ident(t),
                                      "Starter oppdatering av endringer til kasser"}));
     EXPECT_FALSE(host.commandsBlocked);
@@ -229,7 +226,7 @@ TEST_F(WorkflowsTest, ATillWhoseFetchFailedIsNeverSentAFile) {
     host.log.clear();
 
     workflows->actiOppdaterEndringerExecute();
-    EXPECT_EQ(host.log.first(), "Ikke sendt ny TamrikPOS.ini fil " + ident(t));
+    EXPECT_EQ(host.log.first(), "Ikke sendt ny TamrikPOS.ini fil " + ident(t) + ": innstillingene kunne ikke hentes");
     EXPECT_FALSE(QDir(appFolder + "IniFiles").exists());
 }
 
@@ -243,7 +240,11 @@ TEST_F(WorkflowsTest, AnUnreachableTillEndsTheUpdateThere) {
     host.log.clear();
 
     EXPECT_THROW(workflows->actiOppdaterEndringerExecute(), Error);
-    EXPECT_EQ(host.log.first(), "Sendt ny TamrikPOS.ini fil " + ident(ok));
+    // Newest first: the till left without a file, the failure, the till sent.
+    ASSERT_EQ(host.log.size(), 4);
+    EXPECT_EQ(host.log[0], "Ikke sendt ny TamrikPOS.ini fil " + ident(later) + ": oppdateringen stoppet");
+    EXPECT_TRUE(host.log[1].startsWith("!! Oppdateringen stoppet ved " + ident(later) + ": ")) << host.log[1].toStdString();
+    EXPECT_EQ(host.log[2], "Sendt ny TamrikPOS.ini fil " + ident(ok));
     EXPECT_FALSE(host.commandsBlocked);
     EXPECT_EQ(host.status, "");
 }
@@ -292,4 +293,81 @@ TEST_F(WorkflowsTest, ASecondUpdateSendsTheSameSettingsAgain) {
     workflows->actiOppdaterEndringerExecute();
     EXPECT_TRUE(leftFile(t) == first) << "the clock is fixed, so even the header line is the same";
     EXPECT_TRUE(first.contains("=42\r\n")) << first.left(300).toStdString();
+}
+
+TEST_F(WorkflowsTest, ATillFromWhichNothingWasReadGetsNoCopiedRowAndNoFile) {
+    const auto& ordinary = tillOf(tools::TillCase::Ordinary);
+    const auto& nothing = tillOf(tools::TillCase::NoPublishedFile);
+    const auto& status1 = tillOf(tools::TillCase::PublishedStatus1);
+    chooser.answer = std::vector{kasseItemOf(ordinary), kasseItemOf(nothing), kasseItemOf(status1)};
+    workflows->actiHentInnstillingerExecute();
+    const QByteArray status1Before = leftFile(status1);
+
+    // "Kopier eller legg til verdi til alle" and "Ny verdi" to all tills.
+    EditingCommands commands(wb);
+    wb.memInnstilling().first();
+    commands.copyValueToAll();
+    ScriptedNewValuePrompt prompt(newValueAnswer("Ny", "Innstilling", "1", true));
+    commands.newValue(prompt);
+    for (const auto* t : {&nothing, &status1})
+        EXPECT_TRUE(wb.memInnstilling().rowsOfTill({t->kuId, t->kassenummer}).empty()) << t->kassenummer.toStdString();
+
+    host.log.clear();
+    workflows->actiOppdaterEndringerExecute();
+    EXPECT_EQ(host.log, QStringList({"Ikke sendt ny TamrikPOS.ini fil " + ident(status1) +
+                                         ": ingen innstillinger ble lest fra kassen",
+                                     "Ikke sendt ny TamrikPOS.ini fil " + ident(nothing) +
+                                         ": ingen innstillinger ble lest fra kassen",
+                                     "Sendt ny TamrikPOS.ini fil " + ident(ordinary),
+                                     "Starter oppdatering av endringer til kasser"}));
+    EXPECT_TRUE(leftFile(nothing).isEmpty());
+    EXPECT_EQ(leftFile(status1), status1Before);
+}
+
+TEST_F(WorkflowsTest, ATillUnreachableAtFetchTimeIsSkippedWithoutStoppingTheOthers) {
+    const auto& missing = tillOf(tools::TillCase::MissingDatabase);
+    const auto& ordinary = tillOf(tools::TillCase::Ordinary);
+    chooser.answer = std::vector{kasseItemOf(missing), kasseItemOf(ordinary)};
+    workflows->actiHentInnstillingerExecute();
+    host.log.clear();
+
+    EXPECT_NO_THROW(workflows->actiOppdaterEndringerExecute());
+    EXPECT_EQ(host.log, QStringList({"Sendt ny TamrikPOS.ini fil " + ident(ordinary),
+                                     "Ikke sendt ny TamrikPOS.ini fil " + ident(missing) +
+                                         ": innstillingene kunne ikke hentes",
+                                     "Starter oppdatering av endringer til kasser"}));
+}
+
+TEST_F(WorkflowsTest, TheAutofilterChoosesWholeTillsAndNeverSendsAPartialFile) {
+    const auto& first = tillOf(tools::TillCase::Ordinary, 0);
+    const auto& second = tillOf(tools::TillCase::Ordinary, 1);
+    chooser.answer = std::vector{kasseItemOf(first), kasseItemOf(second)};
+    workflows->actiHentInnstillingerExecute();
+    const QByteArray secondBefore = leftFile(second);
+    host.filterActive = true;
+
+    // A filter on one section shows every till only in part: nobody is sent.
+    grid.admits = [](const SettingsRow& r) { return r.Seksjon == "Printer"; };
+    host.log.clear();
+    prompts.answers = {true, true};
+    workflows->actiOppdaterEndringerExecute();
+    EXPECT_EQ(prompts.questions.last(),
+              "Autofilter er aktivt. Bare kasser der filteret viser alle linjene får ny ini fil: 0 kasser får ny fil, "
+              "2 kasser hoppes over. Vil du likevel fortsette?");
+    EXPECT_EQ(prompts.defaults.back(), Prompts::Default::No) << "Enter must not send";
+    EXPECT_EQ(host.log.first(), "Ikke sendt ny TamrikPOS.ini fil " + ident(second) +
+                                    ": autofilteret viser bare en del av kassens linjer");
+    EXPECT_FALSE(QDir(appFolder + "IniFiles").exists());
+
+    // A filter on the till shows one till whole and the other not at all.
+    grid.admits = [&](const SettingsRow& r) { return r.Ik_Ku_Id == first.kuId; };
+    host.log.clear();
+    prompts.answers = {true, true};
+    workflows->actiOppdaterEndringerExecute();
+    EXPECT_TRUE(prompts.questions.last().contains("1 kasser får ny fil, 1 kasser hoppes over"));
+    EXPECT_EQ(host.log, QStringList({"Ikke sendt ny TamrikPOS.ini fil " + ident(second) +
+                                         ": autofilteret viser ingen av kassens linjer",
+                                     "Sendt ny TamrikPOS.ini fil " + ident(first),
+                                     "Starter oppdatering av endringer til kasser"}));
+    EXPECT_EQ(leftFile(second), secondBefore);
 }

@@ -19,7 +19,7 @@ namespace {
 // No one answers: questions are refused, messages go to stderr.
 class StderrPrompts : public tamrik::Prompts {
 public:
-    bool askYesNo(const QString& text, Tone) override {
+    bool askYesNo(const QString& text, Tone, Default) override {
         QTextStream(stderr) << text << '\n';
         return false;
     }

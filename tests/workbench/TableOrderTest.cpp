@@ -1,9 +1,8 @@
-#include "cli/TableOrder.h"
+#include "workbench/TableOrder.h"
 
 #include <gtest/gtest.h>
 
 using namespace tamrik;
-using namespace tamrik::cli;
 
 namespace {
 

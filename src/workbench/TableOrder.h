@@ -1,16 +1,15 @@
 #pragma once
 
 #include "workbench/GridOrder.h"
+#include "workbench/SettingsOrder.h"
 #include "workbench/SettingsTable.h"
 
-#include <QLocale>
+namespace tamrik {
 
-namespace tamrik::cli {
-
-// The grid's order without a grid: the rows the table admits, grouped by
-// department, till and type, then sorted by Seksjon and Navn, collated as the
-// grid collates (letter case ignored), ties in table order. The selection is
-// whatever the command line's change chose.
+// The grid's order without a grid (the command line's, and the tests'): the
+// rows the table admits in the shared settings order, grouped by department,
+// till and type, sorted by Seksjon and Navn. The selection is whatever the
+// caller chose.
 class TableOrder : public GridOrder {
 public:
     explicit TableOrder(const SettingsTable& table, QLocale locale = QLocale());
@@ -19,12 +18,14 @@ public:
     std::vector<int> selectedRecIds() const override { return selection_; }
     // The order is always sorted by section and name.
     void sortBySectionAndName() override {}
-    std::vector<int> displayOrder() const override;
+    std::vector<int> displayOrder() const override { return order_.recIds(table_); }
+
+    const SettingsTable& table() const { return table_; }
 
 private:
     const SettingsTable& table_;
-    QLocale locale_;
+    SettingsOrder order_;
     std::vector<int> selection_;
 };
 
-}  // namespace tamrik::cli
+}  // namespace tamrik

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "data/TillList.h"
+#include "workbench/GridOrder.h"
+#include "workbench/SettingsWorkbench.h"
+
+#include <QString>
+#include <optional>
+
+namespace tamrik {
+
+// Why a till of the working till list gets no new file.
+enum class NotSent {
+    FetchFailed,      // its settings could not be fetched
+    NothingRead,      // its fetch added no row: a file from the table would be built from nothing
+    FilterHidesAll,   // the grid's column filter shows none of its rows
+    FilterHidesSome,  // ... only some of them: the file would lose the rest
+    UpdateStopped,    // an earlier till's failure ended the update
+};
+
+// Whether the update may send the till a new file: empty when it may. A
+// filter that shows all of a till's rows or none of them chooses which tills
+// are sent; a till it shows only in part is never sent a partial file.
+std::optional<NotSent> whyNotSent(const SettingsWorkbench& workbench, const GridOrder& grid, const TillRow& till);
+
+// The log line "Ikke sendt ny TamrikPOS.ini fil avd. %1 kasse %2" (the
+// department as stored, the till trimmed), followed by the reason when given.
+QString notSentLine(const TillRow& till, std::optional<NotSent> why = std::nullopt);
+
+}  // namespace tamrik

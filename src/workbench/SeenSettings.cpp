@@ -1,0 +1,93 @@
+#include "workbench/SeenSettings.h"
+
+#include "support/Text.h"
+#include "workbench/SettingsFileParser.h"
+
+namespace tamrik {
+
+SeenSettings::Key SeenSettings::keyOf(QStringView section, QStringView name) {
+    return {text::folded(text::trimmedView(section)), text::folded(text::trimmedView(name))};
+}
+
+void SeenSettings::add(const QString& section, const QString& name, const QString& value) {
+    const Key key = keyOf(section, name);
+    if (index_.contains(key)) return;
+    index_.insert(key, int(settings_.size()));
+    settings_.push_back({section, name, value});
+}
+
+const SeenSettings::Setting* SeenSettings::find(const QString& section, const QString& name) const {
+    const auto it = index_.constFind(keyOf(section, name));
+    return it == index_.cend() ? nullptr : &settings_[size_t(*it)];
+}
+
+SeenSettings SeenSettings::ofFile(const QStringList& lines) {
+    SeenSettings seen;
+    const SettingsFileParser file(lines);
+    for (const SettingsFileParser::Section& section : file.sections()) {
+        // A repeated section name reads the first entry's lines again: add()
+        // keeps the first of each, so they change nothing.
+        for (const SettingLine& line : file.linesOf(section)) {
+            if (!line.hasEquals() || line.first() == u'#' || line.first() == u'/') continue;
+            const QString name = line.SettingName();
+            if (name.isEmpty()) continue;
+            seen.add(section.name, name, line.SettingValue());
+        }
+    }
+    return seen;
+}
+
+std::optional<QString> SeenSettings::askedValue(const SettingsRow& row) {
+    switch (row.handlingCode()) {
+        case HandlingIngenEndring: return text::trimmed(row.GammelVerdi);
+        case HandlingEndre: {
+            QString value = text::trimmed(row.NyVerdi.value_or(QString()));
+            if (value.isEmpty()) return std::nullopt;
+            return value;
+        }
+        default: return std::nullopt;
+    }
+}
+
+std::vector<const SettingsRow*> SeenSettings::decidingRows(const std::vector<const SettingsRow*>& tillRows) {
+    std::vector<const SettingsRow*> deciding;
+    QHash<Key, int> at;
+    for (const SettingsRow* row : tillRows) {
+        if (text::trimmedView(row->Navn).isEmpty()) continue;
+        const Key key = keyOf(row->Seksjon, row->Navn);
+        const auto it = at.constFind(key);
+        if (it == at.cend()) {
+            at.insert(key, int(deciding.size()));
+            deciding.push_back(row);
+        } else if (deciding[size_t(*it)]->handlingCode() == HandlingIngenEndring &&
+                   row->handlingCode() != HandlingIngenEndring) {
+            deciding[size_t(*it)] = row;
+        }
+    }
+    return deciding;
+}
+
+SeenSettings SeenSettings::askedBy(const std::vector<const SettingsRow*>& tillRows) {
+    SeenSettings asked;
+    for (const SettingsRow* row : decidingRows(tillRows))
+        if (const std::optional<QString> value = askedValue(*row))
+            asked.add(text::trimmed(row->Seksjon), text::trimmed(row->Navn), *value);
+    return asked;
+}
+
+std::optional<QString> SeenSettings::firstDifference(const SeenSettings& asked) const {
+    const auto describe = [](const Setting& s) { return QStringLiteral("%1 i seksjonen [%2]").arg(s.name, s.section); };
+    for (const Setting& wanted : asked.settings_) {
+        const Setting* seen = find(wanted.section, wanted.name);
+        if (seen == nullptr)
+            return QStringLiteral("%1 mangler (skulle vært \"%2\")").arg(describe(wanted), wanted.value);
+        if (seen->value != wanted.value)
+            return QStringLiteral("%1 ville vært \"%2\", ikke \"%3\"").arg(describe(wanted), seen->value, wanted.value);
+    }
+    for (const Setting& seen : settings_)
+        if (asked.find(seen.section, seen.name) == nullptr)
+            return QStringLiteral("%1 ville fått \"%2\", som ingen har bedt om").arg(describe(seen), seen.value);
+    return std::nullopt;
+}
+
+}  // namespace tamrik
