@@ -57,7 +57,7 @@ TEST(TillList, FieldsReadAsTextIntegerAndAbsent) {
     EXPECT_EQ(list.asInteger(TillField::Ikk_Provider), 2);
 }
 
-TEST(TillList, SearchComparesWholeValuesIgnoringCaseUntrimmed) {
+TEST(TillList, SearchComparesWholeTrimmedValuesIgnoringCase) {
     TillList list;
     list.empty();
     ASSERT_TRUE(list.append(till(1, "10", "A1")));
@@ -69,7 +69,8 @@ TEST(TillList, SearchComparesWholeValuesIgnoringCaseUntrimmed) {
         QString avd, kasse;
         int foundKuId;  // 0: not found
     } cases[] = {
-        {"10", "a1", 1},   {"10", "A1", 1},    {"10", "b2", 0},  {"10", "b2 ", 2},
+        // A char(n) column pads the number: "b2 " is till b2.
+        {"10", "a1", 1},   {"10", "A1", 1},    {"10", "b2", 2},  {"10 ", " b2 ", 2},
         {"ØSTBY", "å3", 3}, {"1", "A1", 0},    {"10", "A", 0},   {"100", "1", 4},
     };
     for (const auto& c : cases) {
