@@ -6,6 +6,7 @@
 #include "support/VerInfo.h"
 #include "ui/NyVerdiDlgPrompt.h"
 #include "ui/SettingsGrid.h"
+#include "ui/SettingsGridView.h"
 #include "ui/VelgInternkundeKasseChooser.h"
 
 #include <QAction>
@@ -246,6 +247,16 @@ void TfrmMain::wireCommands() {
             &QAction::trigger);
     connect(grMain_->Kopierellerleggtilverditilalle1(), &QAction::triggered, actiKopierVerdiTilAlle_,
             &QAction::trigger);
+    connect(actiKopierVerdiTilAlleSomEksisterer_, &QAction::enabledChanged, grMain_->pmiKopierVerdiTilAlle(),
+            &QAction::setEnabled);
+    connect(actiKopierVerdiTilAlle_, &QAction::enabledChanged, grMain_->Kopierellerleggtilverditilalle1(),
+            &QAction::setEnabled);
+    // The grid's keys run the visible commands; a group row has no setting
+    // for the row commands to act on.
+    SettingsGridView* view = grMain_->viewMain();
+    connect(view, &SettingsGridView::deleteKeyPressed, actiDelete_, &QAction::trigger);
+    connect(view, &SettingsGridView::insertKeyPressed, actiNewValue_, &QAction::trigger);
+    connect(view, &SettingsGridView::onGroupRowChanged, this, &TfrmMain::dsInnstillingDataChange);
 
     // toggled, not clicked: the handler also runs when a workflow clears the box.
     connect(cbVisKunEndredeLinjer_, &QCheckBox::toggled, this,
@@ -291,6 +302,7 @@ void TfrmMain::actiKopierVerdiTilAlleSomEksistererExecute() { commands_.copyValu
 void TfrmMain::actiKopierVerdiTilAlleExecute() { commands_.copyValueToAll(); }
 
 void TfrmMain::setCommandsBlocked(bool blocked) {
+    commandsBlocked_ = blocked;
     // While the update writes the tills, nothing may change the table or
     // start another workflow; the window stays painted.
     for (QAction* a : {actiHentInnstillinger_, actiOppdaterEndringer_, actiKopierVerdiTilAlleSomEksisterer_,
@@ -301,12 +313,7 @@ void TfrmMain::setCommandsBlocked(bool blocked) {
     cbVisKunEndredeLinjer_->setEnabled(!blocked);
     cbImmediateUpgrade_->setEnabled(!blocked);
     grMain_->setEnabled(!blocked);
-    if (blocked) {
-        actiNewValue_->setEnabled(false);
-        actiDelete_->setEnabled(false);
-    } else {
-        dsInnstillingDataChange();
-    }
+    dsInnstillingDataChange();
 }
 
 void TfrmMain::createWorkflows(TillChooser* tillChooser) {
@@ -404,8 +411,14 @@ QString TfrmMain::statusText(int panel) const { return statusPanels_[panel]->tex
 
 void TfrmMain::dsInnstillingDataChange() {
     const SettingsTable& table = wb_.memInnstilling();
-    actiNewValue_->setEnabled(table.isOpen() && table.count() > 0);
-    actiDelete_->setEnabled(actiNewValue_->isEnabled());
+    const bool hasRows = table.isOpen() && table.count() > 0;
+    // The commands act on what the person sees highlighted: on a group row
+    // there is no setting for "Ny verdi" or the copy commands to start from.
+    const bool onGroupRow = grMain_->viewMain()->onGroupRow();
+    actiNewValue_->setEnabled(!commandsBlocked_ && hasRows && !onGroupRow);
+    actiDelete_->setEnabled(!commandsBlocked_ && hasRows);
+    actiKopierVerdiTilAlleSomEksisterer_->setEnabled(!commandsBlocked_ && !onGroupRow);
+    actiKopierVerdiTilAlle_->setEnabled(!commandsBlocked_ && !onGroupRow);
 }
 
 bool TfrmMain::FormCloseQuery() {

@@ -177,6 +177,7 @@ private:
     bool startedUp_ = false;
     bool centred_ = false;
     bool closeAfterRun_ = false;  // a person chose to stop the run and close
+    bool commandsBlocked_ = false;  // the update is writing
 
     std::unique_ptr<TillCatalogue> catalogue_;
     std::unique_ptr<TillLink> link_;

@@ -56,6 +56,8 @@ GroupByPanel::GroupByPanel(SettingsGridModel& model, QWidget* parent)
     setAcceptDrops(true);
     layout_->setContentsMargins(6, 4, 6, 4);
     hint_->setEnabled(false);
+    layout_->addWidget(hint_);
+    layout_->addStretch();  // once: the buttons go before it
     connect(&model_, &SettingsGridModel::groupingChanged, this, &GroupByPanel::rebuild);
     rebuild();
 }
@@ -73,7 +75,6 @@ void GroupByPanel::rebuild() {
         b->hide();
         b->deleteLater();
     }
-    layout_->removeWidget(hint_);
     const QList<SettingsGridModel::SortKey> keys = model_.groupKeys();
     for (const SettingsGridModel::SortKey& key : keys) {
         auto* button = new GroupButton(key.field, this);
@@ -89,13 +90,11 @@ void GroupByPanel::rebuild() {
             menu.addAction(QStringLiteral("Ingen gruppering"), this, [this] { model_.pmiIngengrupperingClick(); });
             menu.exec(button->mapToGlobal(at));
         });
-        layout_->addWidget(button);
+        layout_->insertWidget(int(buttons_.size()), button);
         button->show();
         buttons_ << button;
     }
     hint_->setVisible(keys.isEmpty());
-    layout_->addWidget(hint_);
-    layout_->addStretch();
 }
 
 int GroupByPanel::dropPosition(const QPoint& pos) const {

@@ -28,6 +28,13 @@ SettingsGrid::SettingsGrid(SettingsTable& table, QWidget* parent)
     pmiKopierVerdiTilAlle_->setObjectName(QStringLiteral("pmiKopierVerdiTilAlle"));
     kopierEllerLeggTil_ = pmMain_->addAction(QStringLiteral("Kopier eller legg til verdi til alle"));
     kopierEllerLeggTil_->setObjectName(QStringLiteral("Kopierellerleggtilverditilalle1"));
+    pmMain_->addSeparator();
+    pmiAapneAlleGrupper_ = pmMain_->addAction(QStringLiteral("Åpne alle grupper"));
+    pmiAapneAlleGrupper_->setObjectName(QStringLiteral("pmiAapneAlleGrupper"));
+    pmiLukkAlleGrupper_ = pmMain_->addAction(QStringLiteral("Lukk alle grupper"));
+    pmiLukkAlleGrupper_->setObjectName(QStringLiteral("pmiLukkAlleGrupper"));
+    connect(pmiAapneAlleGrupper_, &QAction::triggered, view_, &SettingsGridView::expandAllGroups);
+    connect(pmiLukkAlleGrupper_, &QAction::triggered, view_, &QTreeView::collapseAll);
     view_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(view_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { pmMain_->popup(view_->viewport()->mapToGlobal(at)); });

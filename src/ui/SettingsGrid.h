@@ -34,6 +34,8 @@ public:
     QMenu* pmMain() const { return pmMain_; }
     QAction* pmiKopierVerdiTilAlle() const { return pmiKopierVerdiTilAlle_; }
     QAction* Kopierellerleggtilverditilalle1() const { return kopierEllerLeggTil_; }
+    QAction* pmiAapneAlleGrupper() const { return pmiAapneAlleGrupper_; }
+    QAction* pmiLukkAlleGrupper() const { return pmiLukkAlleGrupper_; }
     QMenu* pmGroup() const { return pmGroup_; }
     QAction* pmiIngengruppering() const { return pmiIngengruppering_; }
     QAction* Avdnrkassenrtype1() const { return avdnrKassenrType_; }
@@ -51,6 +53,8 @@ private:
     QMenu* pmMain_;
     QAction* pmiKopierVerdiTilAlle_;
     QAction* kopierEllerLeggTil_;
+    QAction* pmiAapneAlleGrupper_;
+    QAction* pmiLukkAlleGrupper_;
     QMenu* pmGroup_;
     QAction* pmiIngengruppering_;
     QAction* avdnrKassenrType_;

@@ -18,6 +18,8 @@ SettingsGridView::SettingsGridView(SettingsGridModel& model, QWidget* parent)
     : QTreeView(parent), model_(model), table_(model.table()), header_(new SettingsGridHeader(model, this)) {
     setObjectName(QStringLiteral("viewMain"));
     setHeader(header_);
+    // setHeader() turns the header's clicks off; a click on a header sorts.
+    header_->setSectionsClickable(true);
     setModel(&model_);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -46,6 +48,8 @@ SettingsGridView::SettingsGridView(SettingsGridModel& model, QWidget* parent)
             header_->setSortIndicator(-1, Qt::AscendingOrder);
     });
     connect(&table_, &SettingsTable::currentChanged, this, &SettingsGridView::followTable);
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { emit onGroupRowChanged(model_.isGroupRow(current)); });
 
     applyColumns();
 }
@@ -121,6 +125,22 @@ void SettingsGridView::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    // The grid's keys for deleting and inserting rows run the visible
+    // commands: Delete marks for removal as "Slett" does (a row removed
+    // silently would drop a setting without the red marking), Insert opens
+    // "Ny verdi".
+    if (event->modifiers() == Qt::NoModifier && state() != QAbstractItemView::EditingState) {
+        if (event->key() == Qt::Key_Delete) {
+            emit deleteKeyPressed();
+            event->accept();
+            return;
+        }
+        if (event->key() == Qt::Key_Insert) {
+            emit insertKeyPressed();
+            event->accept();
+            return;
+        }
+    }
     QTreeView::keyPressEvent(event);
 }
 
@@ -168,11 +188,15 @@ int SettingsGridView::firstShownColumn() const {
 void SettingsGridView::followTable(int recId) {
     if (following_) return;
     const QModelIndex target = model_.indexOfRecId(recId, firstShownColumn());
-    if (!target.isValid() || target == currentIndex()) return;
+    if (!target.isValid()) return;
+    // The highlighted row is the one the commands act on: a selection the
+    // person made is kept while the current row is inside it; a current row
+    // outside it (a filter switched, a new row added) becomes the selection.
+    const bool highlighted = selectionModel()->isSelected(target);
+    if (target == currentIndex() && highlighted) return;
     following_ = true;
-    // Keep a selection the user has made; otherwise the focused row is it.
-    const auto flags = selectionModel()->hasSelection() ? QItemSelectionModel::NoUpdate
-                                                        : QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+    const auto flags = highlighted ? QItemSelectionModel::NoUpdate
+                                   : QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
     selectionModel()->setCurrentIndex(target, flags);
     scrollTo(target);
     following_ = false;
@@ -189,11 +213,24 @@ void SettingsGridView::currentChanged(const QModelIndex& current, const QModelIn
 }
 
 void SettingsGridView::focusFirstRow() {
+    // From the top, every group closed but the first row's.
+    collapseAll();
     const std::vector<int> order = model_.displayOrder();
     if (order.empty()) return;
     const QModelIndex first = model_.indexOfRecId(order.front(), firstShownColumn());
     selectionModel()->setCurrentIndex(first, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     scrollTo(first);
+    scrollToTop();
 }
+
+void SettingsGridView::expandAllGroups() {
+    for (int r = 0; r < model_.rowCount(); ++r) {
+        const QModelIndex top = model_.index(r, SettingsGridModel::kGroupColumn);
+        if (!model_.isGroupRow(top)) break;
+        expandGroupTree(top);
+    }
+}
+
+bool SettingsGridView::onGroupRow() const { return model_.isGroupRow(currentIndex()); }
 
 }  // namespace tamrik

@@ -31,6 +31,15 @@ public:
     void stretchColumns();
     // Opens a group and every group below it.
     void expandGroupTree(const QModelIndex& group);
+    // "Åpne alle grupper"; "Lukk alle grupper" is collapseAll().
+    void expandAllGroups();
+    // The focus is on a group row: no settings row to act on.
+    bool onGroupRow() const;
+
+signals:
+    void onGroupRowChanged(bool onGroupRow);
+    void deleteKeyPressed();
+    void insertKeyPressed();
 
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;

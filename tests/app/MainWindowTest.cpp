@@ -3,6 +3,8 @@
 #include "ui/SettingsGrid.h"
 #include "ui/SettingsGridModel.h"
 #include "ui/SettingsGridView.h"
+
+#include <QScrollBar>
 #include "workbench/EditingCommands.h"
 
 #include <QAction>
@@ -12,6 +14,7 @@
 #include <QMenu>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QToolButton>
 
 namespace tamrik::testing {
@@ -213,6 +216,128 @@ TEST_F(MainWindowTest, ShowOnlyChangedLinesFiltersTheTable) {
     EXPECT_FALSE(t.filtered());
     EXPECT_EQ(t.count(), 4);
     EXPECT_EQ(w.grMain()->model().displayedRowCount(), 4);
+}
+
+// Where a person clicks to reach a row of the grid: its groups opened and
+// scrolled into view.
+QPoint rowPoint(SettingsGridView& view, const QModelIndex& index) {
+    view.scrollTo(index);
+    return view.visualRect(index).center();
+}
+
+QModelIndex settingsRow(const TfrmMain& w, int admittedIndex) {
+    return w.grMain()->model().indexOfRecId(w.workbench().memInnstilling().rowAt(admittedIndex).RecId,
+                                            SettingsGridModel::columnOf(SettingsField::Navn));
+}
+
+TEST_F(MainWindowTest, AfterSwitchingTheViewNyVerdiIsForTheHighlightedRow) {
+    TfrmMain& w = startedWindow();
+    fillTwoTills();
+    SettingsTable& t = w.workbench().memInnstilling();
+    for (int i : {0, 2}) {  // Printer on both tills changed
+        t.moveTo(t.rowAt(i).RecId);
+        t.edit();
+        t.setNyVerdi(QStringLiteral("9"));
+        t.post();
+    }
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    SettingsGridView& view = *w.grMain()->viewMain();
+    const QModelIndex tillTwo = settingsRow(w, 2);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, rowPoint(view, tillTwo));
+    ASSERT_EQ(t.current().Ik_Kassenummer, "2");
+
+    QTest::mouseClick(w.cbVisKunEndredeLinjer(), Qt::LeftButton, {}, QPoint(8, w.cbVisKunEndredeLinjer()->height() / 2));
+    ASSERT_TRUE(t.filtered());
+    const std::vector<int> highlighted = w.grMain()->gridOrder().selectedRecIds();
+    ASSERT_EQ(highlighted.size(), 1u);
+    EXPECT_EQ(highlighted.front(), t.currentRecId()) << "the highlighted row is the current row";
+
+    w.btnNewValue()->click();
+    ASSERT_EQ(newValuePrompt.requests.size(), 1u);
+    EXPECT_EQ(newValuePrompt.requests[0].tillLabel, t.findByRecId(highlighted.front())->Ik_Kassenummer);
+}
+
+TEST_F(MainWindowTest, OnAGroupRowTheRowCommandsAreOffAndTheContextMenuCopiesNothing) {
+    TfrmMain& w = startedWindow();
+    fillTwoTills();
+    SettingsTable& t = w.workbench().memInnstilling();
+    editFirstRow(t);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    SettingsGridView& view = *w.grMain()->viewMain();
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, rowPoint(view, settingsRow(w, 0)));
+    EXPECT_TRUE(w.actiNewValue()->isEnabled());
+
+    // A right click on the department's group row: it becomes the highlighted row.
+    view.scrollToTop();
+    const QModelIndex department = w.grMain()->model().index(0, 0);
+    QTest::mouseClick(view.viewport(), Qt::RightButton, {}, view.visualRect(department).center());
+    QCoreApplication::processEvents();
+    w.grMain()->pmMain()->hide();
+    EXPECT_TRUE(w.grMain()->model().isGroupRow(view.currentIndex()));
+    EXPECT_FALSE(w.actiNewValue()->isEnabled());
+    EXPECT_FALSE(w.grMain()->pmiKopierVerdiTilAlle()->isEnabled());
+    EXPECT_FALSE(w.grMain()->Kopierellerleggtilverditilalle1()->isEnabled());
+    w.grMain()->pmiKopierVerdiTilAlle()->trigger();
+    EXPECT_FALSE(t.findByRecId(t.rowAt(2).RecId)->NyVerdi.has_value()) << "nothing copied from a group row";
+
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, rowPoint(view, settingsRow(w, 1)));
+    EXPECT_TRUE(w.actiNewValue()->isEnabled());
+    EXPECT_TRUE(w.grMain()->pmiKopierVerdiTilAlle()->isEnabled());
+}
+
+TEST_F(MainWindowTest, NewValuesRowBecomesTheHighlightedRow) {
+    TfrmMain& w = startedWindow();
+    fillTwoTills();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    SettingsGridView& view = *w.grMain()->viewMain();
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, rowPoint(view, settingsRow(w, 0)));
+    newValuePrompt.answer = newValueAnswer("POS", "Kvittering", "Ja", /*allTills=*/false);
+    w.btnNewValue()->click();
+    const SettingsTable& t = w.workbench().memInnstilling();
+    ASSERT_EQ(t.current().Navn, "Kvittering");
+    EXPECT_EQ(w.grMain()->gridOrder().selectedRecIds(), std::vector<int>({t.currentRecId()}));
+}
+
+TEST_F(MainWindowTest, DeleteAndInsertKeysRunSlettAndNyVerdi) {
+    TfrmMain& w = startedWindow();
+    fillTwoTills();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    SettingsGridView& view = *w.grMain()->viewMain();
+    const SettingsTable& t = w.workbench().memInnstilling();
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, rowPoint(view, settingsRow(w, 0)));
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::ControlModifier, rowPoint(view, settingsRow(w, 1)));
+
+    QTest::keyClick(&view, Qt::Key_Delete);
+    EXPECT_EQ(handlingOf(w, t.rowAt(0).RecId), HandlingFjern);
+    EXPECT_EQ(handlingOf(w, t.rowAt(1).RecId), HandlingFjern);
+    EXPECT_EQ(t.count(), 4) << "marked, never removed silently";
+
+    QTest::keyClick(&view, Qt::Key_Insert);
+    ASSERT_EQ(newValuePrompt.requests.size(), 1u);
+    EXPECT_EQ(newValuePrompt.requests[0].tillLabel, "1");
+}
+
+TEST_F(MainWindowTest, AfterAFetchTheGridShowsTheTopWithOnlyTheFirstRowsGroupsOpen) {
+    TfrmMain& w = startedWindow();
+    fillTwoTills();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    SettingsTable& t = w.workbench().memInnstilling();
+    t.moveTo(t.rowAt(3).RecId);  // the last till's row current, its groups open
+    w.grMain()->focusFirstRow();  // as the fetch ends
+
+    SettingsGridView& view = *w.grMain()->viewMain();
+    SettingsGridModel& model = w.grMain()->model();
+    EXPECT_EQ(view.verticalScrollBar()->value(), 0);
+    const QModelIndex department = model.index(0, 0);
+    EXPECT_TRUE(view.isExpanded(department));
+    EXPECT_TRUE(view.isExpanded(model.index(0, 0, department)));
+    EXPECT_FALSE(view.isExpanded(model.index(1, 0, department))) << "the last till's group is closed again";
+    EXPECT_EQ(t.currentRecId(), t.rowAt(0).RecId);
 }
 
 TEST_F(MainWindowTest, GroupingMenuFromTheGrupperingButton) {

@@ -17,6 +17,10 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QTest>
+#include <QToolButton>
+#include <QLayout>
+
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -89,7 +93,8 @@ TEST_F(SettingsGridTest, MenusCarryTheirCaptions) {
     QStringList context, grouping;
     for (QAction* action : grid.pmMain()->actions()) context << action->text();
     for (QAction* action : grid.pmGroup()->actions()) grouping << action->text();
-    EXPECT_EQ(context, QStringList({"Kopier verdi til alle som eksisterer", "Kopier eller legg til verdi til alle"}));
+    EXPECT_EQ(context, QStringList({"Kopier verdi til alle som eksisterer", "Kopier eller legg til verdi til alle", "",
+                                    "Åpne alle grupper", "Lukk alle grupper"}));
     EXPECT_EQ(grouping, QStringList({"Ingen gruppering", "Avd.nr , kassenr, type"}));
 }
 
@@ -211,6 +216,51 @@ TEST_F(SettingsGridTest, ChangedLinesViewShowsOnlyWhatChanged) {
     EXPECT_EQ(model().index(0, 0).data().toString(), "Avd.nr. : 10 (1)");
     wb.cbVisKunEndredeLinjerClick(false);
     EXPECT_EQ(grid.gridOrder().displayOrder(), std::vector<int>({a, b, c}));
+}
+
+TEST_F(SettingsGridTest, ClickingAHeaderSortsAndShowsTheArrow) {
+    grid.pmiIngengruppering()->trigger();
+    QHeaderView* header = view().header();
+    const int navn = col(SettingsField::Navn);
+    const QPoint onCaption(header->sectionViewportPosition(navn) + 8, header->height() / 2);
+
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, onCaption);
+    EXPECT_EQ(grid.gridOrder().displayOrder(), std::vector<int>({c, a, b}));  // Lyd, Skriver, Skuff
+    EXPECT_EQ(header->sortIndicatorSection(), navn);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, onCaption);
+    EXPECT_EQ(grid.gridOrder().displayOrder(), std::vector<int>({b, a, c}));
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+}
+
+TEST_F(SettingsGridTest, OpenAndCloseAllGroupsFromTheContextMenu) {
+    grid.pmiAapneAlleGrupper()->trigger();
+    for (int recId : {a, b, c}) {
+        for (QModelIndex g = model().indexOfRecId(recId).parent(); g.isValid(); g = g.parent())
+            EXPECT_TRUE(view().isExpanded(g));
+    }
+    grid.pmiLukkAlleGrupper()->trigger();
+    for (int r = 0; r < model().rowCount(); ++r) EXPECT_FALSE(view().isExpanded(model().index(r, 0)));
+}
+
+TEST_F(SettingsGridTest, GroupPanelButtonsStayInPlaceOverRegroupings) {
+    QWidget* panel = grid.groupPanel();
+    const auto firstButtonX = [panel] {
+        QCoreApplication::processEvents();
+        panel->layout()->activate();
+        const auto buttons = panel->findChildren<QToolButton*>();
+        int x = std::numeric_limits<int>::max();
+        for (const QToolButton* b : buttons)
+            if (b->isVisible()) x = std::min(x, b->x());
+        return x;
+    };
+    const int before = firstButtonX();
+    for (int i = 0; i < 5; ++i) {
+        grid.pmiIngengruppering()->trigger();
+        grid.Avdnrkassenrtype1()->trigger();
+    }
+    EXPECT_EQ(firstButtonX(), before);
 }
 
 }  // namespace
