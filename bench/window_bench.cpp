@@ -44,7 +44,7 @@ int tillCount() {
 // Every question is answered Yes; failures go to standard error.
 class YesPrompts : public Prompts {
 public:
-    bool askYesNo(const QString&, Tone) override { return true; }
+    bool askYesNo(const QString&, Tone, Default) override { return true; }
     void showError(const QString& text) override { QTextStream(stderr) << "error: " << text << '\n'; }
     void showMessage(const QString& text) override { QTextStream(stderr) << text << '\n'; }
 };
