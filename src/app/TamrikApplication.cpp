@@ -1,5 +1,6 @@
 #include "app/TamrikApplication.h"
 
+#include "app/QtTranslations.h"
 #include "support/Error.h"
 
 #include <QTextStream>
@@ -9,6 +10,8 @@ namespace tamrik {
 TamrikApplication::TamrikApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("TamrikPosManager"));
     setOrganizationName(QStringLiteral("Tamrik"));
+    qtTexts_ = loadNorwegianQtTranslator();
+    if (qtTexts_) installTranslator(qtTexts_.get());
 }
 
 bool TamrikApplication::notify(QObject* receiver, QEvent* event) {

@@ -1,13 +1,16 @@
 #pragma once
 
 #include <QApplication>
+#include <QTranslator>
 #include <functional>
+#include <memory>
 
 namespace tamrik {
 
-// The application object. Its one addition is the default handling of a
-// failure that leaves an event handler (an edit in the grid, a command):
-// the failure's message goes to the error sink, and the program goes on.
+// The application object. It speaks Norwegian in Qt's own texts too, and
+// adds the default handling of a failure that leaves an event handler (an
+// edit in the grid, a command): the failure's message goes to the error
+// sink, and the program goes on.
 class TamrikApplication : public QApplication {
     Q_OBJECT
 public:
@@ -23,6 +26,7 @@ private:
     void report(const QString& message);
 
     ErrorSink errorSink_;
+    std::unique_ptr<QTranslator> qtTexts_;
 };
 
 }  // namespace tamrik
