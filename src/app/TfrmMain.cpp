@@ -43,6 +43,7 @@ public:
     bool immediateEffect() const override { return w_.cbImmediateUpgrade_->isChecked(); }
     bool gridFilterActive() const override { return w_.grMain_->columnFilterActive(); }
     void uncheckChangedLinesView() override { w_.cbVisKunEndredeLinjer_->setChecked(false); }
+    void keepResponsive() override { QCoreApplication::processEvents(); }
 
 private:
     TfrmMain& w_;
@@ -318,16 +319,14 @@ void TfrmMain::setCommandsBlocked(bool blocked) {
 
 void TfrmMain::createWorkflows(TillChooser* tillChooser) {
     catalogue_ = std::make_unique<TillCatalogue>(*connTamrik_);
-    link_ = std::make_unique<TillLink>(configuration_, applicationFolder_,
-                                       [this](const QString& text) { ShowStatus(text); });
     if (tillChooser == nullptr) {
         ownChooser_ = std::make_unique<VelgInternkundeKasseChooser>(this, *catalogue_);
         tillChooser = ownChooser_.get();
     }
     workflowWindow_ = std::make_unique<WorkflowWindow>(*this);
     workflows_ = std::make_unique<TillWorkflows>(TillWorkflows::Parts{
-        wb_, *catalogue_, *link_, *tillChooser, grMain_->gridOrder(), *prompts_, *workflowWindow_,
-        applicationFolder_, configuration_.codePage});
+        wb_, *catalogue_, configuration_, *tillChooser, grMain_->gridOrder(), *prompts_, *workflowWindow_,
+        applicationFolder_});
 }
 
 // ---------------------------------------------------------------- start-up

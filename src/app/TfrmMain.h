@@ -180,7 +180,6 @@ private:
     bool commandsBlocked_ = false;  // the update is writing
 
     std::unique_ptr<TillCatalogue> catalogue_;
-    std::unique_ptr<TillLink> link_;
     std::unique_ptr<TillChooser> ownChooser_;
     std::unique_ptr<WorkflowWindow> workflowWindow_;
     std::unique_ptr<TillWorkflows> workflows_;

@@ -8,9 +8,33 @@ ConsoleHost::ConsoleHost(QTextStream& err, QTextStream& in, std::function<QDateT
     : err_(err), in_(in), clock_(std::move(clock)) {}
 
 void ConsoleHost::AddToLog(const QString& text, bool isError) {
+    // The log line takes the progress line's place; the next progress redraws it.
+    clearProgressLine();
     const QString stamp = text::formatDateTime(QLatin1String(text::kLogTimePattern), clock_());
     err_ << (isError ? QStringLiteral("!! ") : QStringLiteral("   ")) << stamp << QStringLiteral("   ") << text::escapedControls(text) << '\n';
     err_.flush();
+}
+
+void ConsoleHost::showProgress(int done, int total, int failed) {
+    if (!showProgress_) return;
+    // A terminal redrawn a thousand times a second only slows the run.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (done != 0 && done != total && !progressLine_.isEmpty() && now - progressShownAt_ < 100) return;
+    progressShownAt_ = now;
+    const QString line = progressText(done, total, failed);
+    err_ << '\r' << line;
+    if (line.size() < progressLine_.size()) err_ << QString(progressLine_.size() - line.size(), u' ') << '\r' << line;
+    err_.flush();
+    progressLine_ = line;
+}
+
+void ConsoleHost::endProgress() { clearProgressLine(); }
+
+void ConsoleHost::clearProgressLine() {
+    if (progressLine_.isEmpty()) return;
+    err_ << '\r' << QString(progressLine_.size(), u' ') << '\r';
+    err_.flush();
+    progressLine_.clear();
 }
 
 bool ConsoleHost::askYesNo(const QString& text, Tone, Default) {

@@ -22,6 +22,12 @@ public:
     // Whether a question was answered No since the last reset.
     bool declined() const { return declined_; }
     void resetDeclined() { declined_ = false; }
+    // The run's progress, redrawn in place on one line of standard error
+    // (for a terminal: a file or a pipe gets only the log lines).
+    void setShowProgress(bool on) { showProgress_ = on; }
+    // Asked while the tills are worked on; true stops the run as a cancel
+    // does (Ctrl+C).
+    void setCancelRequest(std::function<bool()> requested) { cancelRequest_ = std::move(requested); }
 
     // WorkflowHost
     void AddToLog(const QString& text, bool isError) override;
@@ -33,6 +39,9 @@ public:
     bool immediateEffect() const override { return immediate_; }
     bool gridFilterActive() const override { return false; }
     void uncheckChangedLinesView() override {}
+    void showProgress(int done, int total, int failed) override;
+    void endProgress() override;
+    bool cancelRequested() const override { return cancelRequest_ && cancelRequest_(); }
 
     // Prompts
     bool askYesNo(const QString& text, Tone tone = Tone::Confirmation, Default byDefault = Default::Yes) override;
@@ -46,6 +55,12 @@ private:
     bool assumeYes_ = false;
     bool immediate_ = false;
     bool declined_ = false;
+    bool showProgress_ = false;
+    std::function<bool()> cancelRequest_;
+    QString progressLine_;  // on the terminal now, under the cursor
+    qint64 progressShownAt_ = 0;
+
+    void clearProgressLine();
 };
 
 }  // namespace tamrik::cli

@@ -43,7 +43,6 @@ FleetSession::FleetSession(const QString& applicationFolder, ConsoleHost& host, 
     central_ = std::make_unique<sql::Connection>(configuration_.centralConnectionSettings(applicationFolder_));
     central_->open();
     catalogue_ = std::make_unique<TillCatalogue>(*central_);
-    link_ = std::make_unique<TillLink>(configuration_, applicationFolder_, [this](const QString& s) { host_.ShowStatus(s); });
 }
 
 FleetSession::~FleetSession() = default;
@@ -73,8 +72,8 @@ std::vector<TKasseItem> FleetSession::choose(const std::vector<TillRef>& named) 
 void FleetSession::fetch(const std::vector<TKasseItem>& tills) {
     ListChooser chooser(tills);
     published_.clear();
-    TillWorkflows workflows({workbench_, *catalogue_, *link_, chooser, grid_, host_, host_, applicationFolder_,
-                             configuration_.codePage, clock_,
+    TillWorkflows workflows({workbench_, *catalogue_, configuration_, chooser, grid_, host_, host_, applicationFolder_,
+                             clock_,
                              [this](const TillRow& till, const QStringList& lines) {
                                  published_.insert(identityOf(till), lines);
                              }});
@@ -125,8 +124,8 @@ std::vector<TillPlan> FleetSession::plan() {
 
 void FleetSession::update() {
     ListChooser noChoice({});
-    TillWorkflows workflows({workbench_, *catalogue_, *link_, noChoice, grid_, host_, host_, applicationFolder_,
-                             configuration_.codePage, clock_});
+    TillWorkflows workflows({workbench_, *catalogue_, configuration_, noChoice, grid_, host_, host_, applicationFolder_,
+                             clock_});
     workflows.actiOppdaterEndringerExecute();
 }
 

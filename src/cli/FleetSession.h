@@ -53,6 +53,9 @@ public:
     // on to the caller with the working till list standing on the failed till.
     void update();
 
+    // How many tills are worked on at once (the configuration's Parallel unless set).
+    void setParallel(int tills) { configuration_.parallel = tills; }
+
     SettingsWorkbench& workbench() { return workbench_; }
     TableOrder& grid() { return grid_; }
 
@@ -63,7 +66,6 @@ private:
     Configuration configuration_;
     std::unique_ptr<sql::Connection> central_;
     std::unique_ptr<TillCatalogue> catalogue_;
-    std::unique_ptr<TillLink> link_;
     SettingsWorkbench workbench_;
     TableOrder grid_{workbench_.memInnstilling()};
     QHash<QPair<int, QString>, QStringList> published_;  // Ik_Ku_Id, trimmed till -> lines

@@ -6,9 +6,11 @@
 #include "cli/TableExport.h"
 #include "cli/UnifiedDiff.h"
 #include "support/AtomicFile.h"
+#include "data/Configuration.h"
 #include "support/Text.h"
 
 #include <memory>
+#include <optional>
 
 namespace tamrik::cli {
 
@@ -32,6 +34,11 @@ const char* const kProgramHelp =
     "eller ingenting ble sendt; 2 feil bruk eller feil i endringsfilen (ingenting\n"
     "hentet eller skrevet).\n"
     "\n"
+    "fetch, plan og apply arbeider på 16 kasser om gangen (Parallel i\n"
+    "TamrikPosManager.ini, eller --parallel N; 1 tar én kasse om gangen); fremdriften\n"
+    "vises på standard feil når den er en terminal. Ctrl+C starter ingen nye kasser,\n"
+    "lar de påbegynte gjøre seg ferdige og avslutter med kode 130.\n"
+    "\n"
     "tamrikpos <kommando> --help forklarer hver kommando.\n";
 
 const char* const kTillsHelp =
@@ -41,7 +48,7 @@ const char* const kTillsHelp =
     "som kassevalget i vinduet tilbyr.\n";
 
 const char* const kFetchHelp =
-    "Bruk: tamrikpos fetch [--till AVD/KASSE]... [--format csv|tsv|json] [-o FIL]\n"
+    "Bruk: tamrikpos fetch [--till AVD/KASSE]... [--parallel N] [--format csv|tsv|json] [-o FIL]\n"
     "\n"
     "Henter TamrikPOS.ini fra de valgte kassene (uten --till: alle aktive) som\n"
     "\"Hent innstillinger\" gjør, og skriver innstillingstabellen: department, till,\n"
@@ -64,14 +71,14 @@ const char* const kChangeFileHelp =
     "Linjene gjelder i rekkefølge.\n";
 
 const char* const kPlanHelp =
-    "Bruk: tamrikpos plan ENDRINGER.csv [--till AVD/KASSE]...\n"
+    "Bruk: tamrikpos plan ENDRINGER.csv [--till AVD/KASSE]... [--parallel N]\n"
     "\n"
     "Henter kassene, bruker endringsfilen med vinduets regler og viser for hver\n"
     "kasse forskjellen mellom filen den har og filen den ville fått. Ingenting\n"
     "lagres.\n";
 
 const char* const kApplyHelp =
-    "Bruk: tamrikpos apply ENDRINGER.csv [--till AVD/KASSE]... [--immediate] [--yes]\n"
+    "Bruk: tamrikpos apply ENDRINGER.csv [--till AVD/KASSE]... [--parallel N] [--immediate] [--yes]\n"
     "\n"
     "Som plan, viser sammendraget, spør (uten --yes) og oppdaterer kassene som\n"
     "\"Oppdater endringer...\" gjør: lokal kopi i IniFiles, logg, og med --immediate\n"
@@ -87,6 +94,7 @@ struct Invocation {
     QString changeFile;
     bool immediate = false;
     bool yes = false;
+    std::optional<int> parallel;
 };
 
 QString helpOf(const QString& command) {
@@ -145,6 +153,12 @@ Invocation parse(const QStringList& args) {
             else throw UsageError(QStringLiteral("ukjent format '%1' (csv, tsv, json)").arg(f));
         } else if ((arg == u"-o" || arg == u"--output") && exports) {
             inv.outputFile = takeValue();
+        } else if (arg == u"--parallel" && selects) {
+            try {
+                inv.parallel = Configuration::parallelFrom(takeValue(), QStringLiteral("--parallel"));
+            } catch (const Error& e) {
+                throw UsageError(e.message());
+            }
         } else if (arg == u"--immediate" && applies && !hasInlineValue) {
             inv.immediate = true;
         } else if (arg == u"--yes" && applies && !hasInlineValue) {
@@ -212,8 +226,12 @@ int Tamrikpos::run(const QStringList& arguments) {
     ConsoleHost host(err_, in_, clock_);
     host.setAssumeYes(inv.yes);
     host.setImmediateEffect(inv.immediate);
+    host.setShowProgress(showProgress_);
+    host.setCancelRequest(interrupted_);
+    const auto interrupted = [this] { return interrupted_ && interrupted_(); };
     try {
         FleetSession session(applicationFolder_, host, clock_);
+        if (inv.parallel) session.setParallel(*inv.parallel);
 
         // Output to a file is written whole or not at all: gathered here,
         // then written and checked in one go.
@@ -257,6 +275,10 @@ int Tamrikpos::run(const QStringList& arguments) {
         if (inv.command == u"fetch") openOutput();  // before fetching: a bad path costs no visit
 
         session.fetch(chosen);
+        if (interrupted()) {
+            err_ << "tamrikpos: avbrutt (Ctrl+C), ingenting skrevet\n";
+            return ExitInterrupted;
+        }
         const QStringList failed = session.failedTills();
         auto reportFailed = [&] {
             for (const QString& till : failed) complain(QStringLiteral("kasse %1 feilet").arg(till));
@@ -305,6 +327,10 @@ int Tamrikpos::run(const QStringList& arguments) {
         host.resetDeclined();
         try {
             session.update();
+            if (interrupted()) {
+                err_ << "tamrikpos: avbrutt (Ctrl+C); kassene som ikke fikk ny fil er nevnt i loggen\n";
+                return ExitInterrupted;
+            }
         } catch (const std::exception& e) {
             const QString message = dynamic_cast<const Error*>(&e) ? static_cast<const Error&>(e).message()
                                                                     : QString::fromLocal8Bit(e.what());

@@ -11,6 +11,7 @@ enum ExitCode : int {
     ExitAllDone = 0,
     ExitTillFailed = 1,  // some till failed (each named), or nothing was sent
     ExitBadUsage = 2,    // bad command line or change file: nothing fetched or written
+    ExitInterrupted = 130,  // stopped by Ctrl+C: nothing more started, no output written
 };
 
 // The program tamrikpos: the window's fetch, edit and update for scripts,
@@ -25,6 +26,11 @@ public:
     // `arguments` without the program name. Returns the exit code.
     int run(const QStringList& arguments);
 
+    // A person watches standard error: the progress of a run is shown there.
+    void setShowProgress(bool on) { showProgress_ = on; }
+    // Asked while tills are worked on; true stops the run (Ctrl+C).
+    void setInterrupted(std::function<bool()> interrupted) { interrupted_ = std::move(interrupted); }
+
 private:
     // One line "tamrikpos: <message>" on `err`, control characters escaped.
     void complain(const QString& message);
@@ -34,6 +40,8 @@ private:
     QTextStream& err_;
     QTextStream& in_;
     std::function<QDateTime()> clock_;
+    bool showProgress_ = false;
+    std::function<bool()> interrupted_;
 };
 
 }  // namespace tamrik::cli

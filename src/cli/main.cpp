@@ -1,5 +1,6 @@
 #include "cli/Tamrikpos.h"
 #include "data/ApplicationPath.h"
+#include "support/Console.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -10,6 +11,9 @@ int main(int argc, char** argv) {
     QTextStream err(stderr);
     QTextStream in(stdin);
     tamrik::cli::Tamrikpos program(tamrik::ApplicationFolder(), out, err, in);
+    program.setShowProgress(tamrik::console::standardErrorIsTerminal());
+    tamrik::console::watchInterrupt();
+    program.setInterrupted(&tamrik::console::interruptRequested);
     const int code = program.run(app.arguments().mid(1));
     out.flush();
     err.flush();

@@ -69,6 +69,18 @@ QString Configuration::codePageName(const QString& value) {
     return name;
 }
 
+int Configuration::parallelFrom(const QString& value, const QString& source) {
+    const QString v = value.trimmed();
+    if (v.isEmpty()) return kDefaultParallel;
+    bool isNumber = false;
+    const int n = v.toInt(&isNumber);
+    if (!isNumber || n < 1 || n > kMaxParallel)
+        throw Error(QStringLiteral("Ugyldig verdi for %1: \"%2\" (et helt tall fra 1 til %3)")
+                        .arg(source, value)
+                        .arg(kMaxParallel));
+    return n;
+}
+
 Configuration Configuration::load(const QString& filePath) {
     const ProfileReader file(filePath);
     Configuration c;
@@ -79,6 +91,8 @@ Configuration Configuration::load(const QString& filePath) {
     c.driver = parseDriver(file.value(kSection, u"Driver"));
     c.odbcDriver = file.value(kSection, u"OdbcDriver");
     c.codePage = codePageName(file.value(kSection, u"CodePage"));
+    c.parallel = parallelFrom(file.value(kSection, u"Parallel"),
+                              QStringLiteral("Parallel i %1").arg(QLatin1String(kFileName)));
     return c;
 }
 

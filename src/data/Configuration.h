@@ -20,9 +20,13 @@ namespace tamrik {
 //   CodePage    code page of the tills' settings files: a number (1252,
 //               65001 for UTF-8, ...) or a name ("windows-1252"); default
 //               1252; single-byte pages and UTF-8 only
+//   Parallel    how many tills the fetch and the update work on at once,
+//               1 to 256; default 16; 1 visits one till after another
 struct Configuration {
     static constexpr const char* kFileName = "TamrikPosManager.ini";
     static constexpr int kTillTimeoutSeconds = 6;
+    static constexpr int kDefaultParallel = 16;
+    static constexpr int kMaxParallel = 256;
 
     QString server;
     QString database;
@@ -31,6 +35,7 @@ struct Configuration {
     sql::DatabaseKind driver = sql::DatabaseKind::SqlServer;
     QString odbcDriver;
     QString codePage = QStringLiteral("windows-1252");  // a name QStringEncoder/-Decoder accept
+    int parallel = kDefaultParallel;
 
     // Reads the file; throws tamrik::Error for a Driver or CodePage value
     // that this program does not know.
@@ -54,6 +59,11 @@ struct Configuration {
     // line ends and the file's markers are not single ASCII bytes (UTF-16,
     // double-byte pages): only single-byte pages and UTF-8 are accepted.
     static QString codePageName(const QString& value);
+
+    // The number of tills worked on at once from its text (the key's value
+    // or --parallel); empty gives the default. Throws tamrik::Error naming
+    // `source` for anything but a whole number from 1 to kMaxParallel.
+    static int parallelFrom(const QString& value, const QString& source);
 };
 
 }  // namespace tamrik

@@ -142,13 +142,26 @@ SettingsFileWriter::SettingsFileWriter(SettingsWorkbench& workbench, GridOrder& 
       clock_(std::move(clock)) {}
 
 void SettingsFileWriter::WriteTillSettings(TillFileStore& store) {
-    WriterCleanup cleanup(wb_);
     const TillRow till = wb_.memKasse().current();
     // Not from an empty table, and never a partial file through the grid's filter.
     if (const auto why = whyNotSent(wb_, grid_, till)) {
+        WriterCleanup cleanup(wb_);
         log_.AddToLog(notSentLine(till, why), false);
         return;
     }
+    const QStringList lines = buildTillFile();
+    if (!holdsSettings(lines)) {
+        log_.AddToLog(notSentLine(till), false);
+        return;
+    }
+    const QByteArray bytes = store.encode(lines);
+    checkBeforeSending(till, bytes, store.codePage());
+    store.StoreSettingsFile(bytes);
+    recordSent(till, bytes);
+}
+
+QStringList SettingsFileWriter::buildTillFile() {
+    WriterCleanup cleanup(wb_);
 
     // Only the current till's rows from here on.
     wb_.setInnstillingFiltered(true);
@@ -158,19 +171,15 @@ void SettingsFileWriter::WriteTillSettings(TillFileStore& store) {
     std::vector<const SettingsRow*> rows;
     for (int recId : grid_.displayOrder())
         if (const SettingsRow* row = wb_.memInnstilling().findByRecId(recId)) rows.push_back(row);
-    const QStringList lines = buildSettingsFile(rows, clock_());
+    return buildSettingsFile(rows, clock_());
+}
 
-    const QString department = till.Ik_Avdelingsnummer;  // as stored
-    const QString tillNumber = till.tillForMessages();
-    if (lines.size() < 2) {
-        log_.AddToLog(notSentLine(till), false);
-        return;
-    }
-    const QByteArray bytes = store.encode(lines);
-    checkBeforeSending(till, bytes, store.codePage());
-    store.StoreSettingsFile(bytes);
+void SettingsFileWriter::recordSent(const TillRow& till, const QByteArray& bytes) const {
     saveLocalCopy(till, bytes);
-    log_.AddToLog(QStringLiteral("Sendt ny TamrikPOS.ini fil avd. %1 kasse %2").arg(department, tillNumber), false);
+    // The department as stored, the till trimmed.
+    log_.AddToLog(QStringLiteral("Sendt ny TamrikPOS.ini fil avd. %1 kasse %2")
+                      .arg(till.Ik_Avdelingsnummer, till.tillForMessages()),
+                  false);
 }
 
 void SettingsFileWriter::checkBeforeSending(const TillRow& till, const QByteArray& bytes,

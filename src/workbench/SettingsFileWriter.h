@@ -48,8 +48,25 @@ public:
     // linjer med endringer" again; a failure then goes on to the caller.
     void WriteTillSettings(TillFileStore& store);
 
-private:
+    // The current till's new file from its rows in the grid's order (sorted
+    // by section and name first). Fewer than two lines (only the header)
+    // means the till is not to be sent a file. However it ends, the
+    // unsent-changes flag is cleared and the table's filter follows "Vis kun
+    // linjer med endringer" again. Whether the till may be sent a file at
+    // all (NotSent) is the caller's to ask first.
+    QStringList buildTillFile();
+    static bool holdsSettings(const QStringList& file) { return file.size() >= 2; }
+
+    // Reads the bytes about to be stored back as the till reads them and
+    // compares them with what its rows ask for; a difference throws, naming
+    // the first setting that differs.
     void checkBeforeSending(const TillRow& till, const QByteArray& bytes, const QString& codePage) const;
+
+    // After `till` has stored its new file: the local copy with the very
+    // bytes stored, then the log line. A failure goes on to the caller.
+    void recordSent(const TillRow& till, const QByteArray& bytes) const;
+
+private:
     void saveLocalCopy(const TillRow& till, const QByteArray& bytes) const;
 
     SettingsWorkbench& wb_;

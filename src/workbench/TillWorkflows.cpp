@@ -1,10 +1,15 @@
 #include "workbench/TillWorkflows.h"
 
 #include "data/SettingsFileBytes.h"
+#include "data/TillLink.h"
 #include "support/Error.h"
+#include "support/OrderedWorkPool.h"
 #include "workbench/NotSent.h"
 
-#include <exception>
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <optional>
 
 namespace tamrik {
 
@@ -29,21 +34,144 @@ private:
     F f_;
 };
 
-// Leaves the new file in the till database through the till link, in the
-// configured code page.
-class LinkStore : public TillFileStore {
+// The newest status text of the workers ("Kobler til kasse ..."), shown
+// by the table's thread whenever it comes by.
+class WorkerStatus {
 public:
-    LinkStore(TillLink& link, QString codePage, bool immediate)
-        : link_(link), codePage_(std::move(codePage)), immediate_(immediate) {}
-
-    QByteArray encode(const QStringList& lines) const override { return SettingsFileBytes::encode(lines, codePage_); }
-    QString codePage() const override { return codePage_; }
-    void StoreSettingsFile(const QByteArray& bytes) override { link_.StoreEncodedSettingsFile(bytes, immediate_); }
+    void set(const QString& text) {
+        std::lock_guard lock(mutex_);
+        text_ = text;
+        changed_ = true;
+    }
+    std::optional<QString> take() {
+        std::lock_guard lock(mutex_);
+        if (!changed_) return std::nullopt;
+        changed_ = false;
+        return text_;
+    }
 
 private:
-    TillLink& link_;
-    QString codePage_;
-    bool immediate_;
+    std::mutex mutex_;
+    QString text_;
+    bool changed_ = false;
+};
+
+// One run of a workflow over the tills: the pool of workers, each with its
+// own till link, the progress shown, and the cancel watched. Outcomes come
+// back in submission order; between them the window's messages run.
+template <typename Job, typename Result>
+class TillRun {
+public:
+    using Work = std::function<Result(TillLink&, WorkerStatus&, const Job&)>;
+    using Pool = OrderedWorkPool<Job, Result>;
+
+    TillRun(const TillWorkflows::Parts& parts, std::function<bool()> cancelRequested, int total, Work work,
+            typename Pool::StopsPool stopsPool = {})
+        : host_(parts.host),
+          cancelRequested_(std::move(cancelRequested)),
+          total_(total),
+          pool_(std::min(parts.configuration.parallel, std::max(total, 1)),
+                [&configuration = parts.configuration, folder = parts.applicationFolder, status = &status_,
+                 work = std::move(work)]() -> typename Pool::Work {
+                    // Made on the worker's own thread: its connection lives
+                    // and dies there.
+                    auto link = std::make_shared<TillLink>(configuration, folder,
+                                                           [status](const QString& text) { status->set(text); });
+                    return [link, status, work](const Job& job) { return work(*link, *status, job); };
+                },
+                std::move(stopsPool)) {
+        host_.showProgress(0, total_, 0);
+    }
+
+    ~TillRun() {
+        try {
+            host_.endProgress();
+        } catch (...) {
+            // Clean-up must not replace the failure already on its way.
+        }
+    }
+
+    Pool& pool() { return pool_; }
+    bool cancelled() const { return cancelled_; }
+
+    // The next outcome in till-list order, waiting for it.
+    std::optional<typename Pool::Outcome> next() {
+        auto outcome = pool_.next([this] { idle(); });
+        idleWhenDue();
+        return outcome;
+    }
+    std::optional<typename Pool::Outcome> tryNext() {
+        auto outcome = pool_.tryNext();
+        idleWhenDue();
+        return outcome;
+    }
+
+    // One till more is in.
+    void counted(bool failed) {
+        ++done_;
+        if (failed) ++failed_;
+        host_.showProgress(done_, total_, failed_);
+        checkCancel();
+    }
+
+    // While the table's thread is busy applying outcomes that are all ready,
+    // the window still answers and a cancel still counts.
+    void idleWhenDue() {
+        if (std::chrono::steady_clock::now() - lastIdle_ >= std::chrono::milliseconds(20)) idle();
+    }
+
+private:
+    void idle() {
+        lastIdle_ = std::chrono::steady_clock::now();
+        if (auto text = status_.take()) host_.ShowStatus(*text);
+        host_.keepResponsive();
+        checkCancel();
+    }
+
+    void checkCancel() {
+        if (!cancelled_ && cancelRequested_()) {
+            cancelled_ = true;
+            pool_.stop();
+        }
+    }
+
+    WorkflowHost& host_;
+    const std::function<bool()> cancelRequested_;
+    const int total_;
+    int done_ = 0;
+    int failed_ = 0;
+    bool cancelled_ = false;
+    std::chrono::steady_clock::time_point lastIdle_ = std::chrono::steady_clock::now();
+    WorkerStatus status_;  // outlives the pool: the workers write to it
+    Pool pool_;
+};
+
+QString tillIdentity(const TillRow& till) {
+    return QStringLiteral("avd. %1 kasse %2").arg(till.departmentForMessages(), till.tillForMessages());
+}
+
+QString messageOf(const std::exception& e) {
+    if (const auto* error = dynamic_cast<const Error*>(&e)) return error->message();
+    return QString::fromLocal8Bit(e.what());
+}
+
+// What a worker brings back from a till.
+struct Fetched {
+    bool ok = false;
+    QStringList lines;
+};
+
+struct StoreJob {
+    TillRow till;
+    QByteArray bytes;
+    bool immediate = false;
+};
+
+struct Stored {
+    enum class Kind { Sent, NotSent, Failed } kind = Kind::Failed;
+    std::optional<tamrik::NotSent> why;  // NotSent: the reason, if there is one
+    QByteArray bytes;  // Sent: the bytes stored, which the local copy repeats
+    QString failure;   // Failed
 };
 
 }  // namespace
@@ -72,7 +200,7 @@ void TillWorkflows::requestCancel() {
 }
 
 void TillWorkflows::actiHentInnstillingerExecute() {
-    const Run run(*this, Activity::Fetching);
+    const Run running(*this, Activity::Fetching);
     p_.host.AddToLog(QStringLiteral("Starter henting av TamrikPOS.ini fra kasser."), false);
     Finally cleanup([this] {
         p_.workbench.clearDirty();
@@ -91,55 +219,80 @@ void TillWorkflows::actiHentInnstillingerExecute() {
         },
         [this](const QString& text) { p_.host.ShowStatus(text); });
     if (!chosen) return;
+    fetchTills();
+}
+
+void TillWorkflows::fetchTills() {
+    TillList& tills = p_.workbench.memKasse();
+    const int total = tills.count();
+    TillRun<TillRow, Fetched> run(p_, [this] { return cancelRequested(); }, total, [](TillLink& link, WorkerStatus& status, const TillRow& till) {
+        Fetched fetched;
+        try {
+            link.ConnectToTill(till);
+            status.set(QStringLiteral("Henter TamrikPOS.ini innstillinger på kasse %1 på avdeling %2 ...")
+                           .arg(till.tillForMessages(), till.departmentForMessages()));
+            fetched.lines = link.FetchSettingsFile();
+            fetched.ok = true;
+        } catch (...) {
+            // The till's own message is not shown; its error line says enough.
+        }
+        return fetched;
+    });
+    for (tills.first(); !tills.eof(); tills.next()) run.pool().submit(tills.current());
 
     // The grid follows once, when every till is in, rather than rebuilding
     // a growing table after each till.
     DisplaySuspension suspension(p_.workbench.memInnstilling());
-    for (tills.first(); !tills.eof() && !cancelRequested_; tills.next()) {
-        try {
-            p_.link.ConnectToTill(tills.current());
-            FetchTill();
-            p_.host.enableUpdate();
-        } catch (...) {
-            // One line per failed till; its own message is not shown. The
-            // till keeps what it had loaded, but is never sent a file.
-            const TillRow& till = tills.current();
+    int notStarted = 0;
+    while (auto outcome = run.next()) {
+        tills.moveTo(outcome->index);
+        const TillRow& till = tills.current();
+        if (!outcome->result) {
+            // Cancelled before it was reached: no settings, so never a file.
             p_.workbench.markNotRead(till, SettingsWorkbench::NotRead::FetchFailed);
-            p_.host.AddToLog(QStringLiteral("Klarte ikke å hente TamrikPOS.ini innstillinger fra avd. %1 kasse %2")
-                                 .arg(till.departmentForMessages(), till.tillForMessages()),
+            ++notStarted;
+            continue;
+        }
+        bool ok = outcome->result->ok;
+        if (ok) {
+            try {
+                const QString department = till.departmentForMessages();
+                const QString tillNumber = till.tillForMessages();
+                // Nothing published, or a file without setting lines: a file
+                // built from the table would replace the till's whole
+                // configuration with nothing.
+                if (p_.workbench.LoadSettingsRows(department, tillNumber, outcome->result->lines) == 0)
+                    p_.workbench.markNotRead(till, SettingsWorkbench::NotRead::NothingRead);
+                if (p_.fetched) p_.fetched(till, outcome->result->lines);
+                p_.host.enableUpdate();
+                p_.host.AddToLog(
+                    QStringLiteral("Hentet TamrikPOS.ini fra avd. %1 kasse %2").arg(department, tillNumber), false);
+            } catch (...) {
+                ok = false;
+            }
+        }
+        if (!ok) {
+            // One line per failed till. The till keeps what it had loaded,
+            // but is never sent a file.
+            p_.workbench.markNotRead(till, SettingsWorkbench::NotRead::FetchFailed);
+            p_.host.AddToLog(QStringLiteral("Klarte ikke å hente TamrikPOS.ini innstillinger fra ") + tillIdentity(till),
                              true);
         }
+        run.counted(!ok);
     }
-    if (cancelRequested_) {
+    if (run.cancelled()) {
         // What was fetched stays; a till never reached has no settings in
-        // the table and must never be sent a file built from nothing.
-        int notFetched = 0;
-        for (; !tills.eof(); tills.next(), ++notFetched) p_.workbench.markNotRead(tills.current(), SettingsWorkbench::NotRead::FetchFailed);
+        // the table and is never sent a file built from nothing.
         p_.host.AddToLog(QStringLiteral("Henting av TamrikPOS.ini fra kasser avbrutt; %1 kasser ble ikke hentet.")
-                             .arg(notFetched),
+                             .arg(notStarted),
                          false);
         return;
     }
     p_.host.AddToLog(QStringLiteral("Fullført henting av TamrikPOS.ini fra kasser."), false);
 }
 
-void TillWorkflows::FetchTill() {
-    const TillRow& till = p_.workbench.memKasse().current();
-    const QString department = till.departmentForMessages();
-    const QString tillNumber = till.tillForMessages();
-    p_.host.ShowStatus(QStringLiteral("Henter TamrikPOS.ini innstillinger på kasse %1 på avdeling %2 ...")
-                           .arg(tillNumber, department));
-    const QStringList lines = p_.link.FetchSettingsFile();
-    // Nothing published, or a file without setting lines: a file built from
-    // the table would replace the till's whole configuration with nothing.
-    if (p_.workbench.LoadSettingsRows(department, tillNumber, lines) == 0)
-        p_.workbench.markNotRead(till, SettingsWorkbench::NotRead::NothingRead);
-    if (p_.fetched) p_.fetched(till, lines);
-    p_.host.AddToLog(QStringLiteral("Hentet TamrikPOS.ini fra avd. %1 kasse %2").arg(department, tillNumber), false);
-}
-
 void TillWorkflows::actiOppdaterEndringerExecute() {
-    const Run run(*this, Activity::Updating);
+    const Run running(*this, Activity::Updating);
     if (!p_.prompts.askYesNo(QStringLiteral("Vil du oppdatere TamrikPOS.ini filen på kassene?"))) return;
     if (p_.host.immediateEffect() &&
         !p_.prompts.askYesNo(QStringLiteral("TamrikPOS vil omstartes. Vil du fortsette?")))
@@ -178,61 +331,120 @@ bool TillWorkflows::confirmFilteredUpdate() {
 void TillWorkflows::updateTills() {
     TillList& tills = p_.workbench.memKasse();
     SettingsFileWriter writer(p_.workbench, p_.grid, p_.host, p_.applicationFolder, p_.clock);
-    LinkStore store(p_.link, p_.codePage, p_.host.immediateEffect());
-    // Each till switches the table's filter twice; the grid follows once,
-    // at the end, instead of rebuilding the whole table per till.
-    DisplaySuspension suspension(p_.workbench.memInnstilling());
-    // No protection per till: the first failure ends the update.
-    for (tills.first(); !tills.eof() && !cancelRequested_; tills.next()) {
+    const bool immediate = p_.host.immediateEffect();
+    const int total = tills.count();
+    TillRun<StoreJob, Stored> run(p_, [this] { return cancelRequested(); }, total, [](TillLink& link, WorkerStatus&, const StoreJob& job) {
+        Stored stored;
+        try {
+            link.ConnectToTill(job.till);
+            link.StoreEncodedSettingsFile(job.bytes, job.immediate);
+            stored.kind = Stored::Kind::Sent;
+            stored.bytes = job.bytes;
+        } catch (const std::exception& e) {
+            stored.failure = messageOf(e);
+        } catch (...) {
+            stored.failure = QStringLiteral("Ukjent feil");
+        }
+        return stored;
+    },
+    // A failure starts no further till, right where it happens.
+    [](const Stored& stored) { return stored.kind == Stored::Kind::Failed; });
+    auto failedWith = [](const QString& failure) {
+        Stored stored;
+        stored.failure = failure;
+        return stored;
+    };
+
+    std::optional<std::pair<int, QString>> firstFailure;  // till index, message
+    std::vector<int> leftWithoutFile;  // till indexes
+    auto apply = [&](const typename OrderedWorkPool<StoreJob, Stored>::Outcome& outcome) {
+        tills.moveTo(outcome.index);
         const TillRow& till = tills.current();
-        // Decided before connecting: a till that could not be read at fetch
-        // time is not visited, so it cannot stop the others.
-        if (const auto why = whyNotSent(p_.workbench, p_.grid, till)) {
-            p_.host.AddToLog(notSentLine(till, why), false);
+        if (!outcome.result) {
+            leftWithoutFile.push_back(outcome.index);
+            return;
+        }
+        const Stored& stored = *outcome.result;
+        QString failure = stored.failure;
+        if (stored.kind == Stored::Kind::NotSent) {
+            p_.host.AddToLog(notSentLine(till, stored.why), false);
+        } else if (stored.kind == Stored::Kind::Sent) {
+            try {
+                writer.recordSent(till, stored.bytes);
+            } catch (const std::exception& e) {
+                // The till holds its new file; only the copy is missing.
+                failure = messageOf(e);
+            }
+        } else {
+            leftWithoutFile.push_back(outcome.index);
+        }
+        const bool failed = !failure.isEmpty();
+        if (failed) {
+            p_.host.AddToLog(QStringLiteral("Oppdateringen stoppet ved %1: %2").arg(tillIdentity(till), failure), true);
+            if (!firstFailure) firstFailure.emplace(outcome.index, failure);
+            run.pool().stop();
+        }
+        run.counted(failed);
+    };
+
+    // Each till's file is built here, on the table's thread, a little ahead
+    // of the workers; they only connect and store. The grid follows once, at
+    // the end, instead of rebuilding the whole table per till.
+    DisplaySuspension suspension(p_.workbench.memInnstilling());
+    const int ahead = 2 * std::max(1, p_.configuration.parallel);
+    int built = 0;
+    while (built < total || run.pool().pending()) {
+        while (auto outcome = run.tryNext()) apply(*outcome);
+        if (built < total && run.pool().stopped()) {
+            // Not started: they come back without a result, in their place.
+            for (; built < total; ++built) {
+                tills.moveTo(built);
+                run.pool().submit(StoreJob{tills.current(), {}, immediate});
+            }
             continue;
         }
-        try {
-            p_.link.ConnectToTill(till);
-            writer.WriteTillSettings(store);
-        } catch (...) {
-            // The first failure still ends the update, but the log says where
-            // and which tills are left with their old files.
-            logStoppedAt(tills.position(), std::current_exception());
-            throw;
+        if (built < total && run.pool().queued() < ahead) {
+            tills.moveTo(built++);
+            const TillRow till = tills.current();
+            // Decided before connecting: a till that could not be read at
+            // fetch time, or that the grid's filter shows only in part, is
+            // not visited, so it cannot stop the others.
+            if (const auto why = whyNotSent(p_.workbench, p_.grid, till)) {
+                run.pool().submitDone(Stored{Stored::Kind::NotSent, why, {}, {}});
+                continue;
+            }
+            try {
+                const QStringList file = writer.buildTillFile();
+                if (!SettingsFileWriter::holdsSettings(file)) {
+                    run.pool().submitDone(Stored{Stored::Kind::NotSent, std::nullopt, {}, {}});
+                } else {
+                    const QByteArray bytes = SettingsFileBytes::encode(file, p_.configuration.codePage);
+                    writer.checkBeforeSending(till, bytes, p_.configuration.codePage);
+                    run.pool().submit(StoreJob{till, bytes, immediate});
+                }
+            } catch (const std::exception& e) {
+                run.pool().submitDone(failedWith(messageOf(e)));
+                run.pool().stop();
+            }
+            continue;
         }
+        if (auto outcome = run.next()) apply(*outcome);
     }
-    if (cancelRequested_) {
-        int notSent = 0;
-        for (; !tills.eof(); tills.next()) ++notSent;
-        p_.host.AddToLog(
-            QStringLiteral("Oppdatering av endringer til kasser avbrutt; %1 kasser fikk ikke ny TamrikPOS.ini fil.")
-                .arg(notSent),
-            false);
-    }
-}
 
-void TillWorkflows::logStoppedAt(int position, const std::exception_ptr& failure) {
-    QString message;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const Error& e) {
-        message = e.message();
-    } catch (const std::exception& e) {
-        message = QString::fromLocal8Bit(e.what());
-    } catch (...) {
+    if (!firstFailure && !run.cancelled()) return;
+    for (int index : leftWithoutFile) {
+        tills.moveTo(index);
+        p_.host.AddToLog(notSentLine(tills.current(), NotSent::UpdateStopped), false);
     }
-    TillList& tills = p_.workbench.memKasse();
-    tills.moveTo(position);
-    p_.host.AddToLog(QStringLiteral("Oppdateringen stoppet ved avd. %1 kasse %2: %3")
-                         .arg(tills.current().departmentForMessages(), tills.current().tillForMessages(), message),
-                     true);
-    for (int i = position; i < tills.count(); ++i) {
-        tills.moveTo(i);
-        const auto why = whyNotSent(p_.workbench, p_.grid, tills.current());
-        p_.host.AddToLog(notSentLine(tills.current(), why.value_or(NotSent::UpdateStopped)), false);
+    if (firstFailure) {
+        // The caller reports the failure at the till where it happened.
+        tills.moveTo(firstFailure->first);
+        throw Error(firstFailure->second);
     }
-    // The caller reports the failure at the till where it happened.
-    tills.moveTo(position);
+    p_.host.AddToLog(
+        QStringLiteral("Oppdatering av endringer til kasser avbrutt; %1 kasser fikk ikke ny TamrikPOS.ini fil.")
+            .arg(leftWithoutFile.size()),
+        false);
 }
 
 }  // namespace tamrik

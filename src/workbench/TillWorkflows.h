@@ -1,8 +1,8 @@
 #pragma once
 
+#include "data/Configuration.h"
 #include "data/TillCatalogue.h"
 #include "data/TillChooser.h"
-#include "data/TillLink.h"
 #include "workbench/GridOrder.h"
 #include "workbench/Prompts.h"
 #include "workbench/SettingsFileWriter.h"
@@ -10,7 +10,6 @@
 #include "workbench/WorkflowHost.h"
 
 #include <QDateTime>
-#include <exception>
 #include <functional>
 
 namespace tamrik {
@@ -20,18 +19,26 @@ namespace tamrik {
 // "Oppdater endringer..." sends every till of the last fetch its complete new
 // file. Failures that end a command go on to the caller (shown in a message
 // box); a refused question or a cancelled selection ends it silently.
+//
+// Both visit many tills at once (Configuration::parallel): a bounded pool of
+// workers, each on its own thread with its own till link, connects to one
+// till at a time. The results come back to the calling thread and are
+// applied there strictly in till-list order, so the table, the working till
+// list, the log and the local copies are those of a run of one till after
+// another; only the table's thread ever touches the table.
 class TillWorkflows {
 public:
     struct Parts {
         SettingsWorkbench& workbench;
         TillCatalogue& catalogue;
-        TillLink& link;
+        // Each worker opens its own till link from it; also gives the till
+        // files' code page and how many tills are worked on at once.
+        const Configuration& configuration;
         TillChooser& chooser;
         GridOrder& grid;
         Prompts& prompts;
         WorkflowHost& host;
         QString applicationFolder;
-        QString codePage;  // of the till files, for the local copies
         std::function<QDateTime()> clock = &QDateTime::currentDateTime;
         // Told of every till fetched, with the file it published (a preview
         // compares it with the file the till would get).
@@ -40,32 +47,36 @@ public:
 
     explicit TillWorkflows(Parts parts);
 
+    // "Hent innstillinger". A cancel (requestCancel, WorkflowHost::cancelRequested) starts
+    // no further till; the tills not started keep no rows and are never
+    // sent a file; the log says the fetch was cancelled.
     void actiHentInnstillingerExecute();
+    // "Oppdater endringer...". The first failure starts no further till; the
+    // tills being written finish. The log names each failure and every till
+    // left without a new file, and the first failure then goes on to the
+    // caller with the working till list standing on the failed till. A
+    // cancel stops the same way, without a failure.
     void actiOppdaterEndringerExecute();
 
     // Whether a fetch or an update is under way (the window lets events run
-    // between tills, so a person can act meanwhile).
+    // while the tills are worked on, so a person can act meanwhile).
     enum class Activity { None, Fetching, Updating };
     Activity activity() const { return activity_; }
     bool running() const { return activity_ != Activity::None; }
-    // Stops the run under way as cancelling does: no further till is
-    // started, the one under way finishes, the log says so. Tills a
-    // cancelled fetch never reached are never sent a file. Without a run,
-    // nothing happens.
+    // Stops the run under way as cancelling does ("Avbryt", closing the
+    // window): no further till is started, the ones under way finish, the
+    // log says so. Tills a cancelled fetch never reached are never sent a
+    // file. Without a run, nothing happens.
     void requestCancel();
-
-    // Fetches the current till of the working till list into the table.
-    void FetchTill();
 
 private:
     // The autofilter warning, with how many tills will be sent and skipped.
     bool confirmFilteredUpdate();
+    void fetchTills();
     void updateTills();
-    // Marks the run as under way until the returned guard ends.
+    bool cancelRequested() const { return cancelRequested_ || p_.host.cancelRequested(); }
+    // Marks the run as under way until the guard ends.
     class Run;
-    // Logs the failure that ended the update at this till, and every till
-    // from there on as left without a new file.
-    void logStoppedAt(int position, const std::exception_ptr& failure);
 
     Parts p_;
     Activity activity_ = Activity::None;

@@ -27,6 +27,23 @@ public:
     // Unchecks "Vis kun linjer med endringer" (its click handler runs when
     // it was checked).
     virtual void uncheckChangedLinesView() = 0;
+
+    // A run over the tills: `done` of `total` tills are in, `failed` of them
+    // failed. The first call (done 0) starts the progress display with its
+    // way to cancel; endProgress() ends it.
+    virtual void showProgress(int done, int total, int failed) {}
+    virtual void endProgress() {}
+    // Called at least every few hundredths of a second while tills are
+    // worked on: lets pending window messages run.
+    virtual void keepResponsive() {}
+    // The person asked to stop the run ("Avbryt", Ctrl+C, closing the
+    // window): no further till is started, the ones running finish.
+    virtual bool cancelRequested() const { return false; }
+
+    // "312 av 1000 kasser, 4 feil", as the progress reads.
+    static QString progressText(int done, int total, int failed) {
+        return QStringLiteral("%1 av %2 kasser, %3 feil").arg(done).arg(total).arg(failed);
+    }
 };
 
 }  // namespace tamrik

@@ -32,6 +32,21 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         fleet = tools::buildDemoFleet(dir.path(), {.tills = 12});
+        startWindow();
+    }
+
+    // One till at a time: a close during the run finds the tills after the
+    // one under way not yet started.
+    void oneTillAtATime() {
+        window.reset();
+        QFile ini(dir.path() + "/TamrikPosManager.ini");
+        ASSERT_TRUE(ini.open(QIODevice::Append));
+        ini.write("Parallel=1\n");
+        ini.close();
+        startWindow();
+    }
+
+    void startWindow() {
         TfrmMainSetup s;
         s.programFileName = QCoreApplication::applicationFilePath();
         s.applicationFolder = dir.path() + "/";
@@ -65,6 +80,7 @@ protected:
     // The window shown; a fetch of three tills during which the person
     // closes the window after the first and answers the question.
     void fetchThreeTillsClosingAfterTheFirst(bool answer) {
+        oneTillAtATime();
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         chooser.answer = ordinaryTills(3);
@@ -146,8 +162,12 @@ TEST_F(WorkflowWindowTest, ClosingDuringAFetchAsksThenStopsTheFetchAndCloses) {
 
     EXPECT_EQ(prompts.questions, QStringList({TfrmMain::kCloseDuringFetchQuestion}));
     EXPECT_EQ(prompts.tones, std::vector({Prompts::Tone::Warning}));
-    EXPECT_EQ(logLinesHolding("Hentet TamrikPOS.ini"), 1) << "no till is started after the question";
-    EXPECT_TRUE(window->logLines().first().endsWith("avbrutt; 2 kasser ble ikke hentet."));
+    // No till is started after the question; the one under way (if the
+    // worker had taken it up already) finishes.
+    const int fetched = logLinesHolding("Hentet TamrikPOS.ini");
+    EXPECT_GE(fetched, 1);
+    EXPECT_LE(fetched, 2);
+    EXPECT_TRUE(window->logLines().first().endsWith(QString("avbrutt; %1 kasser ble ikke hentet.").arg(3 - fetched)));
     EXPECT_TRUE(window->isVisible()) << "the window closes once the run has ended, not during it";
     QCoreApplication::processEvents();
     EXPECT_FALSE(window->isVisible());
@@ -163,6 +183,7 @@ TEST_F(WorkflowWindowTest, ClosingDuringAFetchAnsweredNoLetsTheFetchGoOn) {
 }
 
 TEST_F(WorkflowWindowTest, ClosingDuringAnUpdateAsksOnceStopsSendingAndCloses) {
+    oneTillAtATime();
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     chooser.answer = ordinaryTills(3);
@@ -182,8 +203,11 @@ TEST_F(WorkflowWindowTest, ClosingDuringAnUpdateAsksOnceStopsSendingAndCloses) {
     EXPECT_TRUE(groupingBlocked) << "\"Gruppering\" is blocked while the update writes";
     EXPECT_EQ(prompts.questions, QStringList({"Vil du oppdatere TamrikPOS.ini filen på kassene?",
                                               TfrmMain::kCloseDuringUpdateQuestion}));
-    EXPECT_EQ(logLinesHolding("Sendt ny TamrikPOS.ini"), 1);
-    EXPECT_TRUE(window->logLines().first().endsWith("avbrutt; 2 kasser fikk ikke ny TamrikPOS.ini fil."));
+    const int sent = logLinesHolding("Sendt ny TamrikPOS.ini");
+    EXPECT_GE(sent, 1);
+    EXPECT_LE(sent, 2);
+    EXPECT_TRUE(
+        window->logLines().first().endsWith(QString("avbrutt; %1 kasser fikk ikke ny TamrikPOS.ini fil.").arg(3 - sent)));
     QCoreApplication::processEvents();
     // Closed without asking about the unsent changes again.
     EXPECT_FALSE(window->isVisible());

@@ -4,12 +4,15 @@
 #include "data/sql/Query.h"
 #include "fleet/DemoFleet.h"
 #include "testsupport/FileSizeLimit.h"
+#include "fleet/HeldTill.h"
 #include "testsupport/FleetFixtures.h"
 #include "fleet/TillSimulator.h"
 #include "support/Error.h"
 
 #include <QDir>
+#include <QCoreApplication>
 #include <QFile>
+#include <QTimer>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -302,6 +305,97 @@ TEST_F(TamrikposTest, ATillUnreachableAtFetchTimeIsSkippedAndTheOthersAreSent) {
     EXPECT_TRUE(r.out.contains("# " + ref(missing) + ": ikke hentet"));
     EXPECT_EQ(leftFiles(before).size(), 1u);
     EXPECT_EQ(leftFiles(after).size(), 1u) << "not stopped by a till that was known to be unreachable";
+}
+
+TEST_F(TamrikposTest, AFailedStoreStopsTheUpdateAfterTheTillsBeforeIt) {
+    // Three ordinary tills in the catalogue's order, which the update follows.
+    std::vector<const tools::FleetTill*> inOrder;
+    for (const QString& line : run({"tills", "--format", "tsv"}).out.split('\n', Qt::SkipEmptyParts).mid(1)) {
+        const QStringList f = line.split('\t');
+        for (const auto& t : fleet.tills)
+            if (t.tillCase == tools::TillCase::Ordinary && t.avdelingsnummer == f[0] && t.kassenummer == f[2])
+                inOrder.push_back(&t);
+    }
+    ASSERT_GE(inOrder.size(), 3u);
+    const auto& before = *inOrder[0];
+    const auto& refusing = *inOrder[1];
+    const auto& after = *inOrder[2];
+    const auto& missing = tillOf(tools::TillCase::MissingDatabase);
+    {
+        // This till's database takes no new file.
+        sql::Connection c(tamrik::testing::tillDatabase(fleet, refusing));
+        c.open();
+        for (const char* event : {"INSERT", "UPDATE"})
+            c.execute(QString("CREATE TRIGGER refuse_%1 BEFORE %1 ON BinaryObject BEGIN "
+                              "SELECT RAISE(ABORT, 'kassen tar ikke imot filer'); END")
+                          .arg(event));
+    }
+    const QString changes = writeChanges("till,section,setting,action,value\n*,Printer,Navn,set,X\n");
+
+    const Result r = run({"apply", changes, "--till", ref(before), "--till", ref(missing), "--till", ref(refusing),
+                          "--till", ref(after), "--yes", "--parallel", "1"});
+    EXPECT_EQ(r.code, ExitTillFailed);
+    EXPECT_TRUE(r.err.contains("Klarte ikke å hente TamrikPOS.ini innstillinger fra avd. " + missing.avdelingsnummer));
+    // A till that could not be fetched is passed by without a connection.
+    EXPECT_TRUE(r.err.contains("Ikke sendt ny TamrikPOS.ini fil avd. " + missing.avdelingsnummer)) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("oppdateringen stoppet ved kasse " + ref(refusing) + ": ")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("kassen tar ikke imot filer")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("Ikke sendt ny TamrikPOS.ini fil avd. " + after.avdelingsnummer + " kasse " +
+                               after.kassenummer + ": oppdateringen stoppet"));
+    EXPECT_TRUE(r.out.contains("# " + ref(missing) + ": ikke hentet"));
+    EXPECT_EQ(leftFiles(before).size(), 1u);
+    EXPECT_TRUE(leftFiles(refusing).empty());
+    EXPECT_TRUE(leftFiles(after).empty());
+}
+
+TEST_F(TamrikposTest, FetchPrintsTheSameTableOneTillAtATimeAndSixteenAtOnce) {
+    // The first till busy for a moment, so in parallel the later ones come in first.
+    const Result one = run({"fetch", "--parallel", "1"});
+    auto held = std::make_unique<tools::HeldTill>(fleet.tillFile(tillOf(tools::TillCase::Ordinary, 0)));
+    QTimer::singleShot(300, [&] { held.reset(); });
+    QString out, err, in;
+    QTextStream o(&out), e(&err), i(&in);
+    Tamrikpos program(appFolder, o, e, i, [] { return QDateTime(QDate(2024, 3, 5), QTime(14, 7)); });
+    int polled = 0;
+    program.setInterrupted([&] {
+        // Lets the timer above run while the tills are worked on.
+        QCoreApplication::processEvents();
+        ++polled;
+        return false;
+    });
+    EXPECT_EQ(program.run({"fetch", "--parallel=16"}), one.code);
+    o.flush();
+    e.flush();
+    EXPECT_GT(polled, 0);
+    EXPECT_EQ(out, one.out);
+    EXPECT_GT(one.out.count('\n'), 100);
+    EXPECT_TRUE(err.contains("Fullført henting")) << err.toStdString();
+    EXPECT_FALSE(err.contains('\r')) << "no progress unless standard error is a terminal";
+
+    for (const char* bad : {"0", "257", "mange"}) {
+        const Result r = run({"fetch", "--parallel", bad});
+        EXPECT_EQ(r.code, ExitBadUsage) << bad;
+        EXPECT_TRUE(r.err.contains("--parallel")) << r.err.toStdString();
+    }
+}
+
+TEST_F(TamrikposTest, CtrlCStartsNoFurtherTillAndWritesNoOutput) {
+    const QString output = dir.filePath("table.csv");
+    QString out, err, in;
+    QTextStream o(&out), e(&err), i(&in);
+    Tamrikpos program(appFolder, o, e, i);
+    program.setShowProgress(true);
+    int asked = 0;
+    program.setInterrupted([&] { return ++asked > 2; });
+    const QString changes = writeChanges("till,section,setting,action,value\n*,Printer,Navn,set,X\n");
+    EXPECT_EQ(program.run({"apply", changes, "--yes", "--parallel", "1"}), ExitInterrupted);
+    EXPECT_EQ(program.run({"fetch", "--parallel", "1", "-o", output}), ExitInterrupted);
+    e.flush();
+    EXPECT_TRUE(err.contains("Henting av TamrikPOS.ini fra kasser avbrutt")) << err.toStdString();
+    EXPECT_TRUE(err.contains("avbrutt (Ctrl+C)")) << err.toStdString();
+    EXPECT_TRUE(err.contains("\r1 av ")) << "progress is drawn in place";
+    EXPECT_FALSE(QFileInfo::exists(output) && QFileInfo(output).size() > 0);
+    EXPECT_FALSE(QFileInfo::exists(appFolder + "IniFiles")) << "nothing sent";
 }
 
 TEST_F(TamrikposTest, FetchNamesFailedTillsAndWritesTheOutputFile) {

@@ -95,5 +95,26 @@ TEST_F(ConfigurationTest, CodePagesAndDrivers) {
     EXPECT_EQ(Configuration::load(write("[General]\nDriver=sqlserver\n")).driver, DatabaseKind::SqlServer);
 }
 
+TEST_F(ConfigurationTest, ParallelTakesAWholeNumberOfTillsAndSaysWhichKeyIsWrong) {
+    EXPECT_EQ(Configuration::load(dir.filePath("none.ini")).parallel, 16);
+    const struct {
+        const char* value;
+        int expected;  // 0: refused
+    } cases[] = {{"", 16}, {"1", 1}, {" 4 ", 4}, {"256", 256}, {"0", 0}, {"-3", 0}, {"257", 0}, {"fire", 0}, {"2.5", 0}};
+    for (const auto& c : cases) {
+        const QString path = write(QByteArray("[General]\nParallel=") + c.value + "\n");
+        if (c.expected == 0) {
+            try {
+                Configuration::load(path);
+                ADD_FAILURE() << "accepted " << c.value;
+            } catch (const Error& e) {
+                EXPECT_TRUE(e.message().contains("Parallel i TamrikPosManager.ini")) << e.message().toStdString();
+            }
+        } else {
+            EXPECT_EQ(Configuration::load(path).parallel, c.expected) << c.value;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tamrik

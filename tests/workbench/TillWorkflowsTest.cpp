@@ -4,6 +4,7 @@
 #include "data/sql/Connection.h"
 #include "data/sql/Query.h"
 #include "fleet/DemoFleet.h"
+#include "fleet/HeldTill.h"
 #include "fleet/TillSimulator.h"
 #include "support/Error.h"
 #include "testsupport/FleetFixtures.h"
@@ -12,6 +13,7 @@
 #include "workbench/TableOrder.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -20,6 +22,11 @@ using namespace tamrik;
 using namespace tamrik::testing;
 
 namespace {
+
+QStringList oldestFirst(QStringList log) {
+    std::reverse(log.begin(), log.end());
+    return log;
+}
 
 class ScriptedPrompts : public Prompts {
 public:
@@ -46,7 +53,17 @@ public:
     bool immediateEffect() const override { return immediate; }
     bool gridFilterActive() const override { return filterActive; }
     void uncheckChangedLinesView() override { ++unchecked; }
+    void showProgress(int done, int total, int failed) override { progress << WorkflowHost::progressText(done, total, failed); }
+    void endProgress() override { ++progressEnded; }
+    void keepResponsive() override {
+        if (onIdle) onIdle();
+    }
+    bool cancelRequested() const override { return cancelWhen && cancelWhen(); }
 
+    std::function<void()> onIdle;
+    std::function<bool()> cancelWhen;
+    QStringList progress;
+    int progressEnded = 0;
     QStringList log;  // newest first, as the window shows it
     QString status = "x";
     bool inputEnabled = true, commandsBlocked = false, updateEnabled = false;
@@ -76,9 +93,8 @@ protected:
         config = Configuration::load(appFolder + "TamrikPosManager.ini");
         central.setSettings(config.centralConnectionSettings(appFolder));
         central.open();
-        link = std::make_unique<TillLink>(config, appFolder, [this](const QString& s) { host.ShowStatus(s); });
         workflows = std::make_unique<TillWorkflows>(TillWorkflows::Parts{
-            wb, catalogue, *link, chooser, grid, prompts, host, appFolder, config.codePage,
+            wb, catalogue, config, chooser, grid, prompts, host, appFolder,
             [] { return QDateTime(QDate(2024, 3, 5), QTime(14, 7)); }});
     }
 
@@ -116,7 +132,6 @@ protected:
     ScriptedPrompts prompts;
     RecordingHost host;
     FilteredGrid grid{wb.memInnstilling()};
-    std::unique_ptr<TillLink> link;
     std::unique_ptr<TillWorkflows> workflows;
 };
 
@@ -370,4 +385,267 @@ TEST_F(WorkflowsTest, TheAutofilterChoosesWholeTillsAndNeverSendsAPartialFile) {
                                      "Sendt ny TamrikPOS.ini fil " + ident(first),
                                      "Starter oppdatering av endringer til kasser"}));
     EXPECT_EQ(leftFile(second), secondBefore);
+}
+
+namespace {
+
+// One fetch, a few edits and one update on a fleet of its own, all recorded.
+struct FleetRun {
+    QStringList table;      // every row in table order
+    QStringList fetchLog;   // oldest first
+    QStringList updateLog;  // oldest first
+    QStringList progress;
+    QMap<QString, QByteArray> localCopies;
+    QMap<QString, QByteArray> leftFiles;  // by till, what the tool left in BinaryObject
+};
+
+QByteArray leftFileOf(const tools::Fleet& fleet, const tools::FleetTill& t) {
+    sql::Connection c(tillDatabase(fleet, t));
+    c.open();
+    sql::Query q(c, "SELECT BO_OBJECT FROM BinaryObject WHERE BO_DIRECTION = 0 AND BO_TYPE = 'TAMRIKPOS.INI'");
+    q.open();
+    return q.isEmpty() ? QByteArray() : q.bytes("BO_OBJECT");
+}
+
+FleetRun runOnFreshFleet(int parallel) {
+    QTemporaryDir dir;
+    const tools::Fleet fleet = tools::buildDemoFleet(dir.path(), {.tills = 40});
+    const QString appFolder = dir.path() + "/";
+    Configuration config = Configuration::load(appFolder + "TamrikPosManager.ini");
+    config.parallel = parallel;
+    sql::Connection central(config.centralConnectionSettings(appFolder));
+    central.open();
+    TillCatalogue catalogue(central);
+    SettingsWorkbench wb;
+    ScriptedTillChooser chooser;
+    ScriptedPrompts prompts;
+    RecordingHost host;
+    FilteredGrid grid(wb.memInnstilling());
+    TillWorkflows workflows({wb, catalogue, config, chooser, grid, prompts, host, appFolder,
+                             [] { return QDateTime(QDate(2024, 3, 5), QTime(14, 7)); }});
+
+    std::vector<TKasseItem> items;
+    for (const auto& t : fleet.tills)
+        if (t.tillCase != tools::TillCase::Inactive) items.push_back(kasseItemOf(t));
+    chooser.answer = items;
+
+    // The first till is busy for a while, so the tills after it come in first.
+    auto held = std::make_unique<tools::HeldTill>(fleet.tillFile(fleet.tills.front()));
+    int idles = 0;
+    host.onIdle = [&] {
+        if (++idles == 15) held.reset();
+    };
+    workflows.actiHentInnstillingerExecute();
+    held.reset();
+
+    FleetRun run;
+    run.fetchLog = oldestFirst(host.log);
+    SettingsTable& table = wb.memInnstilling();
+    for (int i = 0; i < table.count(); i += 37) {
+        table.moveTo(i);
+        table.edit();
+        table.setNyVerdi(QString("ny %1").arg(i));
+        table.post();
+    }
+    for (int i = 0; i < table.count(); ++i) {
+        const SettingsRow& r = table.rowAt(i);
+        run.table << QStringList{QString::number(r.RecId), QString::number(r.Ik_Ku_Id), r.Ik_Avdelingsnummer,
+                                 r.Ik_Kassenummer, r.Type, r.Seksjon, r.Navn, r.GammelVerdi}
+                         .join('|');
+    }
+
+    host.log.clear();
+    workflows.actiOppdaterEndringerExecute();
+    run.updateLog = oldestFirst(host.log);
+    run.progress = host.progress;
+
+    QDirIterator copies(appFolder + "IniFiles", QDir::Files);
+    while (copies.hasNext()) {
+        QFile f(copies.next());
+        f.open(QIODevice::ReadOnly);
+        run.localCopies.insert(copies.fileName(), f.readAll());
+    }
+    for (const auto& t : fleet.tills)
+        if (t.tillCase != tools::TillCase::MissingDatabase)
+            run.leftFiles.insert(t.avdelingsnummer + "/" + t.kassenummer, leftFileOf(fleet, t));
+    return run;
+}
+
+}  // namespace
+
+TEST(ParallelWorkflowsTest, OneTillAtATimeAndSixteenAtOnceLeaveTheSameTableLogAndFiles) {
+    const FleetRun one = runOnFreshFleet(1);
+    const FleetRun sixteen = runOnFreshFleet(16);
+
+    ASSERT_GT(one.table.size(), 100);
+    EXPECT_EQ(one.table, sixteen.table);
+    EXPECT_EQ(one.fetchLog, sixteen.fetchLog);
+    EXPECT_EQ(one.updateLog, sixteen.updateLog);
+    EXPECT_TRUE(one.fetchLog.join('\n').contains("!! Klarte ikke")) << "the fleet has a till that fails";
+    ASSERT_GT(one.localCopies.size(), 20);
+    EXPECT_TRUE(one.localCopies == sixteen.localCopies);
+    EXPECT_TRUE(one.leftFiles == sixteen.leftFiles);
+    EXPECT_EQ(sixteen.progress.first(), "0 av 39 kasser, 0 feil");
+    EXPECT_EQ(sixteen.progress.last(), "39 av 39 kasser, 0 feil");
+}
+
+TEST_F(WorkflowsTest, AFailureDuringAParallelUpdateStartsNoFurtherTillAndTheLogNamesWhoWasLeft) {
+    QTemporaryDir bigDir;
+    const tools::Fleet big = tools::buildDemoFleet(bigDir.path(), {.tills = 40});
+    const QString bigFolder = bigDir.path() + "/";
+    Configuration bigConfig = Configuration::load(bigFolder + "TamrikPosManager.ini");
+    bigConfig.parallel = 3;
+    sql::Connection bigCentral(bigConfig.centralConnectionSettings(bigFolder));
+    bigCentral.open();
+    TillCatalogue bigCatalogue(bigCentral);
+    TillWorkflows parallel({wb, bigCatalogue, bigConfig, chooser, grid, prompts, host, bigFolder});
+
+    std::vector<const tools::FleetTill*> chosen;
+    for (const auto& t : big.tills)
+        if (t.tillCase == tools::TillCase::Ordinary) chosen.push_back(&t);
+    std::vector<TKasseItem> items;
+    for (const auto* t : chosen) items.push_back(kasseItemOf(*t));
+    chooser.answer = items;
+    parallel.actiHentInnstillingerExecute();
+    ASSERT_EQ(wb.memKasse().count(), int(chosen.size()));
+
+    const int failingAt = 6;
+    const tools::FleetTill& failing = *chosen[failingAt];
+    ASSERT_TRUE(QFile::rename(big.tillFile(failing), big.tillFile(failing) + ".away"));
+    host.log.clear();
+
+    EXPECT_THROW(parallel.actiOppdaterEndringerExecute(), Error);
+    const QStringList log = oldestFirst(host.log);
+    const QString joined = log.join('\n');
+    EXPECT_TRUE(joined.contains("!! Oppdateringen stoppet ved " + ident(failing) + ": ")) << joined.toStdString();
+    EXPECT_EQ(wb.memKasse().current().Ik_Kassenummer, failing.kassenummer) << "the list stands on the failed till";
+
+    // Every till was either sent its file (with its local copy) or is named
+    // as left without one; none after the failure started once the failure
+    // was known, beyond those already running.
+    int sentAfterFailure = 0, leftAfterFailure = 0;
+    for (int i = 0; i < int(chosen.size()); ++i) {
+        const tools::FleetTill& t = *chosen[size_t(i)];
+        const bool sent = log.contains("Sendt ny TamrikPOS.ini fil " + ident(t));
+        const bool left = log.contains("Ikke sendt ny TamrikPOS.ini fil " + ident(t) + ": oppdateringen stoppet");
+        EXPECT_NE(sent, left) << ident(t).toStdString();
+        if (i < failingAt) {
+            EXPECT_TRUE(sent) << ident(t).toStdString();
+        }
+        if (i == failingAt) {
+            EXPECT_TRUE(left);
+        }
+        if (i > failingAt) (sent ? sentAfterFailure : leftAfterFailure)++;
+        if (t.tillCase == tools::TillCase::Ordinary && &t != &failing) {
+            QFile copy(bigFolder + "IniFiles/TamrikPOS_" + t.avdelingsnummer + "_" + t.kassenummer + ".ini");
+            EXPECT_EQ(copy.exists(), sent);
+            EXPECT_EQ(leftFileOf(big, t).isEmpty(), !sent) << "written once and whole, or not at all";
+            if (sent && copy.open(QIODevice::ReadOnly)) {
+                EXPECT_TRUE(copy.readAll() == leftFileOf(big, t));
+            }
+        }
+    }
+    EXPECT_LT(sentAfterFailure, bigConfig.parallel);
+    EXPECT_GT(leftAfterFailure, 0);
+    ASSERT_TRUE(QFile::rename(big.tillFile(failing) + ".away", big.tillFile(failing)));
+}
+
+TEST_F(WorkflowsTest, ACancelStartsNoFurtherTillAndTheTillsNotReachedAreNeverSentAFile) {
+    config.parallel = 2;
+    std::vector<TKasseItem> items;
+    std::vector<const tools::FleetTill*> chosen;
+    for (const auto& t : fleet.tills)
+        if (t.tillCase == tools::TillCase::Ordinary || t.tillCase == tools::TillCase::Utf8Bom) {
+            items.push_back(kasseItemOf(t));
+            chosen.push_back(&t);
+        }
+    ASSERT_GE(items.size(), 7u);
+    chooser.answer = items;
+
+    // Both workers wait on a busy till while the first three come in; then
+    // "Avbryt", and the busy tills are let go.
+    auto holdTwo = [&](int from) {
+        std::vector<std::unique_ptr<tools::HeldTill>> held;
+        for (int i = from; i < from + 2; ++i) held.push_back(std::make_unique<tools::HeldTill>(fleet.tillFile(*chosen[size_t(i)])));
+        return held;
+    };
+    auto held = holdTwo(3);
+    host.cancelWhen = [&] { return host.progress.size() >= 4; };  // "0 av", then three tills
+    host.onIdle = [&] {
+        if (host.cancelRequested()) held.clear();
+    };
+    workflows->actiHentInnstillingerExecute();
+
+    // The tills reached are the first ones: the three in, the busy one
+    // running, and the next if a worker had taken it up before the cancel.
+    const int total = int(chosen.size());
+    const int reachedCount = int(host.log.filter("Hentet TamrikPOS.ini fra ").size());
+    EXPECT_GE(reachedCount, 4) << host.log.join("\n").toStdString() << "\n" << host.progress.join(" / ").toStdString();
+    EXPECT_LE(reachedCount, 5);
+    EXPECT_EQ(host.log.first(),
+              QString("Henting av TamrikPOS.ini fra kasser avbrutt; %1 kasser ble ikke hentet.").arg(total - reachedCount));
+    EXPECT_FALSE(host.log.join('\n').contains("Fullført"));
+    EXPECT_EQ(host.progressEnded, 1);
+    EXPECT_TRUE(host.inputEnabled);
+    for (int i = 0; i < total; ++i) {
+        const bool reached = i < reachedCount;
+        EXPECT_EQ(host.log.contains("Hentet TamrikPOS.ini fra " + ident(*chosen[size_t(i)])), reached) << i;
+        TillRow row;
+        row.Ik_Ku_Id = chosen[size_t(i)]->kuId;
+        row.Ik_Kassenummer = chosen[size_t(i)]->kassenummer;
+        EXPECT_EQ(wb.fetchFailed(row), !reached) << "a till not reached counts as not fetched";
+    }
+
+    // The update sends only the tills fetched, never connecting to the rest.
+    host.cancelWhen = {};
+    host.log.clear();
+    workflows->actiOppdaterEndringerExecute();
+    for (int i = 0; i < total; ++i) {
+        const bool reached = i < reachedCount;
+        EXPECT_EQ(host.log.contains("Sendt ny TamrikPOS.ini fil " + ident(*chosen[size_t(i)])), reached) << i;
+        EXPECT_EQ(host.log.contains("Ikke sendt ny TamrikPOS.ini fil " + ident(*chosen[size_t(i)])), !reached) << i;
+        EXPECT_EQ(leftFile(*chosen[size_t(i)]).isEmpty(), !reached) << i;
+    }
+}
+
+TEST_F(WorkflowsTest, ACancelledUpdateFinishesTheTillsBeingWrittenAndNamesTheRest) {
+    config.parallel = 2;
+    std::vector<TKasseItem> items;
+    std::vector<const tools::FleetTill*> chosen;
+    for (const auto& t : fleet.tills)
+        if (t.tillCase == tools::TillCase::Ordinary || t.tillCase == tools::TillCase::Utf8Bom) {
+            items.push_back(kasseItemOf(t));
+            chosen.push_back(&t);
+        }
+    chooser.answer = items;
+    workflows->actiHentInnstillingerExecute();
+    host.log.clear();
+    host.progress.clear();
+
+    std::vector<std::unique_ptr<tools::HeldTill>> held;
+    for (int i : {2, 3}) held.push_back(std::make_unique<tools::HeldTill>(fleet.tillFile(*chosen[size_t(i)])));
+    host.cancelWhen = [&] { return host.progress.size() >= 3; };  // "0 av", then two tills
+    host.onIdle = [&] {
+        if (host.cancelRequested()) held.clear();
+    };
+    EXPECT_NO_THROW(workflows->actiOppdaterEndringerExecute());
+
+    // Written: the two in before the cancel and the two busy ones running
+    // then (fewer if a worker had not taken them up yet); the rest named.
+    const int total = int(chosen.size());
+    const int writtenCount = int(host.log.filter("Sendt ny TamrikPOS.ini fil ").size());
+    EXPECT_GE(writtenCount, 2);
+    EXPECT_LE(writtenCount, 4);
+    for (int i = 0; i < total; ++i) {
+        const bool written = i < writtenCount;
+        EXPECT_EQ(host.log.contains("Sendt ny TamrikPOS.ini fil " + ident(*chosen[size_t(i)])), written) << i;
+        EXPECT_EQ(host.log.contains("Ikke sendt ny TamrikPOS.ini fil " + ident(*chosen[size_t(i)]) + ": oppdateringen stoppet"), !written)
+            << i;
+        EXPECT_EQ(leftFile(*chosen[size_t(i)]).isEmpty(), !written) << i;
+    }
+    EXPECT_EQ(host.log.first(),
+              QString("Oppdatering av endringer til kasser avbrutt; %1 kasser fikk ikke ny TamrikPOS.ini fil.")
+                  .arg(total - writtenCount));
+    EXPECT_FALSE(host.commandsBlocked);
+    EXPECT_EQ(host.status, "");
 }
