@@ -10,6 +10,7 @@
 #include "ui/VelgInternkundeKasseChooser.h"
 
 #include <QAction>
+#include <algorithm>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -17,6 +18,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -44,6 +47,8 @@ public:
     bool gridFilterActive() const override { return w_.grMain_->columnFilterActive(); }
     void uncheckChangedLinesView() override { w_.cbVisKunEndredeLinjer_->setChecked(false); }
     void keepResponsive() override { QCoreApplication::processEvents(); }
+    void showProgress(int done, int total, int failed) override { w_.showRunProgress(done, total, failed); }
+    void endProgress() override { w_.endRunProgress(); }
 
 private:
     TfrmMain& w_;
@@ -226,6 +231,20 @@ void TfrmMain::createStatusBar() {
     statusBar_->addWidget(statusPanels_[0]);
     statusBar_->addWidget(statusPanels_[1], 1);
     statusBar_->addWidget(statusPanels_[2], 1);
+
+    // Outside the central widget, which a fetch disables: "Avbryt" stays usable.
+    prgRun_ = new QProgressBar(statusBar_);
+    prgRun_->setObjectName(QStringLiteral("prgRun"));
+    prgRun_->setFixedWidth(220);
+    prgRun_->setTextVisible(true);
+    prgRun_->hide();
+    btnAvbryt_ = new QPushButton(QStringLiteral("Avbryt"), statusBar_);
+    btnAvbryt_->setObjectName(QStringLiteral("btnAvbryt"));
+    btnAvbryt_->setToolTip(QStringLiteral("Start ingen flere kasser; de som er i gang gjør seg ferdige"));
+    btnAvbryt_->hide();
+    statusBar_->addPermanentWidget(prgRun_);
+    statusBar_->addPermanentWidget(btnAvbryt_);
+    connect(btnAvbryt_, &QPushButton::clicked, this, &TfrmMain::cancelRun);
     setStatusBar(statusBar_);
 }
 
@@ -418,6 +437,34 @@ void TfrmMain::dsInnstillingDataChange() {
     actiDelete_->setEnabled(!commandsBlocked_ && hasRows);
     actiKopierVerdiTilAlleSomEksisterer_->setEnabled(!commandsBlocked_ && !onGroupRow);
     actiKopierVerdiTilAlle_->setEnabled(!commandsBlocked_ && !onGroupRow);
+}
+
+void TfrmMain::showRunProgress(int done, int total, int failed) {
+    if (done == 0) {
+        cancelling_ = false;
+        btnAvbryt_->setEnabled(true);
+        prgRun_->show();
+        btnAvbryt_->show();
+    }
+    prgRun_->setRange(0, std::max(total, 1));
+    prgRun_->setValue(done);
+    prgRun_->setFormat(WorkflowHost::progressText(done, total, failed) +
+                       (cancelling_ ? QStringLiteral(", avbryter") : QString()));
+}
+
+void TfrmMain::endRunProgress() {
+    prgRun_->hide();
+    btnAvbryt_->hide();
+}
+
+void TfrmMain::cancelRun() {
+    if (!workflows_ || !workflows_->running()) return;
+    workflows_->requestCancel();
+    // Answered at once; the tills under way may take up to their time-out.
+    cancelling_ = true;
+    btnAvbryt_->setEnabled(false);
+    prgRun_->setFormat(prgRun_->format() + QStringLiteral(", avbryter"));
+    statusPanels_[0]->setText(QStringLiteral("Avbryter: venter på kassene som er i gang ..."));
 }
 
 bool TfrmMain::FormCloseQuery() {

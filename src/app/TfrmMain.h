@@ -20,6 +20,8 @@ class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
 class QStatusBar;
 class QTabWidget;
 class QToolButton;
@@ -115,6 +117,14 @@ public:
     QToolButton* btnGroup() const { return btnGroup_; }
     SettingsGrid* grMain() const { return grMain_; }
     QStatusBar* statusBar() const { return statusBar_; }
+    // While a fetch or an update runs: its progress ("312 av 1000 kasser,
+    // 4 feil") and "Avbryt" at the right of the status bar.
+    QProgressBar* prgRun() const { return prgRun_; }
+    QPushButton* btnAvbryt() const { return btnAvbryt_; }
+
+    // "Avbryt": the run under way starts no further till; the tills being
+    // worked on finish (each within its time-out). Without a run, nothing.
+    void cancelRun();
 
     QAction* actiHentInnstillinger() const { return actiHentInnstillinger_; }
     QAction* actiOppdaterEndringer() const { return actiOppdaterEndringer_; }
@@ -164,6 +174,8 @@ private:
     // Runs a workflow step; closes the window afterwards when a person asked
     // for it meanwhile.
     void runWorkflow(void (TillWorkflows::*step)());
+    void showRunProgress(int done, int total, int failed);
+    void endRunProgress();
 
     SettingsWorkbench wb_;
     EditingCommands commands_{wb_};
@@ -178,6 +190,7 @@ private:
     bool centred_ = false;
     bool closeAfterRun_ = false;  // a person chose to stop the run and close
     bool commandsBlocked_ = false;  // the update is writing
+    bool cancelling_ = false;  // "Avbryt" pressed during the run under way
 
     std::unique_ptr<TillCatalogue> catalogue_;
     std::unique_ptr<TillChooser> ownChooser_;
@@ -210,6 +223,8 @@ private:
     SettingsGrid* grMain_ = nullptr;
     QStatusBar* statusBar_ = nullptr;
     QLabel* statusPanels_[3] = {nullptr, nullptr, nullptr};
+    QProgressBar* prgRun_ = nullptr;
+    QPushButton* btnAvbryt_ = nullptr;
 };
 
 }  // namespace tamrik

@@ -120,19 +120,19 @@ public:
         if (std::chrono::steady_clock::now() - lastIdle_ >= std::chrono::milliseconds(20)) idle();
     }
 
+    void checkCancel() {
+        if (!cancelled_ && cancelRequested_()) {
+            cancelled_ = true;
+            pool_.stop();
+        }
+    }
+
 private:
     void idle() {
         lastIdle_ = std::chrono::steady_clock::now();
         if (auto text = status_.take()) host_.ShowStatus(*text);
         host_.keepResponsive();
         checkCancel();
-    }
-
-    void checkCancel() {
-        if (!cancelled_ && cancelRequested_()) {
-            cancelled_ = true;
-            pool_.stop();
-        }
     }
 
     WorkflowHost& host_;
@@ -196,7 +196,10 @@ private:
 TillWorkflows::TillWorkflows(Parts parts) : p_(std::move(parts)) {}
 
 void TillWorkflows::requestCancel() {
-    if (running()) cancelRequested_ = true;
+    if (!running()) return;
+    cancelRequested_ = true;
+    // At once: a worker may be about to take up the next till.
+    if (stopWorkers_) stopWorkers_();
 }
 
 void TillWorkflows::actiHentInnstillingerExecute() {
@@ -238,6 +241,8 @@ void TillWorkflows::fetchTills() {
         }
         return fetched;
     });
+    stopWorkers_ = [&run] { run.checkCancel(); };
+    Finally forgetWorkers([this] { stopWorkers_ = nullptr; });
     for (tills.first(); !tills.eof(); tills.next()) run.pool().submit(tills.current());
 
     // The grid follows once, when every till is in, rather than rebuilding
@@ -349,6 +354,8 @@ void TillWorkflows::updateTills() {
     },
     // A failure starts no further till, right where it happens.
     [](const Stored& stored) { return stored.kind == Stored::Kind::Failed; });
+    stopWorkers_ = [&run] { run.checkCancel(); };
+    Finally forgetWorkers([this] { stopWorkers_ = nullptr; });
     auto failedWith = [](const QString& failure) {
         Stored stored;
         stored.failure = failure;

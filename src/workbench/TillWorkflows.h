@@ -81,6 +81,7 @@ private:
     Parts p_;
     Activity activity_ = Activity::None;
     bool cancelRequested_ = false;
+    std::function<void()> stopWorkers_;  // while the workers run: starts no further till
 };
 
 }  // namespace tamrik

@@ -1,5 +1,6 @@
 #include "app/TfrmMain.h"
 #include "fleet/DemoFleet.h"
+#include "fleet/HeldTill.h"
 #include "testsupport/FleetFixtures.h"
 #include "testsupport/ScriptedNewValuePrompt.h"
 #include "ui/HeaderFilterPopup.h"
@@ -17,8 +18,11 @@
 #include <QPushButton>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -35,8 +39,14 @@ protected:
         startWindow();
     }
 
-    // One till at a time: a close during the run finds the tills after the
-    // one under way not yet started.
+    // The second till busy until a moment after the first is in: whatever
+    // happens then finds it under way and the third not yet started.
+    void holdTheSecondTillAWhileAfterTheFirst(const QString& firstLogged) {
+        held = std::make_unique<tools::HeldTill>(fleet.tillFile(ordinary(1)));
+        whenLogged(firstLogged, [this] { QTimer::singleShot(300, window.get(), [this] { held.reset(); }); });
+    }
+
+    // One till at a time.
     void oneTillAtATime() {
         window.reset();
         QFile ini(dir.path() + "/TamrikPosManager.ini");
@@ -85,6 +95,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         chooser.answer = ordinaryTills(3);
         prompts.answers = {answer};
+        holdTheSecondTillAWhileAfterTheFirst("Hentet TamrikPOS.ini");
         whenLogged("Hentet TamrikPOS.ini", [this] { window->close(); });
         window->actiHentInnstillinger()->trigger();
     }
@@ -101,6 +112,7 @@ protected:
     ScriptedNewValuePrompt newValuePrompt;
     ScriptedTillChooser chooser;
     std::unique_ptr<TfrmMain> window;
+    std::unique_ptr<tools::HeldTill> held;
 };
 
 }  // namespace
@@ -193,6 +205,7 @@ TEST_F(WorkflowWindowTest, ClosingDuringAnUpdateAsksOnceStopsSendingAndCloses) {
     ASSERT_TRUE(window->IsDirty());
 
     bool groupingBlocked = false;
+    holdTheSecondTillAWhileAfterTheFirst("Sendt ny TamrikPOS.ini");
     whenLogged("Sendt ny TamrikPOS.ini", [this, &groupingBlocked] {
         groupingBlocked = !window->btnGroup()->isEnabled();
         window->close();
@@ -246,6 +259,62 @@ TEST_F(WorkflowWindowTest, AHeaderFilterThatShowsTillsOnlyInPartSendsThemNothing
         EXPECT_TRUE(log[i].endsWith("autofilteret viser bare en del av kassens linjer")) << log[i].toStdString();
     EXPECT_FALSE(QDir(dir.path() + "/IniFiles").exists()) << "no till was sent a partial file";
     EXPECT_TRUE(prompts.errors.isEmpty()) << prompts.errors.join('\n').toStdString();
+}
+
+TEST_F(WorkflowWindowTest, AvbrytAnswersWhileATillIsBusyAndTheFetchStartsNoFurtherTill) {
+    oneTillAtATime();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    chooser.answer = ordinaryTills(4);
+    ASSERT_FALSE(window->prgRun()->isVisible());
+
+    // The second till is busy; while the window waits for it, a person
+    // clicks "Avbryt". The busy till is let go a while later.
+    held = std::make_unique<tools::HeldTill>(fleet.tillFile(ordinary(1)));
+    QString progressAtClick, statusAfterClick;
+    bool buttonUsable = false;
+    whenLogged("Hentet TamrikPOS.ini", [&] {
+        QTimer::singleShot(100, window.get(), [&] {
+            progressAtClick = window->prgRun()->text();
+            buttonUsable = window->btnAvbryt()->isVisible() && window->btnAvbryt()->isEnabled();
+            QTest::mouseClick(window->btnAvbryt(), Qt::LeftButton);
+            statusAfterClick = window->statusText();
+            QTimer::singleShot(300, window.get(), [this] { held.reset(); });
+        });
+    });
+    window->actiHentInnstillinger()->trigger();
+
+    EXPECT_TRUE(buttonUsable) << "the fetch disables the window, not \"Avbryt\"";
+    EXPECT_EQ(progressAtClick, "1 av 4 kasser, 0 feil");
+    EXPECT_TRUE(statusAfterClick.startsWith("Avbryter")) << statusAfterClick.toStdString();
+    // The busy till was under way and finishes; the two after it never start.
+    EXPECT_EQ(logLinesHolding("Hentet TamrikPOS.ini"), 2);
+    EXPECT_TRUE(window->logLines().first().endsWith("avbrutt; 2 kasser ble ikke hentet."));
+    EXPECT_FALSE(window->prgRun()->isVisible());
+    EXPECT_FALSE(window->btnAvbryt()->isVisible());
+    EXPECT_TRUE(window->centralWidget()->isEnabled());
+    EXPECT_TRUE(prompts.errors.isEmpty());
+}
+
+TEST_F(WorkflowWindowTest, TheUpdateShowsItsProgressAndKeepsTheTableCommandsBlocked) {
+    chooser.answer = ordinaryTills(3);
+    window->actiHentInnstillinger()->trigger();
+    QStringList progress;
+    bool blocked = false;
+    QObject::connect(window->memLog(), &QPlainTextEdit::textChanged, window.get(), [&] {
+        if (!window->logLines().first().contains("Sendt ny")) return;
+        progress << window->prgRun()->text();
+        blocked = !window->actiHentInnstillinger()->isEnabled() && !window->grMain()->isEnabled() &&
+                  !window->actiKopierVerdiTilAlle()->isEnabled() && window->btnAvbryt()->isEnabled();
+    });
+    prompts.answers = {true};
+    window->actiOppdaterEndringer()->trigger();
+
+    // Each line is logged before its till is counted.
+    EXPECT_EQ(progress, QStringList({"0 av 3 kasser, 0 feil", "1 av 3 kasser, 0 feil", "2 av 3 kasser, 0 feil"}));
+    EXPECT_TRUE(blocked);
+    EXPECT_TRUE(window->actiHentInnstillinger()->isEnabled());
+    EXPECT_FALSE(window->prgRun()->isVisible());
 }
 
 }  // namespace tamrik::testing
