@@ -603,7 +603,10 @@ TEST_F(WorkflowsTest, ACancelStartsNoFurtherTillAndTheTillsNotReachedAreNeverSen
     for (int i = 0; i < total; ++i) {
         const bool reached = i < reachedCount;
         EXPECT_EQ(host.log.contains("Sendt ny TamrikPOS.ini fil " + ident(*chosen[size_t(i)])), reached) << i;
-        EXPECT_EQ(host.log.contains("Ikke sendt ny TamrikPOS.ini fil " + ident(*chosen[size_t(i)])), !reached) << i;
+        EXPECT_EQ(host.log.contains("Ikke sendt ny TamrikPOS.ini fil " + ident(*chosen[size_t(i)]) +
+                                    ": innstillingene kunne ikke hentes"),
+                  !reached)
+            << i;
         EXPECT_EQ(leftFile(*chosen[size_t(i)]).isEmpty(), !reached) << i;
     }
 }
