@@ -7,13 +7,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QShowEvent>
-#include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "ui/OfferedTillsFilter.h"
 #include "ui/OfferedTillsModel.h"
 
 namespace tamrik {
@@ -32,7 +33,7 @@ TfrmVelgInternkundeKasse::TfrmVelgInternkundeKasse(const TillCatalogue& catalogu
     : QDialog(parent),
       catalogue_(catalogue),
       model_(new OfferedTillsModel(this)),
-      sorted_(new QSortFilterProxyModel(this)),
+      sorted_(new OfferedTillsFilter(this)),
       pnlTop_(new QFrame),
       lblInstruction_(new QLabel),
       edFilter_(new QLineEdit),
@@ -52,10 +53,6 @@ TfrmVelgInternkundeKasse::TfrmVelgInternkundeKasse(const TillCatalogue& catalogu
     CancelBtn_->setObjectName(QStringLiteral("CancelBtn"));
 
     sorted_->setSourceModel(model_);
-    sorted_->setSortLocaleAware(true);
-    sorted_->setSortCaseSensitivity(Qt::CaseInsensitive);
-    sorted_->setFilterCaseSensitivity(Qt::CaseInsensitive);
-    sorted_->setFilterKeyColumn(-1);  // the filter looks at every column
 
     QTableView* view = dbgInternkundeKasse_;
     view->setModel(sorted_);
@@ -88,12 +85,8 @@ TfrmVelgInternkundeKasse::TfrmVelgInternkundeKasse(const TillCatalogue& catalogu
     connect(OKBtn_, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBtn_, &QPushButton::clicked, this, &QDialog::reject);
     connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &TfrmVelgInternkundeKasse::viewInternkundeKasseSelectionChanged);
-    connect(edFilter_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        sorted_->setFilterFixedString(text);
-        updateEmptyText();
-        viewInternkundeKasseSelectionChanged();
-    });
+            &TfrmVelgInternkundeKasse::rememberChoice);
+    connect(edFilter_, &QLineEdit::textChanged, this, &TfrmVelgInternkundeKasse::searchFor);
     connect(sorted_, &QAbstractItemModel::modelReset, this, &TfrmVelgInternkundeKasse::updateEmptyText);
     updateEmptyText();
 }
@@ -148,6 +141,7 @@ void TfrmVelgInternkundeKasse::setMultiSelect(bool multiSelect) {
 void TfrmVelgInternkundeKasse::openTills() {
     if (opened_) return;
     model_->setTills(catalogue_.tillsOffered());
+    chosen_.assign(size_t(model_->rowCount()), false);
     opened_ = true;
     updateEmptyText();
     spreadColumns();
@@ -162,17 +156,53 @@ bool TfrmVelgInternkundeKasse::Execute(TKasseCollection& KasseCollection) {
 }
 
 TKasseCollection TfrmVelgInternkundeKasse::chosenTills() const {
-    QModelIndexList rows = dbgInternkundeKasse_->selectionModel()->selectedRows();
+    std::vector<int> rows;
+    for (size_t row = 0; row < chosen_.size(); ++row)
+        if (chosen_[row]) rows.push_back(int(row));
     // The order of the grid, not the order of clicking.
-    std::sort(rows.begin(), rows.end(),
-              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    std::sort(rows.begin(), rows.end(), [this](int a, int b) { return sorted_->ordersBefore(a, b); });
     TKasseCollection tills;
-    for (const QModelIndex& row : rows) tills.add() = model_->till(sorted_->mapToSource(row).row()).toKasseItem();
+    for (int row : rows) tills.add() = model_->till(row).toKasseItem();
     return tills;
 }
 
+int TfrmVelgInternkundeKasse::chosenCount() const { return int(std::count(chosen_.begin(), chosen_.end(), true)); }
+
+void TfrmVelgInternkundeKasse::rememberChoice(const QItemSelection& selected, const QItemSelection& deselected) {
+    if (searching_) return;
+    const auto mark = [this](const QItemSelection& selection, bool chosen) {
+        for (const QModelIndex& index : selection.indexes()) {
+            const int row = sorted_->mapToSource(index).row();
+            if (row >= 0 && size_t(row) < chosen_.size()) chosen_[size_t(row)] = chosen;
+        }
+    };
+    // One till at a time: a new choice also drops one the search hides.
+    if (!MultiSelect() && !selected.isEmpty()) std::fill(chosen_.begin(), chosen_.end(), false);
+    mark(deselected, false);
+    mark(selected, true);
+    viewInternkundeKasseSelectionChanged();
+}
+
+void TfrmVelgInternkundeKasse::searchFor(const QString& text) {
+    QItemSelectionModel* selection = dbgInternkundeKasse_->selectionModel();
+    {
+        searching_ = true;
+        const auto resume = qScopeGuard([this] { searching_ = false; });
+        sorted_->setFilterFixedString(text);
+        QItemSelection visibleChosen;
+        for (int row = 0; row < sorted_->rowCount(); ++row) {
+            const int source = sorted_->mapToSource(sorted_->index(row, 0)).row();
+            if (source >= 0 && size_t(source) < chosen_.size() && chosen_[size_t(source)])
+                visibleChosen.select(sorted_->index(row, 0), sorted_->index(row, sorted_->columnCount() - 1));
+        }
+        selection->select(visibleChosen, QItemSelectionModel::ClearAndSelect);
+    }
+    updateEmptyText();
+    viewInternkundeKasseSelectionChanged();
+}
+
 void TfrmVelgInternkundeKasse::viewInternkundeKasseSelectionChanged() {
-    const int count = int(dbgInternkundeKasse_->selectionModel()->selectedRows().size());
+    const int count = chosenCount();
     stSelectedCount_->setText(QStringLiteral("%1 valgt").arg(count));
     stSelectedCount_->adjustSize();
     OKBtn_->setEnabled(count > 0);

@@ -1,19 +1,21 @@
 #pragma once
 
 #include <QDialog>
+#include <vector>
 
 #include "data/KasseCollection.h"
 #include "data/TillCatalogue.h"
 
+class QItemSelection;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QSortFilterProxyModel;
 class QTableView;
 class QFrame;
 
 namespace tamrik {
 
+class OfferedTillsFilter;
 class OfferedTillsModel;
 
 // "Velg avdelinger/kasser": the active tills of the catalogue in a grid
@@ -49,12 +51,18 @@ protected:
 private:
     void buildLayout();
     void viewInternkundeKasseSelectionChanged();
+    // Keeps the choice of every till, also of those the search hides.
+    void rememberChoice(const QItemSelection& selected, const QItemSelection& deselected);
+    // Narrows the grid to the search text and selects again the chosen
+    // tills the new search lets through.
+    void searchFor(const QString& text);
+    int chosenCount() const;
     void updateEmptyText();
     void spreadColumns();
 
     const TillCatalogue& catalogue_;
     OfferedTillsModel* model_;
-    QSortFilterProxyModel* sorted_;
+    OfferedTillsFilter* sorted_;
     QFrame* pnlTop_;
     QLabel* lblInstruction_;
     QLineEdit* edFilter_;
@@ -63,6 +71,8 @@ private:
     QLabel* stSelectedCount_;
     QPushButton* OKBtn_;
     QPushButton* CancelBtn_;
+    std::vector<bool> chosen_;  // by source row
+    bool searching_ = false;    // selection changes while searching are not the person's
     bool opened_ = false;
     bool centred_ = false;
 };

@@ -141,6 +141,47 @@ TEST_F(VelgInternkundeKasseTest, QuickFilterNarrowsTheList) {
     EXPECT_TRUE(widget<QLabel>("lblNoData")->isVisible());
 }
 
+// The search hides rows but keeps their choice: the count stays, OK hands
+// on the hidden tills too, and clearing the search shows them chosen again.
+TEST_F(VelgInternkundeKasseTest, SearchKeepsTheChoiceOfHiddenTills) {
+    std::vector<int> outside;  // rows outside Tromsø
+    for (int r = 0; r < grid()->model()->rowCount() && outside.size() < 3; ++r)
+        if (!cellText(r, OfferedTillsModel::Adresse).contains("Tromsø")) outside.push_back(r);
+    ASSERT_EQ(outside.size(), 3u);
+    QStringList chosenTills;
+    for (int row : outside) {
+        ctrlClick(row);
+        chosenTills << cellText(row, OfferedTillsModel::Avdeling) + "/" + cellText(row, OfferedTillsModel::Kassenr);
+    }
+    ASSERT_EQ(countText(), "3 valgt");
+
+    QLineEdit* filter = widget<QLineEdit>("edFilter");
+    QTest::keyClicks(filter, "Tromsø");
+    ASSERT_GT(grid()->model()->rowCount(), 0);
+    ASSERT_LT(grid()->model()->rowCount(), int(fleet.tills.size()) - 1);
+    EXPECT_EQ(countText(), "3 valgt");
+    EXPECT_TRUE(ok()->isEnabled());
+    EXPECT_EQ(dialog->chosenTills().count(), 3);
+
+    // Choosing a Tromsø till while searching adds to the hidden three.
+    ctrlClick(0);
+    EXPECT_EQ(countText(), "4 valgt");
+    const QString tromsoTill =
+        cellText(0, OfferedTillsModel::Avdeling) + "/" + cellText(0, OfferedTillsModel::Kassenr);
+
+    filter->clear();
+    EXPECT_EQ(countText(), "4 valgt");
+    QStringList selectedNow;
+    for (const QModelIndex& row : grid()->selectionModel()->selectedRows())
+        selectedNow << cellText(row.row(), OfferedTillsModel::Avdeling) + "/" +
+                           cellText(row.row(), OfferedTillsModel::Kassenr);
+    QStringList expected = chosenTills;
+    expected << tromsoTill;
+    selectedNow.sort();
+    expected.sort();
+    EXPECT_EQ(selectedNow, expected);
+}
+
 // Execute runs the modal loop: OK gives the chosen tills, Escape nothing.
 TEST_F(VelgInternkundeKasseTest, ExecuteReturnsTheChoiceOnOkAndNothingOnEscape) {
     dialog->hide();
