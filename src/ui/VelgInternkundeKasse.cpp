@@ -15,7 +15,9 @@
 #include <algorithm>
 
 #include "ui/OfferedTillsFilter.h"
+#include "ui/OfferedTillsHeader.h"
 #include "ui/OfferedTillsModel.h"
+#include "ui/ValueFilterPopup.h"
 
 namespace tamrik {
 
@@ -55,6 +57,11 @@ TfrmVelgInternkundeKasse::TfrmVelgInternkundeKasse(const TillCatalogue& catalogu
     sorted_->setSourceModel(model_);
 
     QTableView* view = dbgInternkundeKasse_;
+    auto* header = new OfferedTillsHeader(*sorted_, view);
+    view->setHorizontalHeader(header);
+    // The header is made clickable after it is set: setting it turns clicks off.
+    header->setSectionsClickable(true);
+    connect(header, &OfferedTillsHeader::filterButtonClicked, this, &TfrmVelgInternkundeKasse::showColumnFilter);
     view->setModel(sorted_);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -184,11 +191,34 @@ void TfrmVelgInternkundeKasse::rememberChoice(const QItemSelection& selected, co
 }
 
 void TfrmVelgInternkundeKasse::searchFor(const QString& text) {
+    narrow([this, text] { sorted_->setFilterFixedString(text); });
+}
+
+void TfrmVelgInternkundeKasse::showColumnFilter(int column, const QPoint& globalPos) {
+    std::optional<QSet<QString>> current;
+    if (sorted_->hasColumnFilter(column)) current = sorted_->columnFilter(column);
+    auto* popup = new ValueFilterPopup(
+        sorted_->valuesOf(column), current,
+        [this, column](const std::optional<QSet<QString>>& values) {
+            narrow([this, column, values] {
+                if (values)
+                    sorted_->setColumnFilter(column, *values);
+                else
+                    sorted_->clearColumnFilter(column);
+            });
+            dbgInternkundeKasse_->horizontalHeader()->viewport()->update();
+        },
+        this);
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    popup->popup(globalPos);
+}
+
+void TfrmVelgInternkundeKasse::narrow(const std::function<void()>& change) {
     QItemSelectionModel* selection = dbgInternkundeKasse_->selectionModel();
     {
         searching_ = true;
         const auto resume = qScopeGuard([this] { searching_ = false; });
-        sorted_->setFilterFixedString(text);
+        change();
         QItemSelection visibleChosen;
         for (int row = 0; row < sorted_->rowCount(); ++row) {
             const int source = sorted_->mapToSource(sorted_->index(row, 0)).row();

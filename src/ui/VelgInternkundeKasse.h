@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 #include <vector>
 
 #include "data/KasseCollection.h"
@@ -56,6 +57,11 @@ private:
     // Narrows the grid to the search text and selects again the chosen
     // tills the new search lets through.
     void searchFor(const QString& text);
+    // Opens a column's filter drop-down below its header.
+    void showColumnFilter(int column, const QPoint& globalPos);
+    // Runs a change of what the grid lets through, then selects again the
+    // chosen tills it shows.
+    void narrow(const std::function<void()>& change);
     int chosenCount() const;
     void updateEmptyText();
     void spreadColumns();

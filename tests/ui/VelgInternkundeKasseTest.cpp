@@ -1,7 +1,9 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -12,7 +14,10 @@
 #include "data/sql/Connection.h"
 #include "data/sql/SqliteDatabase.h"
 #include "fleet/DemoFleet.h"
+#include "ui/OfferedTillsFilter.h"
+#include "ui/OfferedTillsHeader.h"
 #include "ui/OfferedTillsModel.h"
+#include "ui/ValueFilterPopup.h"
 #include "ui/VelgInternkundeKasse.h"
 #include "ui/VelgInternkundeKasseChooser.h"
 
@@ -182,6 +187,40 @@ TEST_F(VelgInternkundeKasseTest, SearchKeepsTheChoiceOfHiddenTills) {
     EXPECT_EQ(selectedNow, expected);
 }
 
+// A column's filter drop-down, opened from the header's button, narrows the
+// grid to the checked values and keeps the choice of the rows it hides.
+TEST_F(VelgInternkundeKasseTest, ColumnFilterDropDownNarrowsAndKeepsTheChoice) {
+    int outside = -1;
+    for (int r = 0; r < grid()->model()->rowCount() && outside < 0; ++r)
+        if (cellText(r, OfferedTillsModel::Avdeling) != "10") outside = r;
+    ASSERT_GE(outside, 0);
+    ctrlClick(outside);
+    ASSERT_EQ(countText(), "1 valgt");
+
+    auto* header = qobject_cast<OfferedTillsHeader*>(grid()->horizontalHeader());
+    ASSERT_NE(header, nullptr);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      header->filterButtonRect(OfferedTillsModel::Avdeling).center());
+    auto* popup = dialog->findChild<ValueFilterPopup*>();
+    ASSERT_NE(popup, nullptr);
+    QListWidget* list = popup->list();
+    QStringList offered;
+    for (int i = 1; i < list->count(); ++i) offered << list->item(i)->text();
+    EXPECT_EQ(list->item(0)->text(), "(Alle)");
+    EXPECT_TRUE(offered.contains("10"));
+    EXPECT_EQ(offered.removeDuplicates(), 0);
+    EXPECT_LE(list->height(), list->sizeHintForRow(0) * ValueFilterPopup::kVisibleItems + 2 * list->frameWidth());
+
+    list->item(0)->setCheckState(Qt::Unchecked);  // (Alle) off: every value off
+    list->item(1 + int(offered.indexOf("10")))->setCheckState(Qt::Checked);
+    popup->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    ASSERT_GT(grid()->model()->rowCount(), 0);
+    for (int r = 0; r < grid()->model()->rowCount(); ++r)
+        EXPECT_EQ(cellText(r, OfferedTillsModel::Avdeling), "10");
+    EXPECT_EQ(countText(), "1 valgt") << "the hidden till stays chosen";
+    EXPECT_EQ(dialog->chosenTills().count(), 1);
+}
+
 // Execute runs the modal loop: OK gives the chosen tills, Escape nothing.
 TEST_F(VelgInternkundeKasseTest, ExecuteReturnsTheChoiceOnOkAndNothingOnEscape) {
     dialog->hide();
@@ -198,6 +237,33 @@ TEST_F(VelgInternkundeKasseTest, ExecuteReturnsTheChoiceOnOkAndNothingOnEscape) 
     QTimer::singleShot(0, dialog.get(), [this] { QTest::keyClick(grid(), Qt::Key_Escape); });
     EXPECT_FALSE(dialog->Execute(tills));
     EXPECT_TRUE(tills.isEmpty());
+}
+
+// A column offers at most a thousand values, in numeric order; the values
+// come from the rows the other columns' filters let through.
+TEST(OfferedTillsFilterTest, ValuesAreCappedSortedAndFollowTheOtherFilters) {
+    OfferedTillsModel model;
+    std::vector<OfferedTill> tills;
+    for (int i = 0; i < 1200; ++i)
+        tills.push_back({i, QString("Butikk"), i % 2 ? QString("Oslo") : QString("Bergen"), QString::number(i),
+                         QString("1"), QString::number(i)});
+    model.setTills(tills);
+    OfferedTillsFilter filter;
+    filter.setSourceModel(&model);
+    QStringList values = filter.valuesOf(OfferedTillsModel::Avdeling);
+    ASSERT_EQ(values.size(), OfferedTillsFilter::kMaxFilterValues);
+    EXPECT_EQ(values.mid(0, 3), (QStringList{"0", "1", "2"}));
+    EXPECT_EQ(values.back(), "999");
+
+    filter.setColumnFilter(OfferedTillsModel::Adresse, {"Oslo"});
+    EXPECT_EQ(filter.rowCount(), 600);
+    values = filter.valuesOf(OfferedTillsModel::Avdeling);
+    EXPECT_EQ(values.front(), "1");
+    EXPECT_EQ(filter.valuesOf(OfferedTillsModel::Adresse), (QStringList{"Bergen", "Oslo"})) << "its own filter aside";
+    filter.setColumnFilter(OfferedTillsModel::Adresse, {});
+    EXPECT_EQ(filter.rowCount(), 0) << "nothing checked lets nothing through";
+    filter.clearColumnFilter(OfferedTillsModel::Adresse);
+    EXPECT_EQ(filter.rowCount(), 1200);
 }
 
 TEST(VelgInternkundeKasseEmptyTest, EmptyCatalogueShowsNoDataAndOnlyCancelEnds) {
