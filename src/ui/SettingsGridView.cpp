@@ -193,7 +193,12 @@ void SettingsGridView::followTable(int recId) {
     // person made is kept while the current row is inside it; a current row
     // outside it (a filter switched, a new row added) becomes the selection.
     const bool highlighted = selectionModel()->isSelected(target);
-    if (target == currentIndex() && highlighted) return;
+    if (model_.recIdAt(currentIndex()) == recId) {
+        // Already on that row, maybe in another cell with an editor open:
+        // moving the cell would close the editor under its own delegate.
+        if (!highlighted) selectionModel()->select(target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        return;
+    }
     following_ = true;
     const auto flags = highlighted ? QItemSelectionModel::NoUpdate
                                    : QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;

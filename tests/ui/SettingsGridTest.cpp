@@ -112,7 +112,28 @@ TEST_F(SettingsGridTest, FocusedRowIsTheTablesCurrentRowBothWays) {
     EXPECT_EQ(table.currentRecId(), model().displayOrder().front());
 }
 
+// Qt's warnings while alive, for a test that must see none.
+class QtWarnings {
+public:
+    QtWarnings() : previous_(qInstallMessageHandler(&QtWarnings::record)) { seen().clear(); }
+    ~QtWarnings() { qInstallMessageHandler(previous_); }
+    QtWarnings(const QtWarnings&) = delete;
+    QtWarnings& operator=(const QtWarnings&) = delete;
+    QStringList text() const { return seen(); }
+
+private:
+    static QStringList& seen() {
+        static QStringList lines;
+        return lines;
+    }
+    static void record(QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type != QtDebugMsg && type != QtInfoMsg && !message.contains("propagateSizeHints")) seen() << message;
+    }
+    QtMessageHandler previous_;
+};
+
 TEST_F(SettingsGridTest, TypingANewValueSetsEndreAndColoursTheRow) {
+    const QtWarnings warnings;
     table.moveTo(b);  // opens its groups
     const QModelIndex cellIndex = model().indexOfRecId(b, col(SettingsField::NyVerdi));
     view().setCurrentIndex(cellIndex);
@@ -128,6 +149,7 @@ TEST_F(SettingsGridTest, TypingANewValueSetsEndreAndColoursTheRow) {
     EXPECT_EQ(model().indexOfRecId(b, col(SettingsField::NyVerdi)).data().toString(), "5");
     EXPECT_EQ(background(b), QColor(0xC3F5AF));
     EXPECT_TRUE(wb.IsDirty());
+    EXPECT_EQ(warnings.text(), QStringList()) << "no editor closed twice";
 }
 
 TEST_F(SettingsGridTest, OpeningAndLeavingANewValueCellWithoutTypingAssignsNothing) {
