@@ -1,5 +1,7 @@
 #include "ui/NyVerdiDlg.h"
 
+#include <algorithm>
+
 #include "support/Text.h"
 
 #include <QButtonGroup>
@@ -90,6 +92,7 @@ TfrmNyVerdiDlg::TfrmNyVerdiDlg(QWidget* parent)
     OKBtn_->setEnabled(false);
 
     buildLayout();
+    fixSize();
     applyTabOrder();
     edSeksjon_->setFocus();
 
@@ -153,7 +156,13 @@ void TfrmNyVerdiDlg::buildLayout() {
     page->setSpacing(24);
     page->addLayout(left);
     page->addLayout(buttons);
-    page->setSizeConstraint(QLayout::SetFixedSize);  // a fixed-size frame
+}
+
+void TfrmNyVerdiDlg::fixSize() {
+    // A fixed-size frame of the dialog's own size; larger only when a big
+    // font needs the room.
+    const QSize needed = layout()->minimumSize();
+    setFixedSize(std::max(kClientSize.width(), needed.width()), std::max(kClientSize.height(), needed.height()));
 }
 
 void TfrmNyVerdiDlg::applyTabOrder() {

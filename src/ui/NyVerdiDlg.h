@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QSize>
 #include <QString>
 
 class QCheckBox;
@@ -45,6 +46,8 @@ protected:
 
 private:
     void buildLayout();
+    void fixSize();
+    static constexpr QSize kClientSize{596, 388};
     void applyTabOrder();
     void edSeksjonPropertiesChange();
 

@@ -66,6 +66,9 @@ TfrmVelgInternkundeKasse::TfrmVelgInternkundeKasse(const TillCatalogue& catalogu
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->verticalHeader()->hide();
+    // Ordinary text rows: the style's default is tall enough for a third of the tills.
+    view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 4);
     view->setWordWrap(false);
     view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     view->horizontalHeader()->setHighlightSections(false);

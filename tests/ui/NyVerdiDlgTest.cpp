@@ -96,6 +96,8 @@ TEST_F(NyVerdiDlgTest, OpensEmptyOnTheSettingsFileWithAllTillsChecked) {
 }
 
 TEST_F(NyVerdiDlgTest, ShowsItsTextsAndTheTillGivenByTheCaller) {
+    EXPECT_EQ(dialog.size(), QSize(596, 388));
+    EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize()) << "a fixed-size frame";
     const QStringList texts = visibleTexts();
     for (const char* expected : {"Ny verdi legges til på:", "Avdeling:", "Kasse:", "Seksjon:",
                                  "Navn på verdi", "Verdi:", "12 Storgata 1", "3"})

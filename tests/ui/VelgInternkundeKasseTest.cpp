@@ -82,6 +82,7 @@ TEST_F(VelgInternkundeKasseTest, StartsWithNothingChosenAndTheCatalogueShown) {
         captions << grid()->model()->headerData(c, Qt::Horizontal).toString();
     EXPECT_EQ(captions, (QStringList{"Kundenr", "Navn", "Adresse", "Avdeling", "Kassenr"}));
     EXPECT_FALSE(widget<QLabel>("lblNoData")->isVisible());
+    EXPECT_LE(grid()->rowHeight(0), grid()->fontMetrics().height() + 6) << "ordinary text rows";
     EXPECT_EQ(widget<QLabel>("lblInstruction")->text(),
               "Velg de kassene som skal behandles. Bruk Ctrl og Shift for å markere flere");
     dialog->setMultiSelect(false);
