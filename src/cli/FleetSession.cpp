@@ -4,6 +4,7 @@
 #include "cli/ListChooser.h"
 #include "support/Text.h"
 #include "workbench/SettingsFileWriter.h"
+#include "workbench/TillRestore.h"
 #include "workbench/TillWorkflows.h"
 
 namespace tamrik::cli {
@@ -127,6 +128,27 @@ void FleetSession::update() {
     TillWorkflows workflows({workbench_, *catalogue_, configuration_, noChoice, grid_, host_, host_, applicationFolder_,
                              clock_});
     workflows.actiOppdaterEndringerExecute();
+}
+
+}  // namespace tamrik::cli
+
+namespace tamrik::cli {
+
+bool FleetSession::restore(const TillRef& till, const QString& fileName) {
+    try {
+        link_->history().entry(till.department, till.till, fileName);
+    } catch (const Error& e) {
+        throw UsageError(e.message());
+    }
+    ListChooser chooser(choose({till}));
+    TillList& tills = workbench_.memKasse();
+    catalogue_->BuildTillList(
+        chooser, tills, [this] { workbench_.memInnstilling().empty(); },
+        [this](const QString& text) { host_.ShowStatus(text); });
+    tills.first();
+    if (tills.eof()) throw UsageError(QStringLiteral("ukjent eller inaktiv kasse %1").arg(till.text()));
+    TillRestore restorer(*link_, host_, host_, applicationFolder_, configuration_.codePage);
+    return restorer.restore(tills.current(), fileName);
 }
 
 }  // namespace tamrik::cli

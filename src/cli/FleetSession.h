@@ -56,6 +56,10 @@ public:
     // How many tills are worked on at once (the configuration's Parallel unless set).
     void setParallel(int tills) { configuration_.parallel = tills; }
 
+    // Sends a kept file of the till's history back to it (TillRestore).
+    // False when a question was answered No.
+    bool restore(const TillRef& till, const QString& fileName);
+
     SettingsWorkbench& workbench() { return workbench_; }
     TableOrder& grid() { return grid_; }
 

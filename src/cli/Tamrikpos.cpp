@@ -5,6 +5,7 @@
 #include "cli/FleetSession.h"
 #include "cli/TableExport.h"
 #include "cli/UnifiedDiff.h"
+#include "data/TillHistory.h"
 #include "support/AtomicFile.h"
 #include "data/Configuration.h"
 #include "support/Text.h"
@@ -26,6 +27,8 @@ const char* const kProgramHelp =
     "  fetch [--till AVD/KASSE]... henter innstillingene og skriver dem ut\n"
     "  plan ENDRINGER.csv          viser hva hver kasse ville fått, lagrer ingenting\n"
     "  apply ENDRINGER.csv         sender kassene de nye filene\n"
+    "  history AVD/KASSE           filene som er hentet fra og sendt til kassen\n"
+    "  restore AVD/KASSE FIL       sender en lagret fil tilbake til kassen\n"
     "\n"
     "Samme konfigurasjonsfil (TamrikPosManager.ini), mappe, tmp.ini og IniFiles\\\n"
     "som vinduet. Logglinjene skrives til standard feil.\n"
@@ -85,6 +88,21 @@ const char* const kApplyHelp =
     "BO_STATUS 2 (\"Umiddelbar virkning\": TamrikPOS startes på nytt). Første feil\n"
     "stopper oppdateringen.\n";
 
+const char* const kHistoryHelp =
+    "Bruk: tamrikpos history AVD/KASSE\n"
+    "\n"
+    "Filene som er hentet fra og sendt til kassen, byte for byte i\n"
+    "IniFiles\\historikk\\<avd>_<kasse>\\, eldste først: filnavn, tid og hentet/sendt.\n"
+    "Filer eldre enn HistoryDays (standard 90 dager) slettes.\n";
+
+const char* const kRestoreHelp =
+    "Bruk: tamrikpos restore AVD/KASSE FIL [--immediate] [--yes]\n"
+    "\n"
+    "Sender en lagret fil (se tamrikpos history) tilbake som kassens nye\n"
+    "TamrikPOS.ini, uendret, som \"Oppdater endringer...\" sender en fil: spør (uten\n"
+    "--yes), lokal kopi i IniFiles, logg, og med --immediate BO_STATUS 2. En fil\n"
+    "uten innstillinger sendes ikke.\n";
+
 struct Invocation {
     QString command;
     bool help = false;
@@ -92,6 +110,8 @@ struct Invocation {
     ExportFormat format = ExportFormat::Csv;
     QString outputFile;
     QString changeFile;
+    std::optional<TillRef> historyTill;  // history, restore
+    QString historyFile;                 // restore
     bool immediate = false;
     bool yes = false;
     std::optional<int> parallel;
@@ -102,11 +122,14 @@ QString helpOf(const QString& command) {
     if (command == u"fetch") return QString::fromUtf8(kFetchHelp);
     if (command == u"plan") return QString::fromUtf8(kPlanHelp) + QString::fromUtf8(kChangeFileHelp);
     if (command == u"apply") return QString::fromUtf8(kApplyHelp) + QString::fromUtf8(kChangeFileHelp);
+    if (command == u"history") return QString::fromUtf8(kHistoryHelp);
+    if (command == u"restore") return QString::fromUtf8(kRestoreHelp);
     return QString::fromUtf8(kProgramHelp);
 }
 
 bool isCommand(const QString& word) {
-    return word == u"tills" || word == u"fetch" || word == u"plan" || word == u"apply";
+    return word == u"tills" || word == u"fetch" || word == u"plan" || word == u"apply" || word == u"history" ||
+           word == u"restore";
 }
 
 Invocation parse(const QStringList& args) {
@@ -120,10 +143,11 @@ Invocation parse(const QStringList& args) {
     }
     if (!isCommand(inv.command)) throw UsageError(QStringLiteral("ukjent kommando '%1'").arg(inv.command));
 
-    const bool selects = inv.command != u"tills";
+    const bool kept = inv.command == u"history" || inv.command == u"restore";
+    const bool selects = inv.command != u"tills" && !kept;
     const bool exports = inv.command == u"tills" || inv.command == u"fetch";
     const bool changes = inv.command == u"plan" || inv.command == u"apply";
-    const bool applies = inv.command == u"apply";
+    const bool applies = inv.command == u"apply" || inv.command == u"restore";
     QStringList positional;
     for (qsizetype i = 1; i < args.size(); ++i) {
         QString arg = args[i];
@@ -173,6 +197,14 @@ Invocation parse(const QStringList& args) {
     if (changes) {
         if (positional.size() != 1) throw UsageError(QStringLiteral("%1 trenger én endringsfil").arg(inv.command));
         inv.changeFile = positional.front();
+    } else if (kept) {
+        const qsizetype wanted = inv.command == u"history" ? 1 : 2;
+        if (positional.size() != wanted)
+            throw UsageError(inv.command == u"history" ? QStringLiteral("history trenger AVD/KASSE")
+                                                       : QStringLiteral("restore trenger AVD/KASSE og FIL"));
+        inv.historyTill = TillRef::parse(positional.front());
+        if (!inv.historyTill) throw UsageError(QStringLiteral("'%1' er ikke AVD/KASSE").arg(positional.front()));
+        if (wanted == 2) inv.historyFile = positional.back();
     } else if (!positional.isEmpty()) {
         throw UsageError(QStringLiteral("uventet argument '%1'").arg(positional.front()));
     }
@@ -223,6 +255,8 @@ int Tamrikpos::run(const QStringList& arguments) {
         return ExitBadUsage;
     }
 
+    if (inv.command == u"history") return listHistory(*inv.historyTill);
+
     ConsoleHost host(err_, in_, clock_);
     host.setAssumeYes(inv.yes);
     host.setImmediateEffect(inv.immediate);
@@ -262,6 +296,18 @@ int Tamrikpos::run(const QStringList& arguments) {
             writeRecords({"department", "department_name", "till"}, records, inv.format, *out);
             closeOutput();
             return ExitAllDone;
+        }
+
+        if (inv.command == u"restore") {
+            bool sent = false;
+            try {
+                sent = session.restore(*inv.historyTill, inv.historyFile);
+            } catch (const UsageError& e) {
+                err_ << "tamrikpos: " << e.message() << '\n';
+                return ExitBadUsage;
+            }
+            if (!sent) err_ << "tamrikpos: avbrutt, ingenting er sendt\n";
+            return sent ? ExitAllDone : ExitTillFailed;
         }
 
         std::vector<TKasseItem> chosen;
@@ -351,6 +397,22 @@ int Tamrikpos::run(const QStringList& arguments) {
         return ExitTillFailed;
     } catch (const std::exception& e) {
         complain(QString::fromLocal8Bit(e.what()));
+        return ExitTillFailed;
+    }
+}
+
+int Tamrikpos::listHistory(const TillRef& till) {
+    try {
+        const Configuration configuration =
+            Configuration::load(applicationFolder_ + QLatin1String(Configuration::kFileName));
+        const TillHistory history(applicationFolder_, configuration.historyDays, clock_);
+        for (const HistoryEntry& entry : history.entries(till.department, till.till))
+            out_ << entry.fileName << "  " << entry.time.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) << "  "
+                 << historyDirectionName(entry.direction) << '\n';
+        out_.flush();
+        return ExitAllDone;
+    } catch (const Error& e) {
+        err_ << "tamrikpos: " << e.message() << '\n';
         return ExitTillFailed;
     }
 }

@@ -7,6 +7,8 @@
 
 namespace tamrik::cli {
 
+struct TillRef;
+
 enum ExitCode : int {
     ExitAllDone = 0,
     ExitTillFailed = 1,  // some till failed (each named), or nothing was sent
@@ -34,6 +36,7 @@ public:
 private:
     // One line "tamrikpos: <message>" on `err`, control characters escaped.
     void complain(const QString& message);
+    int listHistory(const TillRef& till);
 
     QString applicationFolder_;
     QTextStream& out_;

@@ -45,6 +45,17 @@ bool carriesTheFileFormat(const QByteArray& name) {
     return !encoder.hasError() && ascii == everyByte.left(128);
 }
 
+int parseHistoryDays(const QString& value) {
+    const QString v = value.trimmed();
+    if (v.isEmpty()) return 90;
+    bool isNumber = false;
+    const int days = v.toInt(&isNumber);
+    if (!isNumber || days < 0)
+        throw Error(QStringLiteral("Ugyldig verdi for HistoryDays i %1: \"%2\" (antall dager, 0 beholder alt)")
+                        .arg(QLatin1String(Configuration::kFileName), value));
+    return days;
+}
+
 }  // namespace
 
 QString Configuration::codePageName(const QString& value) {
@@ -93,6 +104,7 @@ Configuration Configuration::load(const QString& filePath) {
     c.codePage = codePageName(file.value(kSection, u"CodePage"));
     c.parallel = parallelFrom(file.value(kSection, u"Parallel"),
                               QStringLiteral("Parallel i %1").arg(QLatin1String(kFileName)));
+    c.historyDays = parseHistoryDays(file.value(kSection, u"HistoryDays"));
     return c;
 }
 

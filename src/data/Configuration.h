@@ -22,6 +22,8 @@ namespace tamrik {
 //               1252; single-byte pages and UTF-8 only
 //   Parallel    how many tills the fetch and the update work on at once,
 //               1 to 256; default 16; 1 visits one till after another
+//   HistoryDays days to keep the files fetched from and sent to each till
+//               (IniFiles/historikk/); default 90, 0 keeps them all
 struct Configuration {
     static constexpr const char* kFileName = "TamrikPosManager.ini";
     static constexpr int kTillTimeoutSeconds = 6;
@@ -36,8 +38,9 @@ struct Configuration {
     QString odbcDriver;
     QString codePage = QStringLiteral("windows-1252");  // a name QStringEncoder/-Decoder accept
     int parallel = kDefaultParallel;
+    int historyDays = 90;
 
-    // Reads the file; throws tamrik::Error for a Driver or CodePage value
+    // Reads the file; throws tamrik::Error for a Driver, CodePage or HistoryDays value
     // that this program does not know.
     static Configuration load(const QString& filePath);
     // The file in ApplicationFolder().

@@ -28,7 +28,8 @@ TillLink::TillLink(const Configuration& configuration, const QString& applicatio
       codePage_(configuration.codePage),
       scratchFile_(applicationFolder + QLatin1String(kScratchFileName)),
       showStatus_(std::move(showStatus)),
-      connection_(base_) {}
+      connection_(base_),
+      history_(applicationFolder, configuration.historyDays) {}
 
 void TillLink::showStatus(const QString& text) const {
     if (showStatus_) showStatus_(text);
@@ -36,6 +37,8 @@ void TillLink::showStatus(const QString& text) const {
 
 void TillLink::ConnectToTill(const TillRow& till) {
     connection_.close();
+    department_ = till.departmentForMessages();
+    till_ = till.tillForMessages();
     showStatus(QStringLiteral("Kobler til kasse %1 på avdeling %2 ...")
                    .arg(till.tillForMessages(), till.departmentForMessages()));
 
@@ -67,6 +70,7 @@ QStringList TillLink::FetchSettingsFile() {
     const QByteArray bytes = query.isNull(QStringLiteral("BO_OBJECT")) ? QByteArray()
                                                                         : query.bytes(QStringLiteral("BO_OBJECT"));
     writeScratchFile(bytes);
+    history_.keep(department_, till_, HistoryDirection::Fetched, bytes);
     return SettingsFileBytes::decode(bytes, codePage_);
 }
 
@@ -119,6 +123,7 @@ qint64 TillLink::StoreEncodedSettingsFile(const QByteArray& bytes, bool immediat
     query.setBytes(QStringLiteral("BO_OBJECT"), bytes);
     query.post();
     transaction.commit();
+    history_.keep(department_, till_, HistoryDirection::Sent, bytes);
     return id;
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "data/Configuration.h"
+#include "data/TillHistory.h"
 #include "data/TillList.h"
 #include "data/sql/Connection.h"
 
@@ -24,8 +25,9 @@ using StatusSink = std::function<void(const QString&)>;
 //
 // Every file that passes is also written to the scratch file "tmp.ini" in
 // the application folder (atomically, so a reader never sees half a file),
-// but the data itself travels in memory. The till password never appears in
-// a status text or an error text we compose.
+// but the data itself travels in memory. Every file fetched and every file
+// stored is kept in the till's history (TillHistory). The till password never
+// appears in a status text or an error text we compose.
 class TillLink {
 public:
     TillLink(const Configuration& configuration, const QString& applicationFolder, StatusSink showStatus);
@@ -68,6 +70,7 @@ public:
     const sql::ConnectionSettings& connectionSettings() const { return connection_.settings(); }
     sql::Connection& connection() { return connection_; }
     QString scratchFilePath() const { return scratchFile_; }
+    const TillHistory& history() const { return history_; }
 
     static constexpr const char* kScratchFileName = "tmp.ini";
     static constexpr const char* kSettingsFileType = "TAMRIKPOS.INI";
@@ -81,6 +84,9 @@ private:
     const QString scratchFile_;
     const StatusSink showStatus_;
     sql::Connection connection_;
+    TillHistory history_;
+    QString department_;  // of the till connected last, trimmed
+    QString till_;
     sql::Provider provider_ = sql::Provider::prSQL;
     TAuthMethod sourceAuthMethod_ = TAuthMethod::amSQL;
 };

@@ -1,5 +1,6 @@
 #include "workbench/SettingsFileWriter.h"
 
+#include "data/TillFileNames.h"
 #include "support/AtomicFile.h"
 #include "support/Error.h"
 #include "support/Text.h"
@@ -95,42 +96,8 @@ QStringList buildSettingsFile(const std::vector<const SettingsRow*>& rowsInOrder
     return lines;
 }
 
-namespace {
-
-// "%" and the two hex digits of each UTF-8 byte of `text`.
-QString percentEncoded(const QString& text) {
-    QString out;
-    for (const char byte : text.toUtf8()) out += u'%' + QString::number(uchar(byte), 16).rightJustified(2, u'0').toUpper();
-    return out;
-}
-
-// A number as part of a file name, one-to-one: letters, digits, blanks,
-// "-" and "." stay; every other character, "_" (the separator) and "%"
-// included, becomes "%" and the hex of its UTF-8 bytes ("/" is "%2F"); a
-// stray half of a surrogate pair becomes "%u" and its four hex digits.
-QString fileNamePart(const QString& part) {
-    QString out;
-    out.reserve(part.size());
-    for (qsizetype i = 0; i < part.size(); ++i) {
-        const QChar c = part[i];
-        if (c.isHighSurrogate() && i + 1 < part.size() && part[i + 1].isLowSurrogate()) {
-            const QString pair = part.mid(i++, 2);
-            out += QChar::isLetterOrNumber(QChar::surrogateToUcs4(pair[0], pair[1])) ? pair : percentEncoded(pair);
-        } else if (c.isSurrogate()) {
-            out += QStringLiteral("%u") + QString::number(c.unicode(), 16).toUpper();
-        } else if (c.isLetterOrNumber() || c == u' ' || c == u'-' || c == u'.') {
-            out += c;
-        } else {
-            out += percentEncoded(QString(c));
-        }
-    }
-    return out;
-}
-
-}  // namespace
-
 QString localCopyFileName(const QString& avdelingsnummer, const QString& kassenummer) {
-    return QStringLiteral("TamrikPOS_%1_%2.ini").arg(fileNamePart(avdelingsnummer), fileNamePart(kassenummer));
+    return QStringLiteral("TamrikPOS_%1.ini").arg(tillFileKey(avdelingsnummer, kassenummer));
 }
 
 SettingsFileWriter::SettingsFileWriter(SettingsWorkbench& workbench, GridOrder& grid, ActivityLog& log,
@@ -175,7 +142,7 @@ QStringList SettingsFileWriter::buildTillFile() {
 }
 
 void SettingsFileWriter::recordSent(const TillRow& till, const QByteArray& bytes) const {
-    saveLocalCopy(till, bytes);
+    saveLocalCopy(applicationFolder_, till, bytes);
     // The department as stored, the till trimmed.
     log_.AddToLog(QStringLiteral("Sendt ny TamrikPOS.ini fil avd. %1 kasse %2")
                       .arg(till.Ik_Avdelingsnummer, till.tillForMessages()),
@@ -195,8 +162,8 @@ void SettingsFileWriter::checkBeforeSending(const TillRow& till, const QByteArra
                         .arg(tillInMessages(till.Ik_Avdelingsnummer, till.Ik_Kassenummer), *difference));
 }
 
-void SettingsFileWriter::saveLocalCopy(const TillRow& till, const QByteArray& bytes) const {
-    const QString folder = applicationFolder_ + QStringLiteral("IniFiles/");
+void saveLocalCopy(const QString& applicationFolder, const TillRow& till, const QByteArray& bytes) {
+    const QString folder = applicationFolder + QStringLiteral("IniFiles/");
     if (!QDir().mkpath(folder)) throw Error(QStringLiteral("Kan ikke opprette mappen %1").arg(folder));
     // Written whole or not at all: a crash or a full disk never leaves half a
     // copy, nor an empty one in place of the last good one.

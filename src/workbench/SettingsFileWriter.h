@@ -30,6 +30,10 @@ QStringList buildSettingsFile(const std::vector<const SettingsRow*>& rowsInOrder
 // "_" and "%" included, becomes "%" and its UTF-8 bytes in hex.
 QString localCopyFileName(const QString& avdelingsnummer, const QString& kassenummer);
 
+// Keeps `bytes` as the till's local copy in IniFiles/ of the application
+// folder, replacing the earlier one, written whole or not at all.
+void saveLocalCopy(const QString& applicationFolder, const TillRow& till, const QByteArray& bytes);
+
 // Builds the current till's new settings file from the settings table, hands
 // it to the till, keeps a local copy under IniFiles/ of the application folder
 // and logs the result (WriteTillSettings).
@@ -67,8 +71,6 @@ public:
     void recordSent(const TillRow& till, const QByteArray& bytes) const;
 
 private:
-    void saveLocalCopy(const TillRow& till, const QByteArray& bytes) const;
-
     SettingsWorkbench& wb_;
     GridOrder& grid_;
     ActivityLog& log_;

@@ -7,6 +7,7 @@
 #include "fleet/HeldTill.h"
 #include "testsupport/FleetFixtures.h"
 #include "fleet/TillSimulator.h"
+#include "data/TillHistory.h"
 #include "support/Error.h"
 
 #include <QDir>
@@ -105,6 +106,28 @@ protected:
         ASSERT_EQ(c.execute(sql, parameters), 1);
     }
 
+    QStringList localCopies() const { return QDir(appFolder + "IniFiles").entryList({"*.ini"}, QDir::Files); }
+
+    // The published file of a till (direction 1, status 0).
+    QByteArray publishedFile(const tools::FleetTill& t) const {
+        sql::Connection c(tamrik::testing::tillDatabase(fleet, t));
+        c.open();
+        sql::Query q(c, "SELECT BO_OBJECT FROM BinaryObject WHERE BO_DIRECTION = 1 AND BO_STATUS = 0 AND "
+                        "BO_TYPE = 'TAMRIKPOS.INI'");
+        q.open();
+        return q.isEmpty() ? QByteArray() : q.bytes("BO_OBJECT");
+    }
+
+    // `history`'s lines for a till: name, time, direction.
+    std::vector<QStringList> historyOf(const tools::FleetTill& t) {
+        const Result r = run({"history", ref(t)});
+        EXPECT_EQ(r.code, ExitAllDone) << r.err.toStdString();
+        std::vector<QStringList> lines;
+        for (const QString& line : r.out.split('\n', Qt::SkipEmptyParts))
+            lines.push_back(line.split(QRegularExpression("  +")));
+        return lines;
+    }
+
     bool nothingWritten() const {
         return !QFileInfo::exists(appFolder + "IniFiles") && !QFileInfo::exists(appFolder + "tmp.ini");
     }
@@ -165,7 +188,7 @@ TEST_F(TamrikposTest, PlanShowsEachTillsDiffForEveryActionAndStoresNothing) {
     EXPECT_TRUE(pe.filter(QRegularExpression("^\\+")).isEmpty()) << pe.join('\n').toStdString();
 
     EXPECT_TRUE(r.err.contains("Starter henting av TamrikPOS.ini fra kasser."));
-    EXPECT_FALSE(QFileInfo::exists(appFolder + "IniFiles"));
+    EXPECT_TRUE(localCopies().isEmpty());
     EXPECT_TRUE(leftFiles(a).empty());
 }
 
@@ -246,7 +269,7 @@ TEST_F(TamrikposTest, AnsweringNoSendsNothing) {
     EXPECT_EQ(r.code, ExitTillFailed);
     EXPECT_TRUE(r.err.contains("avbrutt"));
     EXPECT_TRUE(leftFiles(a).empty());
-    EXPECT_FALSE(QFileInfo::exists(appFolder + "IniFiles"));
+    EXPECT_TRUE(localCopies().isEmpty());
 }
 
 TEST_F(TamrikposTest, BadChangeFilesAndCommandLinesFailWith2AndTouchNothing) {
@@ -510,9 +533,92 @@ TEST_F(TamrikposTest, TillsListsTheActiveTillsAndHelpAnswersEveryCommand) {
     const auto& inactive = tillOf(tools::TillCase::Inactive);
     for (const QString& line : lines)
         EXPECT_FALSE(line.startsWith(inactive.avdelingsnummer + ",") && line.endsWith("," + inactive.kassenummer));
-    for (const QString& command : {"", "tills", "fetch", "plan", "apply"}) {
+    for (const QString& command : {"", "tills", "fetch", "plan", "apply", "history", "restore"}) {
         const Result help = run(command.isEmpty() ? QStringList{"--help"} : QStringList{command, "--help"});
         EXPECT_EQ(help.code, ExitAllDone);
         EXPECT_TRUE(help.out.contains("Bruk: tamrikpos")) << command.toStdString();
     }
+}
+
+TEST_F(TamrikposTest, HistoryKeepsEveryFileFetchedAndSentAndRestoreSendsAKeptFileBack) {
+    const auto& a = tillOf(tools::TillCase::Utf8Bom, 0);
+    const QByteArray published = publishedFile(a);
+    ASSERT_FALSE(published.isEmpty());
+    EXPECT_TRUE(historyOf(a).empty());
+
+    ASSERT_EQ(run({"fetch", "--till", ref(a)}).code, ExitAllDone);
+    std::vector<QStringList> kept = historyOf(a);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].size(), 3);
+    EXPECT_EQ(kept[0].back(), "hentet");
+    const QString fetchedFile = kept[0].front();
+
+    const QString changes = writeChanges("till,section,setting,action,value\n*,Printer,Navn,set,Ny skriver\n");
+    ASSERT_EQ(run({"apply", changes, "--till", ref(a), "--yes"}).code, ExitAllDone);
+    kept = historyOf(a);
+    ASSERT_EQ(kept.size(), 3u);
+    EXPECT_EQ(kept[1].back(), "hentet");
+    EXPECT_EQ(kept[2].back(), "sendt");
+    const QString historyFolder = appFolder + "IniFiles/historikk/" + a.avdelingsnummer + "_" + a.kassenummer + "/";
+    auto bytesOf = [&](const QString& name) {
+        QFile f(historyFolder + name);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+        return f.readAll();
+    };
+    EXPECT_EQ(bytesOf(fetchedFile), published);
+    EXPECT_EQ(bytesOf(kept[1].front()), published);
+    ASSERT_EQ(leftFiles(a).size(), 1u);
+    EXPECT_EQ(bytesOf(kept[2].front()), leftFiles(a)[0].bytes);
+    EXPECT_NE(leftFiles(a)[0].bytes, published);
+
+    const Result restored = run({"restore", ref(a), fetchedFile, "--yes"});
+    ASSERT_EQ(restored.code, ExitAllDone) << restored.err.toStdString();
+    EXPECT_TRUE(restored.err.contains("Vil du sende " + fetchedFile + " tilbake til avd. " + a.avdelingsnummer));
+    EXPECT_TRUE(restored.err.contains("Sendt ny TamrikPOS.ini fil avd. " + a.avdelingsnummer + " kasse " + a.kassenummer));
+    ASSERT_EQ(leftFiles(a).size(), 1u);
+    EXPECT_EQ(leftFiles(a)[0].bytes, published);
+    EXPECT_EQ(leftFiles(a)[0].status, 0);
+    kept = historyOf(a);
+    ASSERT_EQ(kept.size(), 4u);
+    EXPECT_EQ(kept[3].back(), "sendt");
+    EXPECT_EQ(bytesOf(kept[3].front()), published);
+    QFile copy(appFolder + "IniFiles/TamrikPOS_" + a.avdelingsnummer + "_" + a.kassenummer + ".ini");
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), published);
+}
+
+TEST_F(TamrikposTest, RestoreRefusesUnknownAndEmptyFilesAndSendsNothingOnNo) {
+    const auto& a = tillOf(tools::TillCase::Ordinary, 0);
+    ASSERT_EQ(run({"fetch", "--till", ref(a)}).code, ExitAllDone);
+    const QString fetchedFile = historyOf(a).at(0).front();
+    const TillHistory history(appFolder);
+    const QString commentsOnly =
+        history.keep(a.avdelingsnummer, a.kassenummer, HistoryDirection::Fetched, "; tom\r\n[Kasse]\r\n#x=1\r\n")
+            .fileName;
+
+    struct Case {
+        QStringList args;
+        QString input;
+        int code;
+        QString message;
+    };
+    const Case cases[] = {
+        {{"restore", ref(a), "20200101-000000-000_sendt.ini", "--yes"}, {}, ExitBadUsage, "er ikke en lagret fil"},
+        {{"restore", ref(a), "../../TamrikPosManager.ini", "--yes"}, {}, ExitBadUsage, "er ikke en lagret fil"},
+        {{"restore", "99/9", fetchedFile, "--yes"}, {}, ExitBadUsage, "er ikke en lagret fil"},
+        {{"restore", ref(a), commentsOnly, "--yes"}, {}, ExitTillFailed, "har ingen innstillinger"},
+        {{"restore", ref(a), fetchedFile}, "n\n", ExitTillFailed, "avbrutt"},
+        {{"restore", ref(a), fetchedFile, "--immediate"}, "j\nn\n", ExitTillFailed, "avbrutt"},
+        {{"restore", ref(a)}, {}, ExitBadUsage, "restore trenger AVD/KASSE og FIL"},
+        {{"history", "10"}, {}, ExitBadUsage, "'10' er ikke AVD/KASSE"},
+        {{"history", ref(a), "--yes"}, {}, ExitBadUsage, "ukjent valg '--yes'"},
+    };
+    for (const Case& c : cases) {
+        const Result r = run(c.args, c.input);
+        EXPECT_EQ(r.code, c.code) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+    }
+    EXPECT_TRUE(leftFiles(a).empty());
+    EXPECT_TRUE(localCopies().isEmpty());
+    EXPECT_EQ(historyOf(a).size(), 2u);
 }

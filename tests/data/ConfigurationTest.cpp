@@ -118,3 +118,28 @@ TEST_F(ConfigurationTest, ParallelTakesAWholeNumberOfTillsAndSaysWhichKeyIsWrong
 
 }  // namespace
 }  // namespace tamrik
+
+namespace tamrik {
+namespace {
+
+TEST_F(ConfigurationTest, HistoryDaysIsANumberOfDaysOrAnError) {
+    struct Case {
+        QByteArray line;
+        std::optional<int> days;  // empty: refused
+    };
+    const Case cases[] = {
+        {"", 90}, {"HistoryDays=", 90}, {"HistoryDays= 30 ", 30}, {"HistoryDays=0", 0},
+        {"HistoryDays=-1", std::nullopt}, {"HistoryDays=ninety", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const QString path = write("[General]\n" + c.line + "\n");
+        if (c.days) {
+            EXPECT_EQ(Configuration::load(path).historyDays, *c.days) << c.line.constData();
+        } else {
+            EXPECT_THROW(Configuration::load(path), Error) << c.line.constData();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tamrik

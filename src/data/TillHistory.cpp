@@ -1,0 +1,130 @@
+#include "data/TillHistory.h"
+
+#include "data/TillFileNames.h"
+#include "support/AtomicFile.h"
+#include "support/Error.h"
+#include "support/Text.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <algorithm>
+#include <optional>
+
+namespace tamrik {
+
+namespace {
+
+constexpr char16_t kTimeFormat[] = u"yyyyMMdd-HHmmss-zzz";
+
+// "<time>_<direction>[-<n>].ini"; n tells apart files kept within one millisecond.
+const QRegularExpression& namePattern() {
+    static const QRegularExpression pattern(
+        QStringLiteral("^(\\d{8}-\\d{6}-\\d{3})_(hentet|sendt)(?:-([1-9]\\d{0,5}))?\\.ini$"));
+    return pattern;
+}
+
+struct ParsedName {
+    HistoryEntry entry;
+    int sequence = 0;
+};
+
+std::optional<ParsedName> parseName(const QString& fileName) {
+    const QRegularExpressionMatch m = namePattern().match(fileName);
+    if (!m.hasMatch()) return std::nullopt;
+    const QDateTime time = QDateTime::fromString(m.captured(1), QString::fromUtf16(kTimeFormat));
+    if (!time.isValid()) return std::nullopt;
+    ParsedName parsed;
+    parsed.entry.fileName = fileName;
+    parsed.entry.time = time;
+    parsed.entry.direction = m.captured(2) == u"sendt" ? HistoryDirection::Sent : HistoryDirection::Fetched;
+    parsed.sequence = m.captured(3).isEmpty() ? 0 : m.captured(3).toInt();
+    return parsed;
+}
+
+std::vector<ParsedName> parsedEntries(const QString& folder) {
+    std::vector<ParsedName> found;
+    const QDir dir(folder);
+    if (!dir.exists()) return found;
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden)) {
+        if (auto parsed = parseName(name)) found.push_back(std::move(*parsed));
+    }
+    std::sort(found.begin(), found.end(), [](const ParsedName& a, const ParsedName& b) {
+        if (a.entry.time != b.entry.time) return a.entry.time < b.entry.time;
+        return a.sequence < b.sequence;
+    });
+    return found;
+}
+
+}  // namespace
+
+QString historyDirectionName(HistoryDirection direction) {
+    return direction == HistoryDirection::Sent ? QStringLiteral("sendt") : QStringLiteral("hentet");
+}
+
+TillHistory::TillHistory(QString applicationFolder, int keepDays, std::function<QDateTime()> clock)
+    : applicationFolder_(std::move(applicationFolder)), keepDays_(keepDays), clock_(std::move(clock)) {}
+
+QString TillHistory::folderOf(const QString& department, const QString& till) const {
+    return applicationFolder_ + QStringLiteral("IniFiles/") + QLatin1String(kFolderName) + u'/' +
+           tillFileKey(text::trimmed(department), text::trimmed(till)) + u'/';
+}
+
+HistoryEntry TillHistory::keep(const QString& department, const QString& till, HistoryDirection direction,
+                               const QByteArray& bytes) const {
+    const QString folder = folderOf(department, till);
+    if (!QDir().mkpath(folder)) throw Error(QStringLiteral("Kan ikke opprette mappen %1").arg(folder));
+
+    const QDateTime now = clock_();
+    const QString stem = now.toString(QString::fromUtf16(kTimeFormat)) + u'_' + historyDirectionName(direction);
+    QString name = stem + QStringLiteral(".ini");
+    for (int n = 2; QFile::exists(folder + name); ++n) name = stem + QStringLiteral("-%1.ini").arg(n);
+    writeFileAtomically(folder + name, bytes);
+    prune(department, till);
+
+    HistoryEntry entry;
+    entry.fileName = name;
+    entry.time = now;
+    entry.direction = direction;
+    return entry;
+}
+
+std::vector<HistoryEntry> TillHistory::entries(const QString& department, const QString& till) const {
+    std::vector<HistoryEntry> list;
+    for (ParsedName& parsed : parsedEntries(folderOf(department, till))) list.push_back(std::move(parsed.entry));
+    return list;
+}
+
+HistoryEntry TillHistory::entry(const QString& department, const QString& till, const QString& fileName) const {
+    const auto parsed = parseName(fileName);
+    const QString path = folderOf(department, till) + fileName;
+    if (!parsed || !QFile::exists(path))
+        throw Error(QStringLiteral("%1 er ikke en lagret fil for avd. %2 kasse %3")
+                        .arg(fileName, text::trimmed(department), text::trimmed(till)));
+    return parsed->entry;
+}
+
+QByteArray TillHistory::read(const QString& department, const QString& till, const QString& fileName) const {
+    entry(department, till, fileName);
+    QFile file(folderOf(department, till) + fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("Kan ikke lese filen %1: %2").arg(file.fileName(), file.errorString()));
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw Error(QStringLiteral("Kan ikke lese filen %1: %2").arg(file.fileName(), file.errorString()));
+    return bytes;
+}
+
+int TillHistory::prune(const QString& department, const QString& till) const {
+    if (keepDays_ <= 0) return 0;
+    const QString folder = folderOf(department, till);
+    const QDateTime oldestKept = clock_().addDays(-keepDays_);
+    int removed = 0;
+    for (const ParsedName& parsed : parsedEntries(folder)) {
+        if (parsed.entry.time >= oldestKept) break;
+        if (QFile::remove(folder + parsed.entry.fileName)) ++removed;
+    }
+    return removed;
+}
+
+}  // namespace tamrik

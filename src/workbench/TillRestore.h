@@ -1,0 +1,38 @@
+#pragma once
+
+#include "data/TillLink.h"
+#include "data/TillList.h"
+#include "workbench/Prompts.h"
+#include "workbench/WorkflowHost.h"
+
+namespace tamrik {
+
+// Sends a file kept in a till's history back to it as its new settings file,
+// byte for byte, the way an update sends a file: the same questions, the
+// same store (a new BO_ID, status 2 under "Umiddelbar virkning"), the local
+// copy, the log line "Sendt ny TamrikPOS.ini fil ..." and a new entry in the
+// history. A file in which the till would find no setting is never sent: it
+// would wipe the till's whole configuration.
+class TillRestore {
+public:
+    TillRestore(TillLink& link, Prompts& prompts, WorkflowHost& host, QString applicationFolder, QString codePage);
+
+    // Returns false when a question was answered No: nothing was sent.
+    // Failures go on to the caller after the status line is cleared.
+    bool restore(const TillRow& till, const QString& fileName);
+
+    // Throws when the kept file holds no setting the till would read.
+    void checkRestorable(const QByteArray& bytes, const QString& fileName, const TillRow& till) const;
+
+private:
+    TillLink& link_;
+    Prompts& prompts_;
+    WorkflowHost& host_;
+    QString applicationFolder_;
+    QString codePage_;
+};
+
+// Whether a till reading these lines finds at least one setting.
+bool holdsAnySetting(const QStringList& lines);
+
+}  // namespace tamrik
