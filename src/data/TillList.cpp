@@ -79,6 +79,12 @@ void TillList::moveTo(int position) {
     current_ = (position >= 0 && position < int(rows_.size())) ? position : -1;
 }
 
+const TillRow& TillList::at(int position) const {
+    requireOpen();
+    if (position < 0 || size_t(position) >= rows_.size()) throw Error(QStringLiteral("Ingen kasse på plass %1").arg(position));
+    return rows_[size_t(position)];
+}
+
 const TillRow& TillList::current() const {
     requireOpen();
     if (current_ < 0) throw Error(QStringLiteral("Ingen gjeldende kasse"));

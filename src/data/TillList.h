@@ -65,6 +65,9 @@ public:
     int position() const;
     void moveTo(int position);
 
+    // The till at a position (0 to count() - 1), without moving.
+    const TillRow& at(int position) const;
+
     // The current till. Fails on a closed list or past the end.
     const TillRow& current() const;
 
