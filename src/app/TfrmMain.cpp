@@ -5,6 +5,7 @@
 #include "support/Text.h"
 #include "support/VerInfo.h"
 #include "ui/NyVerdiDlgPrompt.h"
+#include "ui/DeviationsView.h"
 #include "ui/SettingsGrid.h"
 #include "ui/SettingsGridView.h"
 #include "ui/VelgInternkundeKasseChooser.h"
@@ -17,6 +18,7 @@
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -91,6 +93,7 @@ TfrmMain::TfrmMain(const TfrmMainSetup& setup, QWidget* parent)
         ownNewValuePrompt_ = std::make_unique<NyVerdiDlgPrompt>(this);
         newValuePrompt_ = ownNewValuePrompt_.get();
     }
+    exportFilePrompt_ = setup.exportFilePrompt;  // nullptr: the file dialog, made when first asked
 
     createActions();
     createWidgets();
@@ -118,11 +121,14 @@ void TfrmMain::createActions() {
     actiOppdaterEndringer_ = make("actiOppdaterEndringer", QStringLiteral("Oppdater endringer..."));
     actiOppdaterEndringer_->setIcon(icons::updateChanges());
     actiOppdaterEndringer_->setEnabled(false);  // until a till has been fetched
+    actiForhandsvisEndringer_ = make("actiForhandsvisEndringer", QStringLiteral("Forhåndsvis endringer..."));
+    actiForhandsvisEndringer_->setEnabled(false);  // follows "Oppdater endringer..."
     actiNewValue_ = make("actiNewValue", QStringLiteral("Ny verdi"));
     actiNewValue_->setIcon(icons::newValue());
     actiDelete_ = make("actiDelete", QStringLiteral("Slett"));
     actiDelete_->setIcon(icons::markForRemoval());
     actiDoNotDelete_ = make("actiDoNotDelete", QStringLiteral("Ikke slett"));
+    actiEksporter_ = make("actiEksporter", QStringLiteral("Eksporter..."));
     actiKopierVerdiTilAlleSomEksisterer_ =
         make("actiKopierVerdiTilAlleSomEksisterer", QStringLiteral("Kopier verdi til alle som eksisterer"));
     actiKopierVerdiTilAlle_ = make("actiKopierVerdiTilAlle", QStringLiteral("Kopier eller legg til verdi til alle"));
@@ -164,6 +170,13 @@ void TfrmMain::createWidgets() {
     memLog_->setFont(logFont);
     logLayout->addWidget(memLog_);
     pgMain_->addTab(tsLog_, QStringLiteral("Logg"));
+    tsAvvik_ = new DeviationsView(wb_, pgMain_);
+    tsAvvik_->setObjectName(QStringLiteral("tsAvvik"));
+    pgMain_->addTab(tsAvvik_, QStringLiteral("Avvik"));
+    connect(tsAvvik_, &DeviationsView::showRowsRequested, this, [this](const DeviationRowFilter& filter) {
+        showDeviationRows(grMain_->model(), filter);
+        pgMain_->setCurrentWidget(cxTabSheet1_);
+    });
     pgMain_->setCurrentWidget(cxTabSheet1_);
 
     setCentralWidget(client);
@@ -184,6 +197,9 @@ QWidget* TfrmMain::createTopBox() {
         actionButton(actiHentInnstillinger_, gboxTop_, "btnHentInnstillinger", QRect(72, 14, 146, 49), 32);
     cxButton1_ = actionButton(actiOppdaterEndringer_, gboxTop_, "cxButton1", QRect(224, 14, 169, 49), 32);
 
+    btnForhandsvis_ =
+        actionButton(actiForhandsvisEndringer_, gboxTop_, "btnForhandsvis", QRect(405, 62, 190, 25), 0);
+
     cbImmediateUpgrade_ = new QCheckBox(QStringLiteral("Umiddelbar virkning"), gboxTop_);
     cbImmediateUpgrade_->setObjectName(QStringLiteral("cbImmediateUpgrade"));
     cbImmediateUpgrade_->setGeometry(226, 68, 169, 21);
@@ -202,6 +218,7 @@ QWidget* TfrmMain::createActionsBox() {
     btnNewValue_ = actionButton(actiNewValue_, cxGroupBox1_, "btnNewValue", QRect(11, 18, 126, 25), 16);
     cxButton3_ = actionButton(actiDelete_, cxGroupBox1_, "cxButton3", QRect(147, 18, 126, 25), 16);
     cxButton2_ = actionButton(actiDoNotDelete_, cxGroupBox1_, "cxButton2", QRect(285, 18, 126, 25), 0);
+    btnEksporter_ = actionButton(actiEksporter_, cxGroupBox1_, "btnEksporter", QRect(563, 18, 126, 25), 0);
 
     btnGroup_ = new QToolButton(cxGroupBox1_);
     btnGroup_->setObjectName(QStringLiteral("btnGroup"));
@@ -257,6 +274,13 @@ void TfrmMain::bindCommand(QAction* action, void (TfrmMain::*handler)()) {
 void TfrmMain::wireCommands() {
     bindCommand(actiHentInnstillinger_, &TfrmMain::actiHentInnstillingerExecute);
     bindCommand(actiOppdaterEndringer_, &TfrmMain::actiOppdaterEndringerExecute);
+    bindCommand(actiForhandsvisEndringer_, &TfrmMain::actiForhandsvisEndringerExecute);
+    bindCommand(actiEksporter_, &TfrmMain::actiEksporterExecute);
+    connect(actiOppdaterEndringer_, &QAction::changed, this,
+            [this] { actiForhandsvisEndringer_->setEnabled(actiOppdaterEndringer_->isEnabled()); });
+    grMain_->pmMain()->addSeparator();
+    pmiHistorikk_ = grMain_->pmMain()->addAction(QStringLiteral("Historikk for kassen..."));
+    connect(pmiHistorikk_, &QAction::triggered, this, [this] { runCommand([this] { pmiHistorikkClick(); }); });
     bindCommand(actiNewValue_, &TfrmMain::actiNewValueExecute);
     bindCommand(actiDelete_, &TfrmMain::actiDeleteExecute);
     bindCommand(actiDoNotDelete_, &TfrmMain::actiDoNotDeleteExecute);
@@ -321,6 +345,8 @@ void TfrmMain::actiDoNotDeleteExecute() { commands_.doNotDeleteSelected(grMain_-
 void TfrmMain::actiKopierVerdiTilAlleSomEksistererExecute() { commands_.copyValueToAllExisting(); }
 void TfrmMain::actiKopierVerdiTilAlleExecute() { commands_.copyValueToAll(); }
 
+WorkflowHost& TfrmMain::workflowHost() { return *workflowWindow_; }
+
 void TfrmMain::setCommandsBlocked(bool blocked) {
     commandsBlocked_ = blocked;
     // While the update writes the tills, nothing may change the table or
@@ -338,6 +364,10 @@ void TfrmMain::setCommandsBlocked(bool blocked) {
 
 void TfrmMain::createWorkflows(TillChooser* tillChooser) {
     catalogue_ = std::make_unique<TillCatalogue>(*connTamrik_);
+    // The window's own link, for a till's history and a restore; the
+    // workflows' workers open links of their own.
+    link_ = std::make_unique<TillLink>(configuration_, applicationFolder_,
+                                       [this](const QString& text) { ShowStatus(text); });
     if (tillChooser == nullptr) {
         ownChooser_ = std::make_unique<VelgInternkundeKasseChooser>(this, *catalogue_);
         tillChooser = ownChooser_.get();
@@ -345,7 +375,8 @@ void TfrmMain::createWorkflows(TillChooser* tillChooser) {
     workflowWindow_ = std::make_unique<WorkflowWindow>(*this);
     workflows_ = std::make_unique<TillWorkflows>(TillWorkflows::Parts{
         wb_, *catalogue_, configuration_, *tillChooser, grMain_->gridOrder(), *prompts_, *workflowWindow_,
-        applicationFolder_});
+        applicationFolder_, &QDateTime::currentDateTime,
+        [this](const TillRow& till, const QStringList& lines) { published_.keep(till, lines); }});
 }
 
 // ---------------------------------------------------------------- start-up

@@ -6,11 +6,14 @@
 #include "data/TillLink.h"
 #include "data/sql/Connection.h"
 #include "workbench/EditingCommands.h"
+#include "workbench/FileNamePrompt.h"
 #include "workbench/Prompts.h"
 #include "workbench/SettingsWorkbench.h"
 #include "workbench/TillWorkflows.h"
+#include "workbench/UpdatePlan.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,6 +31,9 @@ class QToolButton;
 
 namespace tamrik {
 
+class DeviationsView;
+class TillHistoryDialog;
+class UpdateReviewDialog;
 class SettingsGrid;
 
 // What the main window is built from. The program passes its own file and
@@ -38,6 +44,7 @@ struct TfrmMainSetup {
     Prompts* prompts = nullptr;                // nullptr: message boxes over the window
     NewValuePrompt* newValuePrompt = nullptr;  // nullptr: the "Ny verdi" dialog
     TillChooser* tillChooser = nullptr;        // nullptr: the till selection dialog
+    FileNamePrompt* exportFilePrompt = nullptr;  // nullptr: the file dialog
 };
 
 // The main window: owns the workbench (settings table, working till list,
@@ -104,10 +111,17 @@ public:
     QWidget* cxTabSheet1() const { return cxTabSheet1_; }
     QWidget* tsLog() const { return tsLog_; }
     QPlainTextEdit* memLog() const { return memLog_; }
+    DeviationsView* tsAvvik() const { return tsAvvik_; }
     QGroupBox* gboxTop() const { return gboxTop_; }
     QLabel* Image1() const { return Image1_; }
     QToolButton* btnHentInnstillinger() const { return btnHentInnstillinger_; }
     QToolButton* cxButton1() const { return cxButton1_; }
+    QToolButton* btnForhandsvis() const { return btnForhandsvis_; }
+    // The review window while it is open.
+    UpdateReviewDialog* review() const;
+    // The history window while it is open; the grid menu's item that opens it.
+    TillHistoryDialog* historyDialog() const;
+    QAction* pmiHistorikk() const { return pmiHistorikk_; }
     QCheckBox* cbImmediateUpgrade() const { return cbImmediateUpgrade_; }
     QCheckBox* cbVisKunEndredeLinjer() const { return cbVisKunEndredeLinjer_; }
     QGroupBox* cxGroupBox1() const { return cxGroupBox1_; }
@@ -128,6 +142,9 @@ public:
 
     QAction* actiHentInnstillinger() const { return actiHentInnstillinger_; }
     QAction* actiOppdaterEndringer() const { return actiOppdaterEndringer_; }
+    QAction* actiForhandsvisEndringer() const { return actiForhandsvisEndringer_; }
+    QAction* actiEksporter() const { return actiEksporter_; }
+    QToolButton* btnEksporter() const { return btnEksporter_; }
     QAction* actiNewValue() const { return actiNewValue_; }
     QAction* actiDelete() const { return actiDelete_; }
     QAction* actiDoNotDelete() const { return actiDoNotDelete_; }
@@ -138,6 +155,14 @@ public:
     // the actions run them through runCommand).
     void actiHentInnstillingerExecute();
     void actiOppdaterEndringerExecute();
+    void actiForhandsvisEndringerExecute();
+    // The grid's visible rows, in its order, to a CSV, TSV or JSON file.
+    void actiEksporterExecute();
+    // The history of the current row's till; of a till named by its trimmed numbers.
+    void pmiHistorikkClick();
+    void openHistory(const QString& department, const QString& till);
+    // Sends a kept file back to a till of the working till list (TillRestore).
+    void restoreFromHistory(const QString& department, const QString& till, const QString& fileName);
     void actiNewValueExecute();
     void actiDeleteExecute();
     void actiDoNotDeleteExecute();
@@ -176,6 +201,7 @@ private:
     void runWorkflow(void (TillWorkflows::*step)());
     void showRunProgress(int done, int total, int failed);
     void endRunProgress();
+    WorkflowHost& workflowHost();
 
     SettingsWorkbench wb_;
     EditingCommands commands_{wb_};
@@ -193,12 +219,19 @@ private:
     bool cancelling_ = false;  // "Avbryt" pressed during the run under way
 
     std::unique_ptr<TillCatalogue> catalogue_;
+    std::unique_ptr<TillLink> link_;
     std::unique_ptr<TillChooser> ownChooser_;
     std::unique_ptr<WorkflowWindow> workflowWindow_;
     std::unique_ptr<TillWorkflows> workflows_;
+    PublishedFiles published_;  // each till's file at its last fetch, for the review
 
     QAction* actiHentInnstillinger_ = nullptr;
     QAction* actiOppdaterEndringer_ = nullptr;
+    QAction* actiForhandsvisEndringer_ = nullptr;
+    QAction* actiEksporter_ = nullptr;
+    QToolButton* btnEksporter_ = nullptr;
+    std::unique_ptr<FileNamePrompt> ownExportFilePrompt_;
+    FileNamePrompt* exportFilePrompt_ = nullptr;
     QAction* actiNewValue_ = nullptr;
     QAction* actiDelete_ = nullptr;
     QAction* actiDoNotDelete_ = nullptr;
@@ -209,10 +242,15 @@ private:
     QWidget* cxTabSheet1_ = nullptr;
     QWidget* tsLog_ = nullptr;
     QPlainTextEdit* memLog_ = nullptr;
+    DeviationsView* tsAvvik_ = nullptr;
     QGroupBox* gboxTop_ = nullptr;
     QLabel* Image1_ = nullptr;
     QToolButton* btnHentInnstillinger_ = nullptr;
     QToolButton* cxButton1_ = nullptr;
+    QToolButton* btnForhandsvis_ = nullptr;
+    QPointer<UpdateReviewDialog> review_;
+    QPointer<TillHistoryDialog> history_;
+    QAction* pmiHistorikk_ = nullptr;
     QCheckBox* cbImmediateUpgrade_ = nullptr;
     QCheckBox* cbVisKunEndredeLinjer_ = nullptr;
     QGroupBox* cxGroupBox1_ = nullptr;

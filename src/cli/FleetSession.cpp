@@ -4,39 +4,12 @@
 #include "cli/ListChooser.h"
 #include "support/Text.h"
 #include "workbench/SettingsFileWriter.h"
+#include "workbench/Deviations.h"
 #include "workbench/TillRestore.h"
+#include "data/TillLink.h"
 #include "workbench/TillWorkflows.h"
 
 namespace tamrik::cli {
-
-namespace {
-
-QPair<int, QString> identityOf(const TillRow& till) { return {till.Ik_Ku_Id, text::trimmed(till.Ik_Kassenummer)}; }
-
-// Shows only the current till's rows while a plan is built, as the writer
-// does, and puts the table back afterwards in every case.
-class TillFilter {
-public:
-    explicit TillFilter(SettingsWorkbench& wb) : wb_(wb) {
-        wb_.setInnstillingFiltered(true);
-        wb_.memInnstilling().setFiltered(true);
-    }
-    ~TillFilter() {
-        wb_.setInnstillingFiltered(false);
-        try {
-            wb_.memInnstilling().setFiltered(wb_.visKunEndredeLinjer());
-        } catch (...) {
-            // Only a closed table refuses, and then there is nothing to show.
-        }
-    }
-    TillFilter(const TillFilter&) = delete;
-    TillFilter& operator=(const TillFilter&) = delete;
-
-private:
-    SettingsWorkbench& wb_;
-};
-
-}  // namespace
 
 FleetSession::FleetSession(const QString& applicationFolder, ConsoleHost& host, std::function<QDateTime()> clock)
     : host_(host), clock_(std::move(clock)), applicationFolder_(applicationFolder) {
@@ -76,7 +49,7 @@ void FleetSession::fetch(const std::vector<TKasseItem>& tills) {
     TillWorkflows workflows({workbench_, *catalogue_, configuration_, chooser, grid_, host_, host_, applicationFolder_,
                              clock_,
                              [this](const TillRow& till, const QStringList& lines) {
-                                 published_.insert(identityOf(till), lines);
+                                 published_.keep(till, lines);
                              }});
     workflows.actiHentInnstillingerExecute();
 }
@@ -96,32 +69,7 @@ void FleetSession::apply(const std::vector<ChangeLine>& changes) {
     for (const ChangeLine& line : changes) applier.apply(line);
 }
 
-std::vector<TillPlan> FleetSession::plan() {
-    std::vector<TillPlan> plans;
-    TillList& tills = workbench_.memKasse();
-    const QDateTime writtenAt = clock_();
-    for (tills.first(); !tills.eof(); tills.next()) {
-        const TillRow& till = tills.current();
-        TillPlan plan;
-        plan.department = till.departmentForMessages();
-        plan.till = till.tillForMessages();
-        plan.currentFile = published_.value(identityOf(till));
-        if (workbench_.fetchFailed(till)) {
-            plan.outcome = TillPlan::Outcome::NotFetched;
-        } else {
-            TillFilter onlyThisTill(workbench_);
-            grid_.sortBySectionAndName();
-            std::vector<const SettingsRow*> rows;
-            for (int recId : grid_.displayOrder())
-                if (const SettingsRow* row = workbench_.memInnstilling().findByRecId(recId)) rows.push_back(row);
-            plan.newFile = buildSettingsFile(rows, writtenAt);
-            // The writer sends nothing when the file would hold only its header.
-            if (plan.newFile.size() < 2) plan.outcome = TillPlan::Outcome::NoFile;
-        }
-        plans.push_back(std::move(plan));
-    }
-    return plans;
-}
+std::vector<TillPlan> FleetSession::plan() { return planUpdate(workbench_, grid_, published_, clock_()); }
 
 void FleetSession::update() {
     ListChooser noChoice({});
@@ -134,9 +82,15 @@ void FleetSession::update() {
 
 namespace tamrik::cli {
 
+std::vector<QStringList> FleetSession::deviations() const {
+    const NamedDeviations named = deviationsOfFetchedTills(workbench_);
+    return deviationRecords(named.found, [&](int t) { return named.tillNames[t]; });
+}
+
 bool FleetSession::restore(const TillRef& till, const QString& fileName) {
+    TillLink link(configuration_, applicationFolder_, [this](const QString& text) { host_.ShowStatus(text); });
     try {
-        link_->history().entry(till.department, till.till, fileName);
+        link.history().entry(till.department, till.till, fileName);
     } catch (const Error& e) {
         throw UsageError(e.message());
     }
@@ -147,7 +101,7 @@ bool FleetSession::restore(const TillRef& till, const QString& fileName) {
         [this](const QString& text) { host_.ShowStatus(text); });
     tills.first();
     if (tills.eof()) throw UsageError(QStringLiteral("ukjent eller inaktiv kasse %1").arg(till.text()));
-    TillRestore restorer(*link_, host_, host_, applicationFolder_, configuration_.codePage);
+    TillRestore restorer(link, host_, host_, applicationFolder_, configuration_.codePage);
     return restorer.restore(tills.current(), fileName);
 }
 

@@ -8,20 +8,12 @@
 #include "data/TillLink.h"
 #include "data/sql/Connection.h"
 #include "workbench/SettingsWorkbench.h"
+#include "workbench/UpdatePlan.h"
 
 #include <QHash>
 #include <memory>
 
 namespace tamrik::cli {
-
-// What one till would receive, against what it published.
-struct TillPlan {
-    QString department;  // trimmed
-    QString till;        // trimmed
-    enum class Outcome { NewFile, NoFile, NotFetched } outcome = Outcome::NewFile;
-    QStringList currentFile;  // the lines the till published
-    QStringList newFile;      // the file the update would send (NewFile only)
-};
 
 // The window's core for one run of the command line: the configuration of
 // the application folder, the central connection, the till catalogue, the
@@ -56,6 +48,9 @@ public:
     // How many tills are worked on at once (the configuration's Parallel unless set).
     void setParallel(int tills) { configuration_.parallel = tills; }
 
+    // "Avvik" over the tills fetched: deviationRecords(), tills named DEPT/TILL.
+    std::vector<QStringList> deviations() const;
+
     // Sends a kept file of the till's history back to it (TillRestore).
     // False when a question was answered No.
     bool restore(const TillRef& till, const QString& fileName);
@@ -72,7 +67,7 @@ private:
     std::unique_ptr<TillCatalogue> catalogue_;
     SettingsWorkbench workbench_;
     TableOrder grid_{workbench_.memInnstilling()};
-    QHash<QPair<int, QString>, QStringList> published_;  // Ik_Ku_Id, trimmed till -> lines
+    PublishedFiles published_;
 };
 
 }  // namespace tamrik::cli

@@ -6,6 +6,7 @@
 #include "cli/TableExport.h"
 #include "cli/UnifiedDiff.h"
 #include "data/TillHistory.h"
+#include "workbench/Deviations.h"
 #include "support/AtomicFile.h"
 #include "data/Configuration.h"
 #include "support/Text.h"
@@ -27,6 +28,8 @@ const char* const kProgramHelp =
     "  fetch [--till AVD/KASSE]... henter innstillingene og skriver dem ut\n"
     "  plan ENDRINGER.csv          viser hva hver kasse ville fått, lagrer ingenting\n"
     "  apply ENDRINGER.csv         sender kassene de nye filene\n"
+    "  deviations [--till AVD/KASSE]...\n"
+    "                              innstillingene der kassene er uenige eller mangler\n"
     "  history AVD/KASSE           filene som er hentet fra og sendt til kassen\n"
     "  restore AVD/KASSE FIL       sender en lagret fil tilbake til kassen\n"
     "\n"
@@ -88,6 +91,16 @@ const char* const kApplyHelp =
     "BO_STATUS 2 (\"Umiddelbar virkning\": TamrikPOS startes på nytt). Første feil\n"
     "stopper oppdateringen.\n";
 
+const char* const kDeviationsHelp =
+    "Bruk: tamrikpos deviations [--till AVD/KASSE]... [--format csv|tsv|json] [-o FIL]\n"
+    "\n"
+    "Henter kassene (uten --till: alle aktive) og viser \"Avvik\": for hver\n"
+    "innstilling (type, seksjon, navn; store og små bokstaver likt) hvor mange av\n"
+    "kassene som har den, og hver verdi med kassene som har den. Innstillinger der\n"
+    "kassene er uenige, eller der noen mangler den, kommer først. Kolonner: type,\n"
+    "section, setting, deviates, tills_with, tills_compared, value, missing, count,\n"
+    "tills.\n";
+
 const char* const kHistoryHelp =
     "Bruk: tamrikpos history AVD/KASSE\n"
     "\n"
@@ -122,13 +135,14 @@ QString helpOf(const QString& command) {
     if (command == u"fetch") return QString::fromUtf8(kFetchHelp);
     if (command == u"plan") return QString::fromUtf8(kPlanHelp) + QString::fromUtf8(kChangeFileHelp);
     if (command == u"apply") return QString::fromUtf8(kApplyHelp) + QString::fromUtf8(kChangeFileHelp);
+    if (command == u"deviations") return QString::fromUtf8(kDeviationsHelp);
     if (command == u"history") return QString::fromUtf8(kHistoryHelp);
     if (command == u"restore") return QString::fromUtf8(kRestoreHelp);
     return QString::fromUtf8(kProgramHelp);
 }
 
 bool isCommand(const QString& word) {
-    return word == u"tills" || word == u"fetch" || word == u"plan" || word == u"apply" || word == u"history" ||
+    return word == u"tills" || word == u"fetch" || word == u"plan" || word == u"apply" || word == u"history" || word == u"deviations" ||
            word == u"restore";
 }
 
@@ -145,7 +159,7 @@ Invocation parse(const QStringList& args) {
 
     const bool kept = inv.command == u"history" || inv.command == u"restore";
     const bool selects = inv.command != u"tills" && !kept;
-    const bool exports = inv.command == u"tills" || inv.command == u"fetch";
+    const bool exports = inv.command == u"tills" || inv.command == u"fetch" || inv.command == u"deviations";
     const bool changes = inv.command == u"plan" || inv.command == u"apply";
     const bool applies = inv.command == u"apply" || inv.command == u"restore";
     QStringList positional;
@@ -318,7 +332,7 @@ int Tamrikpos::run(const QStringList& arguments) {
             complain(e.message());
             return ExitBadUsage;
         }
-        if (inv.command == u"fetch") openOutput();  // before fetching: a bad path costs no visit
+        if (inv.command == u"fetch" || inv.command == u"deviations") openOutput();  // before fetching: a bad path costs no visit
 
         session.fetch(chosen);
         if (interrupted()) {
@@ -330,6 +344,12 @@ int Tamrikpos::run(const QStringList& arguments) {
             for (const QString& till : failed) complain(QStringLiteral("kasse %1 feilet").arg(till));
         };
 
+        if (inv.command == u"deviations") {
+            writeRecords(deviationHeader(), session.deviations(), inv.format, *out);
+            closeOutput();
+            reportFailed();
+            return failed.isEmpty() ? ExitAllDone : ExitTillFailed;
+        }
         if (inv.command == u"fetch") {
             exportRows(session.workbench().memInnstilling(), session.grid().displayOrder(), inv.format, *out);
             closeOutput();
@@ -357,7 +377,9 @@ int Tamrikpos::run(const QStringList& arguments) {
                     }
                     const auto added = std::count_if(diff.begin() + 2, diff.end(), [](const QString& l) { return l.startsWith(u'+'); });
                     const auto removed = std::count_if(diff.begin() + 2, diff.end(), [](const QString& l) { return l.startsWith(u'-'); });
-                    out_ << "# " << nameOf(plan) << ": ny fil, " << added << " linjer inn, " << removed << " linjer ut\n";
+                    out_ << "# " << nameOf(plan) << ": ny fil, " << added << " linjer inn, " << removed
+                         << " linjer ut; innstillinger " << plan.changes.added << " lagt til, " << plan.changes.changed
+                         << " endret, " << plan.changes.removed << " fjernet\n";
                     if (inv.command == u"plan")
                         for (const QString& line : diff) out_ << line << '\n';
                     break;

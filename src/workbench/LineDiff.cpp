@@ -1,19 +1,14 @@
-#include "cli/UnifiedDiff.h"
+#include "workbench/LineDiff.h"
 
 #include <algorithm>
 #include <vector>
 
-namespace tamrik::cli {
+namespace tamrik {
 
 namespace {
 
-enum class Op { Same, Removed, Added };
-
-struct Edit {
-    Op op;
-    int fromLine;  // index into `from` (Same, Removed)
-    int toLine;    // index into `to` (Same, Added)
-};
+using Op = DiffOp;
+using Edit = LineEdit;
 
 // The edit script turning from[fb, fe) into to[tb, te).
 void diffMiddle(const QStringList& from, const QStringList& to, int fb, int fe, int tb, int te,
@@ -52,8 +47,7 @@ QString range(int start, int count) {
 
 }  // namespace
 
-QStringList unifiedDiff(const QStringList& from, const QStringList& to, const QString& fromName,
-                        const QString& toName, int context) {
+std::vector<LineEdit> lineEdits(const QStringList& from, const QStringList& to) {
     std::vector<Edit> edits;
     int head = 0;
     const int common = int(std::min(from.size(), to.size()));
@@ -63,6 +57,12 @@ QStringList unifiedDiff(const QStringList& from, const QStringList& to, const QS
     for (int k = 0; k < head; ++k) edits.push_back({Op::Same, k, k});
     diffMiddle(from, to, head, int(from.size()) - tail, head, int(to.size()) - tail, edits);
     for (int k = tail; k > 0; --k) edits.push_back({Op::Same, int(from.size()) - k, int(to.size()) - k});
+    return edits;
+}
+
+QStringList unifiedDiff(const QStringList& from, const QStringList& to, const QString& fromName,
+                        const QString& toName, int context) {
+    const std::vector<Edit> edits = lineEdits(from, to);
 
     QStringList out;
     const int total = int(edits.size());
@@ -104,4 +104,4 @@ QStringList unifiedDiff(const QStringList& from, const QStringList& to, const QS
     return out;
 }
 
-}  // namespace tamrik::cli
+}  // namespace tamrik

@@ -2,8 +2,21 @@
 
 #include <QString>
 #include <QStringList>
+#include <vector>
 
-namespace tamrik::cli {
+namespace tamrik {
+
+// One step of turning one list of lines into another.
+enum class DiffOp { Same, Removed, Added };
+struct LineEdit {
+    DiffOp op;
+    int fromLine;  // index into `from` (Same, Removed)
+    int toLine;    // index into `to` (Same, Added)
+};
+
+// The steps from a longest common subsequence of whole lines (exact
+// comparison), under the same size bound as unifiedDiff().
+std::vector<LineEdit> lineEdits(const QStringList& from, const QStringList& to);
 
 // A unified diff of two texts given as lines, from a longest common
 // subsequence of whole lines (exact comparison: nothing is ignored), with
@@ -17,4 +30,4 @@ QStringList unifiedDiff(const QStringList& from, const QStringList& to, const QS
 
 inline constexpr qint64 kMaxDiffCells = 16'000'000;
 
-}  // namespace tamrik::cli
+}  // namespace tamrik

@@ -1,8 +1,10 @@
-#include "cli/TableExport.h"
+#include "workbench/TableExport.h"
+
+#include "support/AtomicFile.h"
 
 #include "support/Text.h"
 
-namespace tamrik::cli {
+namespace tamrik {
 
 namespace {
 
@@ -91,4 +93,19 @@ void exportRows(const SettingsTable& table, const std::vector<int>& recIds, Expo
     writeRecords(header, records, format, out);
 }
 
-}  // namespace tamrik::cli
+ExportFormat exportFormatForFile(const QString& fileName) {
+    if (fileName.endsWith(QStringLiteral(".tsv"), Qt::CaseInsensitive)) return ExportFormat::Tsv;
+    if (fileName.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive)) return ExportFormat::Json;
+    return ExportFormat::Csv;
+}
+
+int exportRowsToFile(const SettingsTable& table, const std::vector<int>& recIds, const QString& fileName) {
+    QString text;
+    QTextStream out(&text);
+    exportRows(table, recIds, exportFormatForFile(fileName), out);
+    out.flush();
+    writeFileAtomically(fileName, text.toUtf8());
+    return int(recIds.size());
+}
+
+}  // namespace tamrik

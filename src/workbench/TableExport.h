@@ -6,7 +6,7 @@
 #include <QTextStream>
 #include <vector>
 
-namespace tamrik::cli {
+namespace tamrik {
 
 enum class ExportFormat { Csv, Tsv, Json };
 
@@ -20,4 +20,11 @@ void writeRecords(const QStringList& header, const std::vector<QStringList>& rec
 
 void exportRows(const SettingsTable& table, const std::vector<int>& recIds, ExportFormat format, QTextStream& out);
 
-}  // namespace tamrik::cli
+// The format a file name asks for: ".tsv" TSV, ".json" JSON, anything else CSV.
+ExportFormat exportFormatForFile(const QString& fileName);
+
+// The rows, as exportRows() writes them in the format the file name asks
+// for, in UTF-8, written whole or not at all. Returns how many rows.
+int exportRowsToFile(const SettingsTable& table, const std::vector<int>& recIds, const QString& fileName);
+
+}  // namespace tamrik

@@ -24,9 +24,10 @@ using MainWindowTest = MainWindowFixture;
 
 TEST_F(MainWindowTest, LayoutAsThePersonSeesIt) {
     TfrmMain& w = startedWindow();
-    ASSERT_EQ(w.pgMain()->count(), 2);
+    ASSERT_EQ(w.pgMain()->count(), 3);
     EXPECT_EQ(w.pgMain()->tabText(0), "Innstillinger");
     EXPECT_EQ(w.pgMain()->tabText(1), "Logg");
+    EXPECT_EQ(w.pgMain()->tabText(2), "Avvik");
     EXPECT_EQ(w.pgMain()->currentWidget(), w.cxTabSheet1());
 
     EXPECT_EQ(w.btnHentInnstillinger()->text(), "Hent innstillinger");

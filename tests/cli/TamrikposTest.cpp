@@ -533,7 +533,7 @@ TEST_F(TamrikposTest, TillsListsTheActiveTillsAndHelpAnswersEveryCommand) {
     const auto& inactive = tillOf(tools::TillCase::Inactive);
     for (const QString& line : lines)
         EXPECT_FALSE(line.startsWith(inactive.avdelingsnummer + ",") && line.endsWith("," + inactive.kassenummer));
-    for (const QString& command : {"", "tills", "fetch", "plan", "apply", "history", "restore"}) {
+    for (const QString& command : {"", "tills", "fetch", "plan", "apply", "history", "restore", "deviations"}) {
         const Result help = run(command.isEmpty() ? QStringList{"--help"} : QStringList{command, "--help"});
         EXPECT_EQ(help.code, ExitAllDone);
         EXPECT_TRUE(help.out.contains("Bruk: tamrikpos")) << command.toStdString();
@@ -621,4 +621,57 @@ TEST_F(TamrikposTest, RestoreRefusesUnknownAndEmptyFilesAndSendsNothingOnNo) {
     EXPECT_TRUE(leftFiles(a).empty());
     EXPECT_TRUE(localCopies().isEmpty());
     EXPECT_EQ(historyOf(a).size(), 2u);
+}
+
+TEST(TamrikposDeviations, ListsEachSettingsValuesWithTheirTillsDisagreementsFirst) {
+    QTemporaryDir dir;
+    tools::FleetOptions options;
+    options.tills = 9;
+    options.settingsFile = [](int i) {
+        QStringList lines{"[Kasse]", QStringLiteral("Skriver=%1").arg(i % 2 ? 1 : 2), "Lyd=på"};
+        if (i % 3 == 0) lines << "[Bank]" << "Ekstra=x";
+        return lines;
+    };
+    const tools::Fleet fleet = tools::buildDemoFleet(dir.filePath("fleet"), options);
+    QString out, err, in;
+    QTextStream o(&out), e(&err), i(&in);
+    Tamrikpos program(fleet.folder + "/", o, e, i);
+    program.run({"deviations", "--format", "json"});
+    o.flush();
+
+    QJsonParseError error;
+    const QJsonArray records = QJsonDocument::fromJson(out.toUtf8(), &error).array();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << out.toStdString();
+    ASSERT_FALSE(records.isEmpty()) << err.toStdString();
+    auto recordsOf = [&](const QString& setting) {
+        std::vector<QJsonObject> found;
+        for (const auto& r : records)
+            if (r.toObject()["setting"] == setting) found.push_back(r.toObject());
+        return found;
+    };
+    const int compared = records[0].toObject()["tills_compared"].toString().toInt();
+    ASSERT_GE(compared, 3);
+
+    const auto skriver = recordsOf("Skriver"), lyd = recordsOf("Lyd"), ekstra = recordsOf("Ekstra");
+    ASSERT_EQ(skriver.size(), 2u);
+    EXPECT_EQ(skriver[0]["deviates"], "yes");
+    EXPECT_EQ(skriver[0]["count"].toString().toInt() + skriver[1]["count"].toString().toInt(), compared);
+    EXPECT_GE(skriver[0]["count"].toString().toInt(), skriver[1]["count"].toString().toInt());
+    ASSERT_EQ(ekstra.size(), 2u);
+    EXPECT_EQ(ekstra[0]["value"], "x");
+    EXPECT_EQ(ekstra[1]["missing"], "yes");
+    EXPECT_EQ(ekstra[0]["count"].toString().toInt() + ekstra[1]["count"].toString().toInt(), compared);
+    EXPECT_EQ(ekstra[0]["tills_with"].toString().toInt(), ekstra[0]["count"].toString().toInt());
+    ASSERT_EQ(lyd.size(), 1u);
+    EXPECT_EQ(lyd[0]["deviates"], "no");
+    EXPECT_EQ(lyd[0]["value"], "på");
+    EXPECT_EQ(lyd[0]["count"].toString().toInt(), compared);
+    EXPECT_EQ(lyd[0]["tills"].toString().split(' ').size(), compared);
+    // Disagreements first: the agreed setting is the last record.
+    EXPECT_EQ(records.last().toObject()["setting"], "Lyd");
+    for (const QString& till : lyd[0]["tills"].toString().split(' ')) {
+        EXPECT_TRUE(std::any_of(fleet.tills.begin(), fleet.tills.end(), [&](const tools::FleetTill& t) {
+            return t.avdelingsnummer + "/" + t.kassenummer == till;
+        })) << till.toStdString();
+    }
 }

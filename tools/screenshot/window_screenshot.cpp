@@ -1,18 +1,29 @@
 // window_screenshot <program file> <application folder> <picture.png>
+// window_screenshot --review <program file> <demo fleet folder> <review.png> <deviations.png>
 //
 // Builds the main window as the program does (caption from the program
 // file's version, configuration from the application folder), puts three
 // demo tills' settings files into it with one changed and one removed
 // setting, and saves a picture of the window.
+//
+// With --review it fetches the first tills of the demo fleet instead, changes
+// a setting on one of them, and saves a picture of "Forhåndsvis endringer..."
+// and one of the "Avvik" tab.
 #include "app/TamrikApplication.h"
 #include "app/TfrmMain.h"
+#include "data/TillCatalogue.h"
+#include "ui/DeviationsView.h"
+#include "ui/UpdateReviewDialog.h"
 #include "fleet/DemoSettingsFile.h"
 #include "ui/SettingsGrid.h"
 #include "ui/SettingsGridModel.h"
 #include "ui/SettingsGridView.h"
 
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTextStream>
 #include <QTimer>
+#include <QTreeWidget>
 
 namespace {
 
@@ -26,6 +37,100 @@ public:
     void showError(const QString& text) override { QTextStream(stderr) << text << '\n'; }
     void showMessage(const QString& text) override { QTextStream(stderr) << text << '\n'; }
 };
+
+// Chooses the first tills the catalogue offers.
+class FirstTillsChooser : public tamrik::TillChooser {
+public:
+    FirstTillsChooser(tamrik::TfrmMain& window, int count) : window_(window), count_(count) {}
+    bool Execute(tamrik::TKasseCollection& collection) override {
+        collection.clear();
+        const tamrik::TillCatalogue catalogue(*window_.connTamrik());
+        int taken = 0;
+        for (const tamrik::OfferedTill& offered : catalogue.tillsOffered()) {
+            if (taken++ == count_) break;
+            collection.add() = offered.toKasseItem();
+        }
+        return true;
+    }
+
+private:
+    tamrik::TfrmMain& window_;
+    int count_;
+};
+
+// Fetches eight demo tills, changes a printer name on the first of them and
+// opens the review on it; then shows the deviations.
+int reviewPictures(tamrik::TamrikApplication& app, const QStringList& args) {
+    StderrPrompts prompts;
+    tamrik::TfrmMainSetup setup;
+    setup.programFileName = args.at(0);
+    setup.applicationFolder = args.at(1).endsWith(QLatin1Char('/')) ? args.at(1) : args.at(1) + QLatin1Char('/');
+    setup.prompts = &prompts;
+    std::unique_ptr<FirstTillsChooser> chooser;
+    struct LateChooser : tamrik::TillChooser {
+        tamrik::TillChooser* target = nullptr;
+        bool Execute(tamrik::TKasseCollection& c) override { return target->Execute(c); }
+    } late;
+    setup.tillChooser = &late;
+    tamrik::TfrmMain w(setup);
+    if (!w.startedUp()) return 1;
+    chooser = std::make_unique<FirstTillsChooser>(w, 8);
+    late.target = chooser.get();
+    w.resize(1200, 760);
+    w.show();
+    w.actiHentInnstillinger()->trigger();
+
+    // A new printer on the first till that has one; a removed line on the next.
+    tamrik::SettingsTable& t = w.workbench().memInnstilling();
+    bool changed = false, removed = false;
+    for (t.first(); !t.eof() && !(changed && removed); t.next()) {
+        const tamrik::SettingsRow& row = t.current();
+        if (!changed && row.Navn.compare(QStringLiteral("Navn"), Qt::CaseInsensitive) == 0) {
+            t.edit();
+            t.setNyVerdi(QStringLiteral("Epson TM-T88VII"));
+            t.post();
+            changed = true;
+        } else if (changed && !removed && row.Ik_Kassenummer != QStringLiteral("1")) {
+            t.edit();
+            t.setHandling(tamrik::HandlingFjern);
+            t.post();
+            removed = true;
+        }
+    }
+    w.actiForhandsvisEndringer()->trigger();
+
+    int exitCode = 1;
+    QTimer::singleShot(700, &w, [&] {
+        tamrik::UpdateReviewDialog* review = w.review();
+        if (review) {
+            for (int r = 0; r < review->tillTable()->rowCount(); ++r) {
+                if (review->tillTable()->item(r, 2)->text().contains(QStringLiteral("endret"))) {
+                    review->tillTable()->setCurrentCell(r, 0);
+                    break;
+                }
+            }
+        }
+        QTimer::singleShot(300, &w, [&, review] {
+            const bool reviewSaved = review && review->grab().save(args.at(2));
+            if (review) review->close();
+            w.pgMain()->setCurrentWidget(w.tsAvvik());
+            QTimer::singleShot(500, &w, [&, reviewSaved] {
+                QTreeWidget* tree = w.tsAvvik()->tree();
+                if (tree->topLevelItemCount() > 1) {
+                    tree->topLevelItem(0)->setExpanded(true);
+                    tree->topLevelItem(1)->setExpanded(true);
+                }
+                QTimer::singleShot(300, &w, [&, reviewSaved] {
+                    exitCode = reviewSaved && w.grab().save(args.at(3)) ? 0 : 1;
+                    QCoreApplication::exit(0);
+                });
+            });
+        });
+    });
+    app.exec();
+    if (exitCode != 0) QTextStream(stderr) << "could not save the pictures\n";
+    return exitCode;
+}
 
 tamrik::TillRow demoTill(int kuId, const QString& avd, const QString& kasse, const QString& address) {
     tamrik::TillRow t;
@@ -83,6 +188,7 @@ void expandFirstTill(tamrik::SettingsGrid& grid) {
 int main(int argc, char** argv) {
     tamrik::TamrikApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
+    if (args.size() == 5 && args.front() == QStringLiteral("--review")) return reviewPictures(app, args.mid(1));
     if (args.size() != 3) {
         QTextStream(stderr) << "usage: window_screenshot <program file> <application folder> <picture.png>\n";
         return 2;

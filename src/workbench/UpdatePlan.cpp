@@ -1,0 +1,124 @@
+#include "workbench/UpdatePlan.h"
+
+#include "support/Text.h"
+#include "workbench/SettingsFileParser.h"
+#include "workbench/SettingsFileWriter.h"
+
+namespace tamrik {
+
+namespace {
+
+QPair<int, QString> identityOf(const TillRow& till) { return {till.Ik_Ku_Id, text::trimmed(till.Ik_Kassenummer)}; }
+
+// What a till sees of a file: folded section and name -> value.
+QHash<QPair<QString, QString>, QString> seenSettings(const QStringList& lines) {
+    QHash<QPair<QString, QString>, QString> seen;
+    const SettingsFileParser file(lines);
+    for (const SettingsFileParser::Section& section : file.sections()) {
+        const QString sectionKey = text::folded(section.name);
+        for (const SettingLine& line : file.linesOf(section)) {
+            if (!line.hasEquals() || line.first() == u'#' || line.first() == u'/') continue;
+            const QString name = line.SettingName();
+            if (name.isEmpty()) continue;
+            const QPair<QString, QString> key{sectionKey, text::folded(name)};
+            if (!seen.contains(key)) seen.insert(key, line.SettingValue());
+        }
+    }
+    return seen;
+}
+
+// Only the current till's rows while a plan is built, as the writer does;
+// the table is put back in every case.
+class TillFilter {
+public:
+    explicit TillFilter(SettingsWorkbench& wb) : wb_(wb) {
+        wb_.setInnstillingFiltered(true);
+        wb_.memInnstilling().setFiltered(true);
+    }
+    ~TillFilter() {
+        wb_.setInnstillingFiltered(false);
+        try {
+            wb_.memInnstilling().setFiltered(wb_.visKunEndredeLinjer());
+        } catch (...) {
+            // Only a closed table refuses, and then there is nothing to show.
+        }
+    }
+    TillFilter(const TillFilter&) = delete;
+    TillFilter& operator=(const TillFilter&) = delete;
+
+private:
+    SettingsWorkbench& wb_;
+};
+
+}  // namespace
+
+void PublishedFiles::keep(const TillRow& till, const QStringList& lines) { files_.insert(identityOf(till), lines); }
+
+QStringList PublishedFiles::of(const TillRow& till) const { return files_.value(identityOf(till)); }
+
+SettingChanges settingChanges(const QStringList& from, const QStringList& to) {
+    const auto before = seenSettings(from);
+    const auto after = seenSettings(to);
+    SettingChanges changes;
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        const auto old = before.constFind(it.key());
+        if (old == before.cend())
+            ++changes.added;
+        else if (*old != it.value())
+            ++changes.changed;
+    }
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        if (!after.contains(it.key())) ++changes.removed;
+    return changes;
+}
+
+std::vector<TillPlan> planUpdate(SettingsWorkbench& workbench, GridOrder& grid, const PublishedFiles& published,
+                                 const QDateTime& writtenAt) {
+    std::vector<TillPlan> plans;
+    TillList& tills = workbench.memKasse();
+    if (!tills.isOpen()) return plans;
+    const int position = tills.position();
+    DisplaySuspension suspension(workbench.memInnstilling());
+    for (tills.first(); !tills.eof(); tills.next()) {
+        const TillRow& till = tills.current();
+        TillPlan plan;
+        plan.department = till.departmentForMessages();
+        plan.till = till.tillForMessages();
+        plan.currentFile = published.of(till);
+        if (workbench.fetchFailed(till)) {
+            plan.outcome = TillPlan::Outcome::NotFetched;
+        } else {
+            TillFilter onlyThisTill(workbench);
+            grid.sortBySectionAndName();
+            std::vector<const SettingsRow*> rows;
+            for (int recId : grid.displayOrder())
+                if (const SettingsRow* row = workbench.memInnstilling().findByRecId(recId)) rows.push_back(row);
+            plan.newFile = buildSettingsFile(rows, writtenAt);
+            // The writer sends nothing when the file would hold only its header.
+            if (plan.newFile.size() < 2) {
+                plan.outcome = TillPlan::Outcome::NoFile;
+                plan.newFile.clear();
+            } else {
+                plan.changes = settingChanges(plan.currentFile, plan.newFile);
+            }
+        }
+        plans.push_back(std::move(plan));
+    }
+    if (position >= 0) tills.moveTo(position);
+    return plans;
+}
+
+QString describeOutcome(const TillPlan& plan) {
+    switch (plan.outcome) {
+        case TillPlan::Outcome::NotFetched: return QStringLiteral("sendes ikke: hentingen feilet");
+        case TillPlan::Outcome::NoFile: return QStringLiteral("sendes ikke: ingen innstillinger hentet");
+        case TillPlan::Outcome::NewFile: break;
+    }
+    if (plan.changes.none()) return QStringLiteral("ny fil, ingen endringer");
+    return QStringLiteral("ny fil: %1 lagt til, %2 endret, %3 fjernet")
+        .arg(plan.changes.added)
+        .arg(plan.changes.changed)
+        .arg(plan.changes.removed);
+}
+
+}  // namespace tamrik

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "data/TillList.h"
+#include "workbench/GridOrder.h"
+#include "workbench/SettingsWorkbench.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QStringList>
+#include <vector>
+
+namespace tamrik {
+
+// The file each till published at the last fetch, as lines.
+class PublishedFiles {
+public:
+    void keep(const TillRow& till, const QStringList& lines);
+    QStringList of(const TillRow& till) const;
+    void clear() { files_.clear(); }
+
+private:
+    QHash<QPair<int, QString>, QStringList> files_;  // Ik_Ku_Id, trimmed till -> lines
+};
+
+// How the settings a till sees change from one file to another: per section
+// name and setting name (letter case ignored) the first entry counts, as the
+// till's own reader takes it.
+struct SettingChanges {
+    int added = 0;
+    int changed = 0;
+    int removed = 0;
+    bool none() const { return added == 0 && changed == 0 && removed == 0; }
+};
+SettingChanges settingChanges(const QStringList& from, const QStringList& to);
+
+// What one till would receive from "Oppdater endringer...", against what it
+// published.
+struct TillPlan {
+    QString department;  // trimmed
+    QString till;        // trimmed
+    enum class Outcome {
+        NewFile,     // sent a new file (changes may be none)
+        NoFile,      // not sent: the table holds no settings of it
+        NotFetched,  // not sent: its fetch failed
+    } outcome = Outcome::NewFile;
+    QStringList currentFile;  // the lines the till published
+    QStringList newFile;      // the file the update would send (NewFile only)
+    SettingChanges changes;   // NewFile only
+};
+
+// Each till of the working till list, in its order, with the file the update
+// would build for it now: the same rows, the same order (the grid's, sorted
+// by section and name, as the writer sorts it) and the same rules as the
+// writer. Nothing is stored; the table's filter is put back afterwards.
+std::vector<TillPlan> planUpdate(SettingsWorkbench& workbench, GridOrder& grid, const PublishedFiles& published,
+                                 const QDateTime& writtenAt);
+
+// "ny fil: 2 lagt til, 1 endret, 0 fjernet", "ny fil, ingen endringer",
+// "sendes ikke: ..." — the outcome as the review and the command line say it.
+QString describeOutcome(const TillPlan& plan);
+
+}  // namespace tamrik

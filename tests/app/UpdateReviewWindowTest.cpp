@@ -1,0 +1,253 @@
+#include "app/TfrmMain.h"
+#include "data/SettingsFileBytes.h"
+#include "data/sql/Connection.h"
+#include "data/sql/Query.h"
+#include "fleet/DemoFleet.h"
+#include "testsupport/FleetFixtures.h"
+#include "testsupport/ScriptedNewValuePrompt.h"
+#include "ui/FileCompareTable.h"
+#include "ui/SettingsGrid.h"
+#include "ui/TillHistoryDialog.h"
+#include "ui/UpdateReviewDialog.h"
+#include "ScriptedPrompts.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace tamrik::testing {
+namespace {
+
+class ScriptedFileName : public FileNamePrompt {
+public:
+    std::optional<QString> answer;
+    std::optional<QString> askSaveFileName(const QString&, const QString&) override { return answer; }
+};
+
+class UpdateReviewWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        fleet = tools::buildDemoFleet(dir.path(), {.tills = 12});
+        TfrmMainSetup s;
+        s.programFileName = QCoreApplication::applicationFilePath();
+        s.applicationFolder = dir.path() + "/";
+        s.prompts = &prompts;
+        s.newValuePrompt = &newValuePrompt;
+        s.tillChooser = &chooser;
+        s.exportFilePrompt = &fileName;
+        window = std::make_unique<TfrmMain>(s);
+        ASSERT_TRUE(window->startedUp()) << prompts.messages.join('\n').toStdString();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    const tools::FleetTill& tillOf(tools::TillCase c, int nth = 0) const { return fleetTill(fleet, c, nth); }
+
+    // The file left for the till, as its lines.
+    QStringList leftFile(const tools::FleetTill& t) const {
+        sql::Connection c(tillDatabase(fleet, t));
+        c.open();
+        sql::Query q(c, "SELECT BO_OBJECT FROM BinaryObject WHERE BO_DIRECTION = 0 AND BO_TYPE = 'TAMRIKPOS.INI'");
+        q.open();
+        return q.isEmpty() ? QStringList() : SettingsFileBytes::decode(q.bytes("BO_OBJECT"), "windows-1252");
+    }
+
+    // Gives the first row of the till a new value, as typing into "Ny verdi" does.
+    void changeFirstSettingOf(const tools::FleetTill& t, const QString& value) {
+        SettingsTable& table = window->workbench().memInnstilling();
+        const std::vector<int> rows = table.rowsOfTill({t.kuId, t.kassenummer});
+        ASSERT_FALSE(rows.empty());
+        table.moveTo(rows.front());
+        table.edit();
+        table.setNyVerdi(value);
+        table.post();
+    }
+
+    QStringList column(QTableWidget* table, int c) const {
+        QStringList out;
+        for (int r = 0; r < table->rowCount(); ++r) out << (table->item(r, c) ? table->item(r, c)->text() : QString());
+        return out;
+    }
+
+    QTemporaryDir dir;
+    tools::Fleet fleet;
+    ScriptedPrompts prompts;
+    ScriptedNewValuePrompt newValuePrompt;
+    ScriptedTillChooser chooser;
+    ScriptedFileName fileName;
+    std::unique_ptr<TfrmMain> window;
+};
+
+TEST_F(UpdateReviewWindowTest, TheReviewListsWhatTheUpdateThenSendsAndItsButtonRunsTheUpdate) {
+    const auto& changed = tillOf(tools::TillCase::Ordinary, 0);
+    const auto& same = tillOf(tools::TillCase::Utf8Bom, 0);
+    const auto& nothing = tillOf(tools::TillCase::NoPublishedFile);
+    chooser.answer = std::vector{kasseItemOf(changed), kasseItemOf(same), kasseItemOf(nothing)};
+    EXPECT_FALSE(window->actiForhandsvisEndringer()->isEnabled());
+    window->actiHentInnstillinger()->trigger();
+    ASSERT_TRUE(window->actiForhandsvisEndringer()->isEnabled());
+    changeFirstSettingOf(changed, "Endret av testen");
+
+    QTest::mouseClick(window->btnForhandsvis(), Qt::LeftButton);
+    UpdateReviewDialog* review = window->review();
+    ASSERT_NE(review, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(review));
+    EXPECT_EQ(column(review->tillTable(), 1), (QStringList{changed.kassenummer, same.kassenummer, nothing.kassenummer}));
+    EXPECT_EQ(column(review->tillTable(), 2),
+              (QStringList{"ny fil: 0 lagt til, 1 endret, 0 fjernet", "ny fil, ingen endringer",
+                           "sendes ikke: ingen innstillinger hentet"}));
+    EXPECT_EQ(review->lblSummary()->text(), "2 kasser får ny fil (1 med endringer), 1 sendes ikke.");
+
+    // The first till: its changed line red on the left, green on the right.
+    FileCompareTable* files = review->fileTable();
+    QTest::mouseClick(review->tillTable()->viewport(), Qt::LeftButton, {},
+                      review->tillTable()->visualItemRect(review->tillTable()->item(0, 2)).center());
+    int red = 0, green = 0;
+    QString newLine;
+    for (int r = 0; r < files->rowCount(); ++r) {
+        if (files->item(r, 0)->background().color() == FileCompareTable::removedColour()) ++red;
+        if (files->item(r, 1)->background().color() == FileCompareTable::addedColour()) {
+            ++green;
+            if (files->item(r, 1)->text().contains("Endret av testen")) newLine = files->item(r, 1)->text();
+        }
+    }
+    EXPECT_GE(red, 1);
+    EXPECT_GE(green, 2);  // the header line and the changed setting
+    EXPECT_FALSE(newLine.isEmpty());
+    // The till without settings shows only what it has (nothing).
+    QTest::mouseClick(review->tillTable()->viewport(), Qt::LeftButton, {},
+                      review->tillTable()->visualItemRect(review->tillTable()->item(2, 0)).center());
+    EXPECT_EQ(files->rowCount(), 0);
+
+    // "Oppdater endringer..." in the review: the update's own question, then the same tills are sent.
+    prompts.answers = {true};
+    QTest::mouseClick(review->btnOppdater(), Qt::LeftButton);
+    QTRY_VERIFY(!prompts.questions.isEmpty());
+    EXPECT_EQ(prompts.questions, QStringList{"Vil du oppdatere TamrikPOS.ini filen på kassene?"});
+    QTRY_VERIFY(window->review() == nullptr);
+    const QStringList log = window->logLines();
+    EXPECT_TRUE(log[0].contains("Ikke sendt ny TamrikPOS.ini fil avd. " + nothing.avdelingsnummer));
+    EXPECT_TRUE(log[1].contains("Sendt ny TamrikPOS.ini fil avd. " + same.avdelingsnummer));
+    EXPECT_TRUE(log[2].contains("Sendt ny TamrikPOS.ini fil avd. " + changed.avdelingsnummer));
+    EXPECT_TRUE(leftFile(nothing).isEmpty());
+    EXPECT_TRUE(leftFile(changed).contains(newLine));
+}
+
+TEST_F(UpdateReviewWindowTest, ClosingTheReviewSendsNothing) {
+    const auto& a = tillOf(tools::TillCase::Ordinary, 0);
+    chooser.answer = std::vector{kasseItemOf(a)};
+    window->actiHentInnstillinger()->trigger();
+    changeFirstSettingOf(a, "x");
+    const int logLines = window->logLineCount();
+
+    QTest::mouseClick(window->btnForhandsvis(), Qt::LeftButton);
+    ASSERT_NE(window->review(), nullptr);
+    QTest::mouseClick(window->review()->btnLukk(), Qt::LeftButton);
+    QTRY_VERIFY(window->review() == nullptr);
+    EXPECT_TRUE(prompts.questions.isEmpty());
+    EXPECT_EQ(window->logLineCount(), logLines);
+    EXPECT_TRUE(leftFile(a).isEmpty());
+    EXPECT_TRUE(window->IsDirty());
+}
+
+TEST_F(UpdateReviewWindowTest, HistoryFromTheReviewShowsAKeptFileAndSendsItBack) {
+    const auto& a = tillOf(tools::TillCase::Ordinary, 0);
+    chooser.answer = std::vector{kasseItemOf(a)};
+    window->actiHentInnstillinger()->trigger();
+    changeFirstSettingOf(a, "Endret av testen");
+    prompts.answers = {true};
+    window->actiOppdaterEndringer()->trigger();
+    ASSERT_FALSE(leftFile(a).isEmpty());
+    const QStringList sent = leftFile(a);
+
+    QTest::mouseClick(window->btnForhandsvis(), Qt::LeftButton);
+    ASSERT_NE(window->review(), nullptr);
+    QTest::mouseClick(window->review()->btnHistorikk(), Qt::LeftButton);
+    TillHistoryDialog* history = window->historyDialog();
+    ASSERT_NE(history, nullptr);
+    // Fetched, then sent; the newest is selected and stands beside the fetched file.
+    EXPECT_EQ(column(history->fileList(), 2), (QStringList{"hentet", "sendt"}));
+    EXPECT_EQ(history->fileList()->currentRow(), 1);
+    int green = 0;
+    for (int r = 0; r < history->compareTable()->rowCount(); ++r)
+        if (history->compareTable()->item(r, 1)->background().color() == FileCompareTable::addedColour()) ++green;
+    EXPECT_GE(green, 1);
+
+    // Choose the fetched file and send it back.
+    QTest::mouseClick(history->fileList()->viewport(), Qt::LeftButton, {},
+                      history->fileList()->visualItemRect(history->fileList()->item(0, 0)).center());
+    for (int r = 0; r < history->compareTable()->rowCount(); ++r)
+        EXPECT_EQ(history->compareTable()->item(r, 0)->text(), history->compareTable()->item(r, 1)->text());
+    prompts.answers = {true};
+    QTest::mouseClick(history->btnSendTilbake(), Qt::LeftButton);
+    EXPECT_TRUE(prompts.questions.last().startsWith("Vil du sende ")) << prompts.questions.last().toStdString();
+    EXPECT_TRUE(prompts.errors.isEmpty()) << prompts.errors.join('\n').toStdString();
+    EXPECT_EQ(column(history->fileList(), 2), (QStringList{"hentet", "sendt", "sendt"}));
+    EXPECT_NE(leftFile(a), sent);
+    EXPECT_TRUE(window->logLines().first().contains("Sendt ny TamrikPOS.ini fil avd. " + a.avdelingsnummer));
+
+    // Answering No sends nothing and keeps the history.
+    prompts.answers = {false};
+    QTest::mouseClick(history->btnSendTilbake(), Qt::LeftButton);
+    EXPECT_EQ(history->fileList()->rowCount(), 3);
+}
+
+TEST_F(UpdateReviewWindowTest, TheGridMenuOpensTheCurrentTillsHistory) {
+    const auto& a = tillOf(tools::TillCase::Ordinary, 0);
+    chooser.answer = std::vector{kasseItemOf(a)};
+    window->actiHentInnstillinger()->trigger();
+    ASSERT_TRUE(window->grMain()->pmMain()->actions().contains(window->pmiHistorikk()));
+    window->pmiHistorikk()->trigger();
+    ASSERT_NE(window->historyDialog(), nullptr);
+    EXPECT_EQ(window->historyDialog()->windowTitle(),
+              "Historikk for avd. " + a.avdelingsnummer + " kasse " + a.kassenummer);
+    EXPECT_EQ(column(window->historyDialog()->fileList(), 2), QStringList{"hentet"});
+}
+
+TEST_F(UpdateReviewWindowTest, EksporterWritesTheGridsVisibleRowsInTheFormatOfTheFileName) {
+    const auto& a = tillOf(tools::TillCase::Ordinary, 0);
+    chooser.answer = std::vector{kasseItemOf(a)};
+    window->actiHentInnstillinger()->trigger();
+
+    // One changed row; "Vis kun linjer med endringer" leaves only it visible.
+    SettingsTable& table = window->workbench().memInnstilling();
+    table.moveTo(table.rowsOfTill({a.kuId, a.kassenummer}).front());
+    const SettingsRow changed = table.current();
+    table.edit();
+    table.setNyVerdi("ny");
+    table.post();
+    QTest::mouseClick(window->cbVisKunEndredeLinjer(), Qt::LeftButton, {},
+                      QPoint(8, window->cbVisKunEndredeLinjer()->height() / 2));
+    ASSERT_TRUE(window->cbVisKunEndredeLinjer()->isChecked());
+
+    fileName.answer = dir.filePath("synlige.tsv");
+    QTest::mouseClick(window->btnEksporter(), Qt::LeftButton);
+    QFile file(*fileName.answer);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << prompts.errors.join('\n').toStdString();
+    const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(lines, (QStringList{"department\ttill\tdepartment_name\ttype\tsection\tsetting\tvalue",
+                                  QStringList{a.avdelingsnummer, a.kassenummer, changed.Ku_Adresse1, changed.Type,
+                                              changed.Seksjon, changed.Navn, changed.GammelVerdi}
+                                      .join('\t')}));
+    EXPECT_TRUE(window->logLines().first().contains("Eksporterte 1 linjer til " + *fileName.answer));
+
+    // Cancelling the file dialog writes nothing.
+    fileName.answer.reset();
+    const int logLines = window->logLineCount();
+    QTest::mouseClick(window->btnEksporter(), Qt::LeftButton);
+    EXPECT_EQ(window->logLineCount(), logLines);
+    EXPECT_TRUE(prompts.errors.isEmpty());
+}
+
+}  // namespace
+}  // namespace tamrik::testing
+

@@ -1,0 +1,50 @@
+#include "workbench/UpdatePlan.h"
+
+#include <gtest/gtest.h>
+
+namespace tamrik {
+namespace {
+
+TEST(SettingChanges, CountsWhatTheTillReadsBeforeAndAfter) {
+    struct Case {
+        const char* what;
+        QStringList from, to;
+        int added, changed, removed;
+    };
+    const Case cases[] = {
+        {"same settings, new header and order",
+         {"; old", "[Kasse]", "B=2", "A=1"},
+         {"// TamrikPOS.ini oppdatert fra TamrikPosManager 05.03.2024 14:07", "[Kasse]", "A=1", "B=2"},
+         0, 0, 0},
+        {"one of each", {"[Kasse]", "A=1", "B=2"}, {"[Kasse]", "A=9", "C=3"}, 1, 1, 1},
+        {"letter case of section and name ignored, of values not",
+         {"[kasse]", "skriver=ja"}, {"[Kasse]", "Skriver=Ja"}, 0, 1, 0},
+        {"the first line of a name decides", {"[Kasse]", "A=1", "A=2"}, {"[Kasse]", "A=1"}, 0, 0, 0},
+        {"a repeated section is not read", {"[Kasse]", "A=1", "[KASSE]", "B=2"}, {"[Kasse]", "A=1"}, 0, 0, 0},
+        {"comments and lines without = are nobody's settings",
+         {"[Kasse]", "#A=1", "/B=2", "tekst", "=x"}, {"[Kasse]"}, 0, 0, 0},
+        {"everything removed", {"[Kasse]", "A=1", "[Bank]", "B=2"}, {"[Kasse]", "[Bank]"}, 0, 0, 2},
+        {"from nothing", {}, {"[Kasse]", "A=1"}, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const SettingChanges got = settingChanges(c.from, c.to);
+        EXPECT_EQ(got.added, c.added) << c.what;
+        EXPECT_EQ(got.changed, c.changed) << c.what;
+        EXPECT_EQ(got.removed, c.removed) << c.what;
+    }
+}
+
+TEST(SettingChanges, DescribedAsTheReviewShowsThem) {
+    TillPlan plan;
+    plan.changes = {2, 1, 0};
+    EXPECT_EQ(describeOutcome(plan), "ny fil: 2 lagt til, 1 endret, 0 fjernet");
+    plan.changes = {};
+    EXPECT_EQ(describeOutcome(plan), "ny fil, ingen endringer");
+    plan.outcome = TillPlan::Outcome::NoFile;
+    EXPECT_EQ(describeOutcome(plan), "sendes ikke: ingen innstillinger hentet");
+    plan.outcome = TillPlan::Outcome::NotFetched;
+    EXPECT_EQ(describeOutcome(plan), "sendes ikke: hentingen feilet");
+}
+
+}  // namespace
+}  // namespace tamrik
