@@ -317,7 +317,7 @@ int Tamrikpos::run(const QStringList& arguments) {
             try {
                 sent = session.restore(*inv.historyTill, inv.historyFile);
             } catch (const UsageError& e) {
-                err_ << "tamrikpos: " << e.message() << '\n';
+                complain(e.message());
                 return ExitBadUsage;
             }
             if (!sent) err_ << "tamrikpos: avbrutt, ingenting er sendt\n";
@@ -434,7 +434,7 @@ int Tamrikpos::listHistory(const TillRef& till) {
         out_.flush();
         return ExitAllDone;
     } catch (const Error& e) {
-        err_ << "tamrikpos: " << e.message() << '\n';
+        complain(e.message());
         return ExitTillFailed;
     }
 }
