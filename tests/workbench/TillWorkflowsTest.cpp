@@ -372,7 +372,8 @@ TEST_F(WorkflowsTest, TheAutofilterChoosesWholeTillsAndNeverSendsAPartialFile) {
     EXPECT_EQ(prompts.defaults.back(), Prompts::Default::No) << "Enter must not send";
     EXPECT_EQ(host.log.first(), "Ikke sendt ny TamrikPOS.ini fil " + ident(second) +
                                     ": autofilteret viser bare en del av kassens linjer");
-    EXPECT_FALSE(QDir(appFolder + "IniFiles").exists());
+    // No local copy: only the history of what was fetched.
+    EXPECT_TRUE(QDir(appFolder + "IniFiles").entryList({"*.ini"}, QDir::Files).isEmpty());
 
     // A filter on the till shows one till whole and the other not at all.
     grid.admits = [&](const SettingsRow& r) { return r.Ik_Ku_Id == first.kuId; };
