@@ -4,9 +4,7 @@
 
 namespace tamrik {
 
-namespace {
-
-QString reasonText(NotSent why) {
+QString notSentReason(NotSent why) {
     switch (why) {
         case NotSent::FetchFailed: return QStringLiteral("innstillingene kunne ikke hentes");
         case NotSent::NothingRead: return QStringLiteral("ingen innstillinger ble lest fra kassen");
@@ -16,8 +14,6 @@ QString reasonText(NotSent why) {
     }
     return {};
 }
-
-}  // namespace
 
 std::optional<NotSent> whyNotSent(const SettingsWorkbench& workbench, const GridOrder& grid, const TillRow& till) {
     if (const auto notRead = workbench.notRead(till))
@@ -37,7 +33,7 @@ std::optional<NotSent> whyNotSent(const SettingsWorkbench& workbench, const Grid
 QString notSentLine(const TillRow& till, std::optional<NotSent> why) {
     QString line =
         QStringLiteral("Ikke sendt ny TamrikPOS.ini fil avd. %1 kasse %2").arg(till.Ik_Avdelingsnummer, till.tillForMessages());
-    if (why) line += QStringLiteral(": ") + reasonText(*why);
+    if (why) line += QStringLiteral(": ") + notSentReason(*why);
     return line;
 }
 

@@ -23,6 +23,9 @@ enum class NotSent {
 // are sent; a till it shows only in part is never sent a partial file.
 std::optional<NotSent> whyNotSent(const SettingsWorkbench& workbench, const GridOrder& grid, const TillRow& till);
 
+// The reason as the log and the review say it ("autofilteret viser ...").
+QString notSentReason(NotSent why);
+
 // The log line "Ikke sendt ny TamrikPOS.ini fil avd. %1 kasse %2" (the
 // department as stored, the till trimmed), followed by the reason when given.
 QString notSentLine(const TillRow& till, std::optional<NotSent> why = std::nullopt);

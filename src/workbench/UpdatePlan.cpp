@@ -85,8 +85,10 @@ std::vector<TillPlan> planUpdate(SettingsWorkbench& workbench, GridOrder& grid, 
         plan.department = till.departmentForMessages();
         plan.till = till.tillForMessages();
         plan.currentFile = published.of(till);
-        if (workbench.fetchFailed(till)) {
-            plan.outcome = TillPlan::Outcome::NotFetched;
+        // The update's own rule: tills it would skip are planned as skipped.
+        if (const auto why = whyNotSent(workbench, grid, till)) {
+            plan.why = why;
+            plan.outcome = *why == NotSent::FetchFailed ? TillPlan::Outcome::NotFetched : TillPlan::Outcome::NoFile;
         } else {
             TillFilter onlyThisTill(workbench);
             grid.sortBySectionAndName();
@@ -111,7 +113,10 @@ std::vector<TillPlan> planUpdate(SettingsWorkbench& workbench, GridOrder& grid, 
 QString describeOutcome(const TillPlan& plan) {
     switch (plan.outcome) {
         case TillPlan::Outcome::NotFetched: return QStringLiteral("sendes ikke: hentingen feilet");
-        case TillPlan::Outcome::NoFile: return QStringLiteral("sendes ikke: ingen innstillinger hentet");
+        case TillPlan::Outcome::NoFile:
+            if (plan.why == NotSent::FilterHidesAll || plan.why == NotSent::FilterHidesSome)
+                return QStringLiteral("sendes ikke: ") + notSentReason(*plan.why);
+            return QStringLiteral("sendes ikke: ingen innstillinger hentet");
         case TillPlan::Outcome::NewFile: break;
     }
     if (plan.changes.none()) return QStringLiteral("ny fil, ingen endringer");

@@ -2,11 +2,13 @@
 
 #include "data/TillList.h"
 #include "workbench/GridOrder.h"
+#include "workbench/NotSent.h"
 #include "workbench/SettingsWorkbench.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 namespace tamrik {
@@ -40,9 +42,10 @@ struct TillPlan {
     QString till;        // trimmed
     enum class Outcome {
         NewFile,     // sent a new file (changes may be none)
-        NoFile,      // not sent: the table holds no settings of it
+        NoFile,      // not sent: nothing read from it, or the grid's filter hides some or all of its rows
         NotFetched,  // not sent: its fetch failed
     } outcome = Outcome::NewFile;
+    std::optional<NotSent> why;  // NoFile and NotFetched: as the update decides it
     QStringList currentFile;  // the lines the till published
     QStringList newFile;      // the file the update would send (NewFile only)
     SettingChanges changes;   // NewFile only

@@ -257,7 +257,9 @@ TEST_F(WorkflowWindowTest, AHeaderFilterThatShowsTillsOnlyInPartSendsThemNothing
     const QStringList log = window->logLines();
     for (int i : {0, 1})
         EXPECT_TRUE(log[i].endsWith("autofilteret viser bare en del av kassens linjer")) << log[i].toStdString();
-    EXPECT_FALSE(QDir(dir.path() + "/IniFiles").exists()) << "no till was sent a partial file";
+    // No local copy: only the history of what was fetched.
+    EXPECT_TRUE(QDir(dir.path() + "/IniFiles").entryList({"*.ini"}, QDir::Files).isEmpty())
+        << "no till was sent a partial file";
     EXPECT_TRUE(prompts.errors.isEmpty()) << prompts.errors.join('\n').toStdString();
 }
 

@@ -418,7 +418,7 @@ TEST_F(TamrikposTest, CtrlCStartsNoFurtherTillAndWritesNoOutput) {
     EXPECT_TRUE(err.contains("avbrutt (Ctrl+C)")) << err.toStdString();
     EXPECT_TRUE(err.contains("\r1 av ")) << "progress is drawn in place";
     EXPECT_FALSE(QFileInfo::exists(output) && QFileInfo(output).size() > 0);
-    EXPECT_FALSE(QFileInfo::exists(appFolder + "IniFiles")) << "nothing sent";
+    EXPECT_TRUE(QDir(appFolder + "IniFiles").entryList({"*.ini"}, QDir::Files).isEmpty()) << "nothing sent";
 }
 
 TEST_F(TamrikposTest, FetchNamesFailedTillsAndWritesTheOutputFile) {

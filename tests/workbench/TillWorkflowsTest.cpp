@@ -11,6 +11,7 @@
 #include "testsupport/ScriptedNewValuePrompt.h"
 #include "workbench/EditingCommands.h"
 #include "workbench/TableOrder.h"
+#include "workbench/UpdatePlan.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -386,6 +387,32 @@ TEST_F(WorkflowsTest, TheAutofilterChoosesWholeTillsAndNeverSendsAPartialFile) {
                                      "Sendt ny TamrikPOS.ini fil " + ident(first),
                                      "Starter oppdatering av endringer til kasser"}));
     EXPECT_EQ(leftFile(second), secondBefore);
+}
+
+// The review's plan names exactly the tills the update then sends: failed
+// and empty fetches, and tills the grid's filter shows only in part or not
+// at all, are planned as skipped.
+TEST_F(WorkflowsTest, TheReviewPlansExactlyTheTillsTheUpdateSends) {
+    const auto& whole = tillOf(tools::TillCase::Ordinary, 0);
+    const auto& partly = tillOf(tools::TillCase::Ordinary, 1);
+    const auto& empty = tillOf(tools::TillCase::NoPublishedFile);
+    const auto& missing = tillOf(tools::TillCase::MissingDatabase);
+    chooser.answer = std::vector{kasseItemOf(whole), kasseItemOf(partly), kasseItemOf(empty), kasseItemOf(missing)};
+    workflows->actiHentInnstillingerExecute();
+    host.filterActive = true;
+    grid.admits = [&](const SettingsRow& r) { return r.Ik_Ku_Id == whole.kuId || r.Seksjon == "Printer"; };
+
+    QStringList planned;
+    for (const TillPlan& plan : planUpdate(wb, grid, PublishedFiles(), QDateTime(QDate(2024, 3, 5), QTime(14, 7))))
+        if (plan.outcome == TillPlan::Outcome::NewFile) planned << "avd. " + plan.department + " kasse " + plan.till;
+    host.log.clear();
+    prompts.answers = {true, true};
+    workflows->actiOppdaterEndringerExecute();
+    QStringList sent;
+    for (const QString& line : host.log)
+        if (line.startsWith("Sendt ny TamrikPOS.ini fil ")) sent << line.mid(QStringLiteral("Sendt ny TamrikPOS.ini fil ").size());
+    EXPECT_EQ(planned, QStringList{ident(whole)});
+    EXPECT_EQ(sent, planned);
 }
 
 namespace {
