@@ -94,6 +94,8 @@ public:
     // while its display is suspended and the model shows the old rows.
     std::vector<int> tableOrder() const;
     int displayedRowCount() const { return int(order_.size()); }
+    // The row at a place of the display order (0 .. displayedRowCount()-1).
+    const SettingsRow* displayedRow(int position) const { return rowAtPosition(position); }
     // A shown row's position in displayOrder(); -1 when it is not shown.
     int displayPositionOf(int recId) const;
     // How many persistent indexes (open groups, selection, focus) the views

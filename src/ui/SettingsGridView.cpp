@@ -40,6 +40,8 @@ SettingsGridView::SettingsGridView(SettingsGridModel& model, QWidget* parent)
     connect(header_, &QHeaderView::sectionClicked, this, &SettingsGridView::headerClicked);
     connect(header_, &SettingsGridHeader::filterButtonClicked, this, &SettingsGridView::openFilter);
     connect(&model_, &SettingsGridModel::groupingChanged, this, &SettingsGridView::applyColumns);
+    // Fetched rows bring new widths.
+    connect(&table_, &SettingsTable::reset, this, &SettingsGridView::stretchColumns);
     connect(&model_, &SettingsGridModel::sortingChanged, this, [this] {
         const auto keys = model_.sortKeys();
         if (keys.size() == 1)
@@ -74,8 +76,39 @@ void SettingsGridView::stretchColumns() {
         if (!isColumnHidden(int(i) + 1)) total += columns[i].designWidth;
     const int available = std::max(0, viewport()->width() - groupWidth);
     if (total == 0 || available == 0) return;
+    // Each column first gets what its caption (with the sort arrow and the
+    // filter button) and the first rows' values need; what is left is
+    // shared by the design widths.
+    const std::vector<int> need = neededWidths();
+    int needed = 0;
     for (size_t i = 0; i < columns.size(); ++i)
-        if (!isColumnHidden(int(i) + 1)) setColumnWidth(int(i) + 1, available * columns[i].designWidth / total);
+        if (!isColumnHidden(int(i) + 1)) needed += need[i];
+    const int extra = std::max(0, available - needed);
+    for (size_t i = 0; i < columns.size(); ++i)
+        if (!isColumnHidden(int(i) + 1)) setColumnWidth(int(i) + 1, need[i] + extra * columns[i].designWidth / total);
+}
+
+std::vector<int> SettingsGridView::neededWidths() const {
+    constexpr int kSampleRows = 200;     // enough to see the usual widths, cheap on a large fleet
+    constexpr int kHeaderRoom = 48;      // margins, sort arrow and filter button
+    constexpr int kCellRoom = 14;        // margins and the focus frame
+    constexpr int kMostForValues = 280;  // a long value does not take the whole grid
+    const auto& columns = settingsGridColumns();
+    const QFontMetrics headerText(header()->font());
+    const QFontMetrics cellText(font());
+    std::vector<int> need(columns.size(), 0);
+    const int sample = std::min(kSampleRows, model_.displayedRowCount());
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const int column = int(i) + 1;
+        if (isColumnHidden(column)) continue;
+        int values = 0;
+        for (int p = 0; p < sample; ++p)
+            if (const SettingsRow* row = model_.displayedRow(p))
+                values = std::max(values, cellText.horizontalAdvance(SettingsGridModel::displayText(*row, columns[i].field)));
+        const QString caption = model_.headerData(column, Qt::Horizontal).toString();
+        need[i] = std::max(headerText.horizontalAdvance(caption) + kHeaderRoom, std::min(values, kMostForValues) + kCellRoom);
+    }
+    return need;
 }
 
 void SettingsGridView::resizeEvent(QResizeEvent* event) {

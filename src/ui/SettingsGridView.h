@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QTreeView>
+#include <vector>
 
 namespace tamrik {
 
@@ -29,6 +30,8 @@ public:
     void focusFirstRow();
     // Spreads the viewport's width over the shown columns by design width.
     void stretchColumns();
+    // Per column of the column table: the width its caption and values need.
+    std::vector<int> neededWidths() const;
     // Opens a group and every group below it.
     void expandGroupTree(const QModelIndex& group);
     // "Åpne alle grupper"; "Lukk alle grupper" is collapseAll().

@@ -89,6 +89,28 @@ TEST_F(SettingsGridTest, GroupedColumnsLeaveTheHeaderRowAndShowInTheGroupPanel) 
     EXPECT_EQ(grid.groupPanel()->captions(), QStringList({"Avd.nr. ▲", "Kassenr. ▲", "Type ▲"}));
 }
 
+// Every shown column fits its caption (with the sort arrow and the filter
+// button) and the values it shows, grouped and flat.
+TEST_F(SettingsGridTest, ColumnsFitTheirCaptionsAndValues) {
+    addRow(table, t1, "Appearance", "BankTerminalTimeout", "30");
+    view().resize(view().width() - 1, view().height());  // widths are worked out on resize and regrouping
+    for (const bool flat : {false, true}) {
+        if (flat) model().setGrouping({});
+        QHeaderView* h = view().header();
+        const QFontMetrics text(view().font());
+        for (int column = 1; column < model().columnCount(); ++column) {
+            if (view().isColumnHidden(column)) continue;
+            const QString caption = model().headerData(column, Qt::Horizontal).toString();
+            EXPECT_GE(h->sectionSize(column), QFontMetrics(h->font()).horizontalAdvance(caption) + 40)
+                << caption.toStdString() << (flat ? " flat" : " grouped");
+            for (int p = 0; p < model().displayedRowCount(); ++p) {
+                const QString value = SettingsGridModel::displayText(*model().displayedRow(p), *SettingsGridModel::fieldOf(column));
+                EXPECT_GE(h->sectionSize(column), text.horizontalAdvance(value) + 8) << value.toStdString();
+            }
+        }
+    }
+}
+
 TEST_F(SettingsGridTest, MenusCarryTheirCaptions) {
     QStringList context, grouping;
     for (QAction* action : grid.pmMain()->actions()) context << action->text();
