@@ -21,6 +21,7 @@ const char* qtDriverName(DatabaseKind kind) {
 // Runs one statement on `db`; throws the driver's message on failure.
 void run(const QSqlDatabase& db, const QString& sql) {
     QSqlQuery query(db);
+    query.setForwardOnly(true);  // no server-side cursor
     if (!query.exec(sql)) throw DatabaseError::fromSqlError(query.lastError());
 }
 
@@ -106,6 +107,7 @@ QSqlDatabase Connection::database() const {
 
 int Connection::execute(const QString& sql, const QVariantMap& parameters) {
     QSqlQuery query(database());
+    query.setForwardOnly(true);  // no server-side cursor
     if (!query.prepare(sql)) throw DatabaseError::fromSqlError(query.lastError());
     bindNamedParameters(query, parameters);
     if (!query.exec()) throw DatabaseError::fromSqlError(query.lastError());

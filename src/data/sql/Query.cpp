@@ -299,6 +299,7 @@ void Query::postEdit() {
         if (!null) conditionValues << original[i];
     }
     QSqlQuery query(connection_.database());
+    query.setForwardOnly(true);  // no server-side cursor
     if (!query.prepare(updateOneRowSql(connection_.dialect(), table_, setColumns, conditions))) {
         throw DatabaseError::fromSqlError(query.lastError());
     }
@@ -316,6 +317,7 @@ void Query::postInsert() {
     QStringList columns;
     for (int index : changedColumns_) columns << record_.fieldName(index);
     QSqlQuery query(connection_.database());
+    query.setForwardOnly(true);  // no server-side cursor
     if (!query.prepare(insertRowSql(connection_.dialect(), table_, columns))) {
         throw DatabaseError::fromSqlError(query.lastError());
     }

@@ -1,0 +1,158 @@
+#include "tds/PacketChannel.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace tamrik::tds {
+
+namespace {
+
+constexpr std::uint8_t kEndOfMessage = 0x01;
+constexpr std::uint8_t kIgnore = 0x02;
+constexpr std::uint8_t kResetConnection = 0x08;
+constexpr std::uint8_t kResetConnectionSkipTransaction = 0x10;
+constexpr std::uint8_t kKnownStatusBits =
+    kEndOfMessage | kIgnore | kResetConnection | kResetConnectionSkipTransaction;
+
+bool isClientType(std::uint8_t type) {
+    switch (static_cast<PacketType>(type)) {
+    case PacketType::SqlBatch:
+    case PacketType::Rpc:
+    case PacketType::Attention:
+    case PacketType::TransactionManager:
+    case PacketType::Login7:
+    case PacketType::PreLogin:
+        return true;
+    case PacketType::TabularResult:
+        break;
+    }
+    return false;
+}
+
+}  // namespace
+
+PacketChannel::PacketChannel(int socket, std::uint16_t spid) : socket_(socket), spid_(spid) {}
+
+PacketChannel::~PacketChannel() { ::close(socket_); }
+
+void PacketChannel::shutdown() noexcept { ::shutdown(socket_, SHUT_RDWR); }
+
+bool PacketChannel::readFully(std::uint8_t* into, std::size_t size, bool mayClose) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::recv(socket_, into + done, size - done, 0);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (done == 0 && mayClose) return false;
+        throw ProtocolError(n == 0 ? "connection closed inside a packet"
+                                   : std::string("read failed: ") + std::strerror(errno));
+    }
+    return true;
+}
+
+bool PacketChannel::waitForInput(int milliseconds) const {
+    pollfd p{socket_, POLLIN, 0};
+    int n;
+    do {
+        n = ::poll(&p, 1, milliseconds);
+    } while (n < 0 && errno == EINTR);
+    return n > 0;
+}
+
+std::optional<Message> PacketChannel::receive() {
+    Message message{};
+    bool first = true;
+    for (;;) {
+        std::uint8_t header[kHeaderSize];
+        if (!readFully(header, kHeaderSize, first)) return std::nullopt;
+        const std::uint8_t type = header[0];
+        const std::uint8_t status = header[1];
+        const std::size_t length = (std::size_t(header[2]) << 8) | header[3];
+        if (!isClientType(type)) throw ProtocolError("unknown packet type " + std::to_string(type));
+        if (status & ~kKnownStatusBits) throw ProtocolError("unknown packet status bits " + std::to_string(status));
+        if (length < kHeaderSize || length > packetSize_) {
+            throw ProtocolError("packet length " + std::to_string(length) + " outside 8.." +
+                                std::to_string(packetSize_));
+        }
+        if (first) {
+            message.type = static_cast<PacketType>(type);
+        } else if (static_cast<PacketType>(type) != message.type) {
+            throw ProtocolError("packet type changes inside a message");
+        }
+        const std::size_t body = length - kHeaderSize;
+        if (message.payload.size() + body > kMaxMessageSize) throw ProtocolError("message too large");
+        const std::size_t at = message.payload.size();
+        message.payload.resize(at + body);
+        readFully(message.payload.data() + at, body, false);
+        first = false;
+        if (status & kEndOfMessage) {
+            if (status & kIgnore) {  // the client withdrew the message: wait for the next
+                message.payload.clear();
+                first = true;
+                continue;
+            }
+            if (message.type == PacketType::Attention && !message.payload.empty()) {
+                throw ProtocolError("attention packet with a body");
+            }
+            return message;
+        }
+        if (message.type == PacketType::Attention) throw ProtocolError("attention spread over packets");
+    }
+}
+
+void PacketChannel::send(const Bytes& payload) {
+    const std::size_t room = packetSize_ - kHeaderSize;
+    std::size_t offset = 0;
+    do {
+        const std::size_t chunk = std::min(room, payload.size() - offset);
+        const bool last = offset + chunk == payload.size();
+        const std::size_t length = chunk + kHeaderSize;
+        const std::uint8_t header[kHeaderSize] = {
+            static_cast<std::uint8_t>(PacketType::TabularResult),
+            static_cast<std::uint8_t>(last ? kEndOfMessage : 0),
+            static_cast<std::uint8_t>(length >> 8),
+            static_cast<std::uint8_t>(length),
+            static_cast<std::uint8_t>(spid_ >> 8),
+            static_cast<std::uint8_t>(spid_),
+            nextPacketId_++,
+            0,
+        };
+        iovec parts[2] = {{const_cast<std::uint8_t*>(header), kHeaderSize},
+                          {const_cast<std::uint8_t*>(payload.data() + offset), chunk}};
+        msghdr msg{};
+        msg.msg_iov = parts;
+        msg.msg_iovlen = 2;
+        std::size_t left = length;
+        while (left > 0) {
+            const ssize_t n = ::sendmsg(socket_, &msg, MSG_NOSIGNAL);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                throw ProtocolError(std::string("write failed: ") + std::strerror(errno));
+            }
+            left -= static_cast<std::size_t>(n);
+            // Step the vectors past what went out.
+            std::size_t sent = static_cast<std::size_t>(n);
+            while (sent > 0 && msg.msg_iovlen > 0) {
+                if (sent >= msg.msg_iov->iov_len) {
+                    sent -= msg.msg_iov->iov_len;
+                    ++msg.msg_iov;
+                    --msg.msg_iovlen;
+                } else {
+                    msg.msg_iov->iov_base = static_cast<std::uint8_t*>(msg.msg_iov->iov_base) + sent;
+                    msg.msg_iov->iov_len -= sent;
+                    sent = 0;
+                }
+            }
+        }
+        offset += chunk;
+    } while (offset < payload.size());
+}
+
+}  // namespace tamrik::tds

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+
+namespace tamrik::tds {
+
+// How the test server runs, with the knobs tests and benchmarks turn.
+// Database names are kept in DatabaseFolder::key form (lower case).
+struct ServerOptions {
+    std::filesystem::path folder;
+    std::uint16_t port = 0;  // 0: any free port
+    std::u16string user;
+    std::u16string password;
+    std::map<std::string, int> answerDelayMs;  // per database: wait before every answer
+    std::set<std::string> silent;              // per database: log in, then never answer
+    std::set<std::string> locked;              // per database: BinaryObject's write lock held by the server
+    bool logStatements = false;                // every statement to standard error
+};
+
+}  // namespace tamrik::tds

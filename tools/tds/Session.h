@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tds/DatabaseFolder.h"
+#include "tds/PacketChannel.h"
+#include "tds/Requests.h"
+#include "tds/ServerOptions.h"
+#include "tds/SqliteFile.h"
+#include "tds/StatementMap.h"
+#include "tds/TokenWriter.h"
+
+namespace tamrik::tds {
+
+// One client connection from pre-login to close: logs the client in
+// against the configured login, then answers SQL batches, RPC calls and
+// transaction requests on its database's SQLite file. A protocol fault ends
+// the connection; a statement fault is answered with an error token.
+class Session {
+public:
+    Session(PacketChannel& channel, const ServerOptions& options, DatabaseFolder& databases);
+    void run();
+
+private:
+    bool logIn();
+    void serve(const Message& message);
+    void serveBatch(const Message& message, TokenWriter& out);
+    void serveRpc(const Message& message, TokenWriter& out);
+    void serveTransactionRequest(const Message& message, TokenWriter& out);
+    // Runs one statement and writes its tokens; false when it failed.
+    bool execute(const std::u16string& text, const std::vector<Value>& parameters, TokenWriter& out, bool inProcedure);
+    void apply(const Translation& translation, const std::vector<Value>& parameters, TokenWriter& out,
+               std::uint16_t doneToken);
+    void beginTransaction(TokenWriter& out);
+    void endTransaction(bool commit, TokenWriter& out);
+    void checkTransactionDescriptor(const RequestHeaders& headers) const;
+    // Waits the database's answer delay; true when the client cancelled meanwhile.
+    bool delayCancelled();
+    void sendAttentionAck();
+    TokenWriter writer() const;
+    void log(const std::string& line) const;
+
+    PacketChannel& channel_;
+    const ServerOptions& options_;
+    DatabaseFolder& databases_;
+    std::string databaseName_;
+    std::string databaseKey_;
+    std::unique_ptr<SqliteFile> database_;
+    std::int64_t textSize_ = 4096;  // SQL Server's default until SET TEXTSIZE
+    int transactionCount_ = 0;
+    std::uint64_t transactionDescriptor_ = 0;
+    std::uint64_t nextDescriptor_ = 1;
+    std::map<std::int32_t, std::u16string> prepared_;
+    std::int32_t nextHandle_ = 1;
+};
+
+}  // namespace tamrik::tds

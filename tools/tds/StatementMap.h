@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace tamrik::tds {
+
+// What a known SQL Server statement becomes on the SQLite side.
+struct Translation {
+    enum class Kind {
+        Query,             // run `sqlite`
+        LockTable,         // take `table`'s write lock for the transaction, then run `sqlite`
+        BeginTransaction,
+        CommitTransaction,
+        RollbackTransaction,
+        SetTextSize,       // `number` bytes
+        SetLockTimeout,    // `number` milliseconds, -1 without end
+    };
+    Kind kind = Kind::Query;
+    std::string sqlite;  // parameters written ?1, ?2, ... after SQL Server's @P1, @P2, ...
+    std::string table;
+    std::int64_t number = 0;
+    std::uint16_t command = 0xC1;  // for the done token: select, insert, update, ...
+};
+
+// The statement shapes this server knows: the SQL Server texts the tool
+// sends, each with its SQLite equivalent, plus the generated row update
+// and insert. Whitespace runs count as one blank; everything else must
+// match exactly, so a changed text is refused until it is taught here.
+// Nothing for an unknown statement.
+std::optional<Translation> translate(const std::string& sqlServerText);
+
+// Whitespace runs as one blank, none at the ends.
+std::string normalizedWhitespace(const std::string& text);
+
+}  // namespace tamrik::tds
