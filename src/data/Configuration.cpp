@@ -132,7 +132,7 @@ sql::ConnectionSettings Configuration::tillConnectionSettings(const QString& app
     s.kind = driver;
     s.authentication = sql::Authentication::auServer;
     s.provider = sql::Provider::prSQL;
-    s.timeoutSeconds = kTillTimeoutSeconds;
+    s.timeoutSeconds = tillTimeoutSeconds;
     s.odbcDriver = odbcDriver;
     s.baseFolder = applicationFolder;
     return s;

@@ -39,6 +39,9 @@ struct Configuration {
     QString codePage = QStringLiteral("windows-1252");  // a name QStringEncoder/-Decoder accept
     int parallel = kDefaultParallel;
     int historyDays = 90;
+    // Time-out of every till connection: login, each statement, each lock
+    // wait. Not a key of the file; tests shorten it.
+    int tillTimeoutSeconds = kTillTimeoutSeconds;
 
     // Reads the file; throws tamrik::Error for a Driver, CodePage or HistoryDays value
     // that this program does not know.

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "data/SettingsFileBytes.h"
+#include "data/sql/DatabaseError.h"
 #include "data/sql/Dialect.h"
 #include "data/sql/Query.h"
 #include "support/AtomicFile.h"
@@ -39,6 +40,7 @@ void TillLink::ConnectToTill(const TillRow& till) {
     connection_.close();
     department_ = till.departmentForMessages();
     till_ = till.tillForMessages();
+    connectedTill_ = QStringLiteral("avd. %1 kasse %2").arg(till.departmentForMessages(), till.tillForMessages());
     showStatus(QStringLiteral("Kobler til kasse %1 på avdeling %2 ...")
                    .arg(till.tillForMessages(), till.departmentForMessages()));
 
@@ -91,6 +93,14 @@ qint64 TillLink::StoreSettingsFile(const QStringList& lines, bool immediateEffec
 }
 
 qint64 TillLink::StoreEncodedSettingsFile(const QByteArray& bytes, bool immediateEffect) {
+    try {
+        return storeInTransaction(bytes, immediateEffect);
+    } catch (const sql::DatabaseError& e) {
+        throw sql::DatabaseError(QStringLiteral("Kunne ikke lagre TamrikPOS.ini på %1: %2").arg(connectedTill_, e.message()));
+    }
+}
+
+qint64 TillLink::storeInTransaction(const QByteArray& bytes, bool immediateEffect) {
     // The number is taken and written under BinaryObject's write lock, so
     // no other writer (the till software, another copy of this tool) can
     // take the same one in between.

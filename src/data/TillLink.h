@@ -61,6 +61,8 @@ public:
     // (an int column at 2147483647). Returns the BO_ID written.
     qint64 StoreSettingsFile(const QStringList& lines, bool immediateEffect);
     // The same for a file already turned into its bytes (SettingsFileBytes::encode).
+    // A database failure (a lock held past the time-out, a lost server)
+    // names the till before the server's own message.
     qint64 StoreEncodedSettingsFile(const QByteArray& bytes, bool immediateEffect);
 
     TAuthMethod SourceAuthMethod() const { return sourceAuthMethod_; }
@@ -78,6 +80,7 @@ public:
 private:
     void showStatus(const QString& text) const;
     void writeScratchFile(const QByteArray& bytes) const;
+    qint64 storeInTransaction(const QByteArray& bytes, bool immediateEffect);
 
     const sql::ConnectionSettings base_;
     const QString codePage_;
@@ -88,6 +91,7 @@ private:
     QString department_;  // of the till connected last, trimmed
     QString till_;
     sql::Provider provider_ = sql::Provider::prSQL;
+    QString connectedTill_;  // "avd. D kasse K" of the last ConnectToTill, for store errors
     TAuthMethod sourceAuthMethod_ = TAuthMethod::amSQL;
 };
 

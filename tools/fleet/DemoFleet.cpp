@@ -31,6 +31,11 @@ void writeTextFile(const QString& path, const QString& text) {
     writeFileAtomically(path, text.toUtf8());
 }
 
+// The database a SQL Server serves a file as: its name without ".db".
+QString databaseName(const QString& fileName) {
+    return fileName.endsWith(QLatin1String(".db")) ? fileName.chopped(3) : fileName;
+}
+
 sql::ConnectionSettings sqliteAt(const QString& folder, const QString& file) {
     sql::ConnectionSettings s;
     s.kind = sql::DatabaseKind::Sqlite;
@@ -115,6 +120,10 @@ Fleet buildDemoFleet(const QString& folder, const FleetOptions& options) {
             till.server = QLatin1String(kTillFolder);
             till.database = QStringLiteral("kasse_%1_%2.db").arg(till.avdelingsnummer, till.kassenummer);
             till.provider = kProviders[size_t(index) % std::size(kProviders)];
+            // SQL Server Compact (code 1) cannot be reached over ODBC; such
+            // a fleet carries the previous till's provider (code 4) instead,
+            // so it fetches what the same fleet fetches on SQLite.
+            if (options.sqlServer && till.provider == 1) till.provider = 4;
             if (size_t(index) > 0 && size_t(index) <= std::size(kSpecialCases)) {
                 till.tillCase = kSpecialCases[size_t(index) - 1];
             } else if (index % 4 == 3) {
@@ -141,13 +150,14 @@ Fleet buildDemoFleet(const QString& folder, const FleetOptions& options) {
         central.execute(
             QStringLiteral("INSERT INTO internkundekasse (ikk_ik_ku_id, ikk_kassenummer, ikk_aktiv, Ikk_Server, "
                            "Ikk_Database, Ikk_Brukernavn, Ikk_Passord, Ikk_AutentiseringType, Ikk_Provider) "
-                           "VALUES (:id, :kasse, :aktiv, :server, :db, 'kasse', :passord, :auth, :provider)"),
+                           "VALUES (:id, :kasse, :aktiv, :server, :db, :bruker, :passord, :auth, :provider)"),
             {{QStringLiteral("id"), till.kuId},
              {QStringLiteral("kasse"), till.kassenummer},
              {QStringLiteral("aktiv"), till.tillCase == TillCase::Inactive ? 0 : 1},
-             {QStringLiteral("server"), till.server},
-             {QStringLiteral("db"), till.database},
-             {QStringLiteral("passord"), options.tillPassword},
+             {QStringLiteral("server"), options.sqlServer ? options.sqlServer->server : till.server},
+             {QStringLiteral("db"), options.sqlServer ? databaseName(till.database) : till.database},
+             {QStringLiteral("bruker"), options.sqlServer ? options.sqlServer->user : QStringLiteral("kasse")},
+             {QStringLiteral("passord"), options.sqlServer ? options.sqlServer->password : options.tillPassword},
              {QStringLiteral("auth"), till.kuId % 5 == 0 ? 1 : 0},
              {QStringLiteral("provider"), till.provider ? QVariant(*till.provider) : QVariant(QMetaType(QMetaType::Int))}});
     }
@@ -160,9 +170,15 @@ Fleet buildDemoFleet(const QString& folder, const FleetOptions& options) {
         fillTillDatabase(fleet.tillFile(till), till, int(i), options);
     }
 
-    writeTextFile(root.absoluteFilePath(QLatin1String(Configuration::kFileName)),
-                  QStringLiteral("[General]\nDriver=SQLite\nServer=.\nDatabase=%1\nCodePage=%2\n")
-                      .arg(QLatin1String(kCentralDatabase), options.codePage));
+    const QString configuration =
+        options.sqlServer
+            ? QStringLiteral("[General]\nDriver=SQLServer\nServer=%1\nDatabase=%2\nUserName=%3\nPassword=%4\n"
+                             "CodePage=%5\n")
+                  .arg(options.sqlServer->server, databaseName(QLatin1String(kCentralDatabase)),
+                       options.sqlServer->user, options.sqlServer->password, options.codePage)
+            : QStringLiteral("[General]\nDriver=SQLite\nServer=.\nDatabase=%1\nCodePage=%2\n")
+                  .arg(QLatin1String(kCentralDatabase), options.codePage);
+    writeTextFile(root.absoluteFilePath(QLatin1String(Configuration::kFileName)), configuration);
     return fleet;
 }
 

@@ -30,6 +30,14 @@ struct FleetTill {
     TillCase tillCase = TillCase::Ordinary;
 };
 
+// A fleet served by a SQL Server (the TDS test server over the fleet's own
+// files): the catalogue and the configuration name this server and login.
+struct SqlServerLogin {
+    QString server;  // "host,port" or "host\\INSTANCE"
+    QString user;
+    QString password;
+};
+
 struct FleetOptions {
     int tills = 40;
     unsigned seed = 1;
@@ -38,12 +46,17 @@ struct FleetOptions {
     // The file each till publishes, by till index; when not set, the demo
     // file (about twenty settings). Benchmarks give larger ones.
     std::function<QStringList(int tillIndex)> settingsFile = {};
+    // Set: the configuration says Driver=SQLServer with this server and
+    // login, the central database is "sentral" and each till's database is
+    // its file name without ".db" on the same server. The files are the
+    // same SQLite files either way.
+    std::optional<SqlServerLogin> sqlServer = {};
 };
 
 struct Fleet {
     QString folder;       // holds TamrikPosManager.ini, the central catalogue and the till folder
     QString centralFile;  // absolute path of the central catalogue
-    std::vector<FleetTill> tills;
+    std::vector<FleetTill> tills;  // server and database: the till's file, whatever serves it
 
     QString tillFile(const FleetTill& till) const;
 };

@@ -1,4 +1,8 @@
-// Builds the demo fleet: make_demo_fleet <folder> [tills] [--deploy-to <program folder>]
+// Builds the demo fleet:
+//   make_demo_fleet <folder> [tills] [--deploy-to <program folder>]
+//                   [--sqlserver HOST,PORT --user U --password P]
+// With --sqlserver the configuration and the catalogue point at that server
+// (tds_test_server --folder <folder> serves the same files).
 #include <QCoreApplication>
 #include <QTextStream>
 
@@ -9,17 +13,25 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     QTextStream err(stderr);
-    QString deployTo;
-    const qsizetype deploy = args.indexOf(QStringLiteral("--deploy-to"));
-    if (deploy >= 0 && deploy + 1 < args.size()) {
-        deployTo = args.at(deploy + 1);
-        args.remove(deploy, 2);
-    }
-    if (args.isEmpty() || args.size() > 2) {
-        err << "usage: make_demo_fleet <folder> [tills] [--deploy-to <program folder>]\n";
+    // Takes "--name value" out of the arguments; false when missing.
+    const auto take = [&args](const char* name, QString& value) {
+        const qsizetype at = args.indexOf(QLatin1String(name));
+        if (at < 0 || at + 1 >= args.size()) return false;
+        value = args.at(at + 1);
+        args.remove(at, 2);
+        return true;
+    };
+    QString deployTo, server, user, password;
+    take("--deploy-to", deployTo);
+    const bool sqlServer = take("--sqlserver", server);
+    const bool login = take("--user", user) & take("--password", password);
+    if (args.isEmpty() || args.size() > 2 || sqlServer != login || (sqlServer && user.isEmpty())) {
+        err << "usage: make_demo_fleet <folder> [tills] [--deploy-to <program folder>]\n"
+               "                       [--sqlserver HOST,PORT --user U --password P]\n";
         return 2;
     }
     tamrik::tools::FleetOptions options;
+    if (sqlServer) options.sqlServer = tamrik::tools::SqlServerLogin{server, user, password};
     if (args.size() == 2) {
         bool ok = false;
         options.tills = args.at(1).toInt(&ok);

@@ -1,14 +1,18 @@
 #include "data/sql/Connection.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
+#include <algorithm>
+#include <chrono>
 
 #include "data/sql/Binding.h"
 #include "data/sql/DatabaseError.h"
 #include "data/sql/OdbcDriver.h"
+#include "data/sql/SqlBrowser.h"
 
 namespace tamrik::sql {
 
@@ -53,7 +57,7 @@ void Connection::open() {
     } else {
         openSqlServer(db);
     }
-    for (const QString& statement : sessionSetup(dialect())) run(db, statement);
+    for (const QString& statement : sessionSetup(dialect(), settings_.timeoutSeconds)) run(db, statement);
 }
 
 void Connection::openSqlServer(QSqlDatabase& db) const {
@@ -62,11 +66,19 @@ void Connection::openSqlServer(QSqlDatabase& db) const {
                              settings_.provider == Provider::prNativeClient);
     const QString driver = odbcDriverFor(settings_.provider, settings_.odbcDriver,
                                          byProvider ? installedOdbcDrivers() : QStringList{});
+    ServerAddress address = parseServerAddress(settings_.server);
+    QDeadlineTimer deadline(std::chrono::seconds(settings_.timeoutSeconds));
+    if (address.needsBrowser()) {
+        address.port = resolveInstancePort(address.host, address.instance, settings_.sqlBrowserPort,
+                                           settings_.timeoutSeconds * 1000);
+    }
     // User and password travel inside the escaped connection string: QODBC
     // would append them unescaped.
-    db.setDatabaseName(odbcConnectionString(settings_, driver));
-    // The login time-out is the one that bounds the TCP connect too.
-    db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(settings_.timeoutSeconds));
+    db.setDatabaseName(odbcConnectionString(settings_, driver, address));
+    // The login time-out is the one that bounds the TCP connect too; the
+    // browser's answer took part of it.
+    const qint64 left = std::max<qint64>(1, (deadline.remainingTime() + 999) / 1000);
+    db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(left));
     if (!db.open()) throw DatabaseError::fromSqlError(db.lastError());
 }
 

@@ -25,8 +25,9 @@ inline constexpr int kDefaultTimeoutSeconds = 15;
 // There is never a login prompt.
 //
 // SQL Server: `server` is "host", "host,port" or "host\INSTANCE[,port]"; a
-// missing port means 1433 (asking the SQL Browser for a named instance costs
-// seconds we do not have). `database` is the database name.
+// named instance without a port is looked up with the SQL Server Browser
+// within the time-out, a plain host means 1433. `database` is the database
+// name.
 //
 // SQLite: `server` is a folder, taken against `baseFolder` when relative
 // (the application folder), and `database` a file name in it. The file must
@@ -40,8 +41,12 @@ struct ConnectionSettings {
     Authentication authentication = Authentication::auServer;
     Provider provider = Provider::prAuto;
     // Time the client library is given to make the connection (the ODBC
-    // login time-out; for SQLite how long to wait for a locked file).
+    // login time-out, the browser look-up included; for SQLite how long to
+    // wait for a locked file). On SQL Server it also bounds every statement
+    // after login and every wait for a lock.
     int timeoutSeconds = kDefaultTimeoutSeconds;
+    // UDP port of the SQL Server Browser; only tests change it.
+    int sqlBrowserPort = 1434;
     // Names the ODBC driver outright (e.g. "ODBC Driver 18 for SQL Server"),
     // overriding the choice by provider. Empty: choose by provider.
     QString odbcDriver;

@@ -110,10 +110,11 @@ QString sqlText(Dialect dialect, Statement statement) {
     return dialect == Dialect::SqlServer ? sqlServerText(statement) : sqliteText(statement);
 }
 
-QStringList sessionSetup(Dialect dialect) {
+QStringList sessionSetup(Dialect dialect, int timeoutSeconds) {
     if (dialect == Dialect::SqlServer) {
         // Without it the driver cuts large binary objects at 64 KiB.
-        return {QStringLiteral("SET TEXTSIZE 2147483647")};
+        return {QStringLiteral("SET TEXTSIZE 2147483647"),
+                QStringLiteral("SET LOCK_TIMEOUT %1").arg(qint64(timeoutSeconds) * 1000)};
     }
     return {};
 }

@@ -33,8 +33,9 @@ enum class Statement {
 
 QString sqlText(Dialect dialect, Statement statement);
 
-// Run once right after a connection is opened.
-QStringList sessionSetup(Dialect dialect);
+// Run once right after a connection is opened. On SQL Server a lock held
+// by another writer is waited for `timeoutSeconds` at most.
+QStringList sessionSetup(Dialect dialect, int timeoutSeconds);
 
 // Table name for posting the rows of StoredSettingsFileRows.
 inline constexpr const char* kBinaryObjectTable = "BinaryObject";

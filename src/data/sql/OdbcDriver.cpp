@@ -79,10 +79,17 @@ ServerAddress parseServerAddress(const QString& server) {
             throw Error(QStringLiteral("Ugyldig portnummer i servernavnet \"%1\"").arg(server));
         }
         address.port = port;
+        address.portGiven = true;
         rest = rest.left(comma);
     }
     const qsizetype backslash = rest.indexOf(QLatin1Char('\\'));
-    if (backslash >= 0) rest = rest.left(backslash);
+    if (backslash >= 0) {
+        address.instance = rest.mid(backslash + 1).trimmed();
+        if (address.instance.isEmpty()) {
+            throw Error(QStringLiteral("Mangler instansnavn etter \\ i servernavnet \"%1\"").arg(server));
+        }
+        rest = rest.left(backslash);
+    }
     address.host = rest.trimmed();
     return address;
 }
@@ -94,6 +101,15 @@ QString odbcValue(const QString& value) {
 }
 
 QString odbcConnectionString(const ConnectionSettings& settings, const QString& driver) {
+    const ServerAddress address = parseServerAddress(settings.server);
+    if (address.needsBrowser()) {
+        throw Error(QStringLiteral("Porten til instansen %1 er ikke slått opp").arg(settings.server));
+    }
+    return odbcConnectionString(settings, driver, address);
+}
+
+QString odbcConnectionString(const ConnectionSettings& settings, const QString& driver,
+                             const ServerAddress& address) {
     const bool freeTds = isFreeTds(driver);
     // FreeTDS (1.3) ends a braced value at the first "};" and does not undo
     // a doubled "}", so no escaping keeps such a value in its key. A value
@@ -105,7 +121,6 @@ QString odbcConnectionString(const ConnectionSettings& settings, const QString& 
         }
         return odbcValue(text);
     };
-    const ServerAddress address = parseServerAddress(settings.server);
     QStringList parts;
     parts << QStringLiteral("DRIVER=") + odbcValue(driver);
     if (freeTds) {
@@ -125,7 +140,8 @@ QString odbcConnectionString(const ConnectionSettings& settings, const QString& 
     if (freeTds) {
         // An unpinned protocol version can hang on a silent server; QODBC
         // hands FreeTDS narrow strings, which we keep in UTF-8.
-        parts << QStringLiteral("TDS_Version=7.4") << QStringLiteral("ClientCharset=UTF-8");
+        parts << QStringLiteral("TDS_Version=7.4") << QStringLiteral("ClientCharset=UTF-8")
+              << QStringLiteral("Timeout=%1").arg(settings.timeoutSeconds);
     }
     return parts.join(QLatin1Char(';'));
 }

@@ -21,12 +21,17 @@ QStringList installedOdbcDrivers();
 // does not exist on this system.
 QString odbcDriverFor(Provider provider, const QString& override, const QStringList& installed);
 
-// Host and port of a server written "host", "host,port", "host\INSTANCE" or
-// "host\INSTANCE,port". The instance name is dropped: we always connect to a
-// port (1433 when none is given) so that no SQL Browser lookup happens.
+// Host, port and instance of a server written "host", "host,port",
+// "host\INSTANCE" or "host\INSTANCE,port". A given port wins; a named
+// instance without one has its port found by the SQL Server Browser
+// (SqlBrowser.h), never assumed; a plain host means 1433.
 struct ServerAddress {
     QString host;
     int port = 1433;
+    QString instance;
+    bool portGiven = false;
+
+    bool needsBrowser() const { return !instance.isEmpty() && !portGiven; }
 };
 ServerAddress parseServerAddress(const QString& server);
 
@@ -34,10 +39,16 @@ ServerAddress parseServerAddress(const QString& server);
 // can end its key early and add or change another.
 QString odbcValue(const QString& value);
 
-// The whole connection string for `driver`, every value braced. It holds
-// the password: it goes to the driver and nowhere else. For FreeTDS, which
-// cannot take a "}" inside a value safely, such a value throws tamrik::Error
-// (naming the field, not the value).
+// The whole connection string for `driver` and the server at `address`
+// (its port known), every value braced. It holds the password: it goes to
+// the driver and nowhere else. For FreeTDS, which cannot take a "}" inside
+// a value safely, such a value throws tamrik::Error (naming the field, not
+// the value). FreeTDS is also given the time-out as its statement
+// time-out ("Timeout"): a server that stops answering after login ends in
+// an error, not a wait without end.
+QString odbcConnectionString(const ConnectionSettings& settings, const QString& driver,
+                             const ServerAddress& address);
+// The same for settings.server, which must not need the browser.
 QString odbcConnectionString(const ConnectionSettings& settings, const QString& driver);
 
 }  // namespace tamrik::sql

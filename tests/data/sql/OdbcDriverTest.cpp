@@ -37,30 +37,6 @@ TEST(OdbcDriverTest, ProviderTable) {
     EXPECT_THROW(odbcDriverFor(Provider::prCompact, kFreeTds, {kFreeTds}), Error);
 }
 
-TEST(OdbcDriverTest, ServerAddressAlwaysHasAPort) {
-    struct Case {
-        const char* server;
-        const char* host;
-        int port;
-    };
-    const Case cases[] = {
-        {"kasse01", "kasse01", 1433},
-        {"kasse01,1500", "kasse01", 1500},
-        {"kasse01\\SQLEXPRESS", "kasse01", 1433},
-        {"kasse01\\SQLEXPRESS,49170", "kasse01", 49170},
-        {"10.0.0.5 , 1600", "10.0.0.5", 1600},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.server);
-        const ServerAddress a = parseServerAddress(QString::fromUtf8(c.server));
-        EXPECT_EQ(a.host, QString::fromUtf8(c.host));
-        EXPECT_EQ(a.port, c.port);
-    }
-    for (const char* bad : {"kasse01,", "kasse01,abc", "kasse01,70000", "kasse01,0"}) {
-        EXPECT_THROW(parseServerAddress(QString::fromUtf8(bad)), Error) << bad;
-    }
-}
-
 ConnectionSettings login(const QString& server, const QString& database, const QString& user,
                          const QString& password) {
     ConnectionSettings s;
@@ -71,15 +47,45 @@ ConnectionSettings login(const QString& server, const QString& database, const Q
     return s;
 }
 
+TEST(OdbcDriverTest, ServerAddressHasAPortOrNeedsTheBrowser) {
+    struct Case {
+        const char* server;
+        const char* host;
+        int port;
+        const char* instance;
+        bool needsBrowser;
+    };
+    const Case cases[] = {
+        {"kasse01", "kasse01", 1433, "", false},
+        {"kasse01,1500", "kasse01", 1500, "", false},
+        {"kasse01\\SQLEXPRESS", "kasse01", 0, "SQLEXPRESS", true},
+        {"kasse01\\SQLEXPRESS,49170", "kasse01", 49170, "SQLEXPRESS", false},
+        {"10.0.0.5 , 1600", "10.0.0.5", 1600, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.server);
+        const ServerAddress a = parseServerAddress(QString::fromUtf8(c.server));
+        EXPECT_EQ(a.host, QString::fromUtf8(c.host));
+        EXPECT_EQ(a.instance, QString::fromUtf8(c.instance));
+        EXPECT_EQ(a.needsBrowser(), c.needsBrowser);
+        if (!c.needsBrowser) EXPECT_EQ(a.port, c.port);
+    }
+    // A named instance whose port is unknown is never given 1433.
+    EXPECT_THROW(odbcConnectionString(login("kasse01\\SQLEXPRESS", "d", "u", "p"), kFreeTds), Error);
+    for (const char* bad : {"kasse01,", "kasse01,abc", "kasse01,70000", "kasse01,0", "kasse01\\"}) {
+        EXPECT_THROW(parseServerAddress(QString::fromUtf8(bad)), Error) << bad;
+    }
+}
+
 TEST(OdbcDriverTest, FreeTdsConnectionString) {
     EXPECT_EQ(odbcConnectionString(login("kasse01\\SQL,1500", "Kasse", "sa", "p;w=d{x"), kFreeTds),
               QStringLiteral("DRIVER={FreeTDS};SERVER={kasse01};PORT=1500;DATABASE={Kasse};UID={sa};"
-                             "PWD={p;w=d{x};TDS_Version=7.4;ClientCharset=UTF-8"));
+                             "PWD={p;w=d{x};TDS_Version=7.4;ClientCharset=UTF-8;Timeout=15"));
     ConnectionSettings windows = login("srv", "Sentral", "", "unused");
     windows.authentication = Authentication::auWindows;
     EXPECT_EQ(odbcConnectionString(windows, kFreeTds),
               QStringLiteral("DRIVER={FreeTDS};SERVER={srv};PORT=1433;DATABASE={Sentral};"
-                             "Trusted_Connection=Yes;TDS_Version=7.4;ClientCharset=UTF-8"));
+                             "Trusted_Connection=Yes;TDS_Version=7.4;ClientCharset=UTF-8;Timeout=15"));
 }
 
 TEST(OdbcDriverTest, FreeTdsRefusesAClosingBraceInAnyValueWithoutShowingIt) {

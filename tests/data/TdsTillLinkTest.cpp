@@ -1,0 +1,222 @@
+#include <QElapsedTimer>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <set>
+#include <thread>
+
+#include "TdsTillFixture.h"
+#include "data/SettingsFileBytes.h"
+#include "data/TillLink.h"
+#include "data/sql/DatabaseError.h"
+#include "data/sql/Query.h"
+
+namespace tamrik {
+namespace {
+
+using testing::TdsTestServer;
+using testing::TdsTillFolder;
+
+// The till link over FreeTDS against the TDS test server: what a till's
+// SQL Server sends and takes, byte for byte.
+class TdsTillLinkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!TdsTestServer::freeTdsInstalled()) GTEST_SKIP() << "FreeTDS ODBC driver not registered (run script/bootstrap)";
+    }
+};
+
+// A settings file of about `size` bytes: CRLF lines with Norwegian letters.
+QByteArray settingsBytes(qsizetype size) {
+    QByteArray bytes;
+    bytes.reserve(size + 64);
+    bytes += "[Generelt]\r\n";
+    for (int i = 0; bytes.size() < size; ++i) {
+        bytes += "Innstilling" + QByteArray::number(i) + "=Verdi \xe6\xf8\xe5 " + QByteArray::number(i * 7) + "\r\n";
+    }
+    bytes.truncate(size);
+    return bytes;
+}
+
+void publish(const sql::ConnectionSettings& direct, const QVariant& object) {
+    sql::Connection c(direct);
+    c.open();
+    c.execute(QStringLiteral("INSERT INTO BinaryObject (BO_ID, BO_TYPE, BO_DIRECTION, BO_STATUS, BO_OBJECT) "
+                             "VALUES (5, 'TAMRIKPOS.INI', 1, 0, :o)"),
+              {{QStringLiteral("o"), object}});
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    return f.readAll();
+}
+
+struct FetchCase {
+    const char* name;
+    const char* objectType;  // the column's declared type: varbinary(max) or image on the wire
+    qsizetype size;          // -1: NULL
+};
+
+void expectFetchedWhole(const std::vector<FetchCase>& cases) {
+    TdsTillFolder folder;
+    TillLink link = folder.makeLink();
+    for (const FetchCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder.newDatabase(QLatin1String(c.name),
+                           {QStringLiteral("CREATE TABLE BinaryObject (BO_ID INTEGER, BO_TYPE VARCHAR(50), "
+                                           "BO_DIRECTION INTEGER, BO_STATUS INTEGER, BO_DATETIME DATETIME, "
+                                           "BO_OBJECT %1)").arg(QLatin1String(c.objectType))});
+        const QByteArray bytes = c.size < 0 ? QByteArray() : settingsBytes(c.size);
+        publish(folder.direct(QLatin1String(c.name)),
+                c.size < 0 ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(bytes.isNull() ? QByteArray("") : bytes));
+
+        link.ConnectToTill(folder.till(QLatin1String(c.name)));
+        const QStringList lines = link.FetchSettingsFile();
+        // The scratch file holds exactly the bytes the till published.
+        const QByteArray scratch = fileBytes(link.scratchFilePath());
+        EXPECT_EQ(scratch.size(), bytes.size());
+        EXPECT_TRUE(scratch == bytes);
+        EXPECT_EQ(lines, SettingsFileBytes::decode(bytes, QStringLiteral("windows-1252")));
+    }
+}
+
+TEST_F(TdsTillLinkTest, FetchesPublishedFilesWholeAtEverySizeAndNull) {
+    expectFetchedWhole({{"tom", "BLOB", 0},
+                        {"null", "BLOB", -1},
+                        {"en_mib", "BLOB", 1 << 20},
+                        {"image_tom", "IMAGE", 0},
+                        {"image_null", "IMAGE", -1},
+                        {"image_en_mib", "IMAGE", 1 << 20}});
+}
+
+TEST_F(TdsTillLinkTest, FetchesAFiftyMebibyteFileWhole) { expectFetchedWhole({{"femti_mib", "BLOB", 50 << 20}}); }
+
+TEST_F(TdsTillLinkTest, TwoWritersStoringAtOnceNeverShareANumber) {
+    TdsTillFolder folder;
+    folder.newDatabase(QStringLiteral("kasse"));
+    constexpr int kStoresEach = 8;
+    std::vector<int> ids[2];
+    std::string failures[2];
+    const auto writer = [&](int w) {
+        try {
+            TillLink link = folder.makeLink();
+            link.ConnectToTill(folder.till(QStringLiteral("kasse")));
+            for (int i = 0; i < kStoresEach; ++i) {
+                ids[w].push_back(link.StoreSettingsFile({QStringLiteral("[Skriver%1]").arg(w),
+                                                         QStringLiteral("Runde=%1").arg(i)},
+                                                        false));
+            }
+        } catch (const Error& e) {
+            failures[w] = e.message().toStdString();
+        }
+    };
+    std::thread first(writer, 0), second(writer, 1);
+    first.join();
+    second.join();
+    EXPECT_EQ(failures[0], "");
+    EXPECT_EQ(failures[1], "");
+    std::set<int> all(ids[0].begin(), ids[0].end());
+    all.insert(ids[1].begin(), ids[1].end());
+    EXPECT_EQ(all.size(), size_t(2 * kStoresEach)) << "a number was taken twice";
+
+    // The one row left for the till carries the last number given.
+    sql::Connection direct(folder.direct(QStringLiteral("kasse")));
+    direct.open();
+    sql::Query rows(direct, QStringLiteral("SELECT BO_ID FROM BinaryObject WHERE BO_DIRECTION=0"));
+    rows.open();
+    ASSERT_EQ(rows.rowCount(), 1);
+    EXPECT_EQ(rows.integer(0), *all.rbegin());
+}
+
+TEST_F(TdsTillLinkTest, StoreWritesEveryColumnAsTheTillReadsIt) {
+    TdsTillFolder folder;
+    folder.newDatabase(QStringLiteral("kasse"));
+    TillLink link = folder.makeLink();
+    link.ConnectToTill(folder.till(QStringLiteral("kasse")));
+    const QStringList lines = {QStringLiteral("[Kvittering]"), QStringLiteral("Bunntekst=Velkommen til Ærlige Øystein på Åsen")};
+    EXPECT_EQ(link.StoreSettingsFile(lines, true), 1);
+
+    sql::Connection direct(folder.direct(QStringLiteral("kasse")));
+    direct.open();
+    sql::Query row(direct, QStringLiteral("SELECT * FROM BinaryObject"));
+    row.open();
+    ASSERT_EQ(row.rowCount(), 1);
+    EXPECT_EQ(row.text(QStringLiteral("BO_TYPE")), QStringLiteral("TAMRIKPOS.INI"));
+    EXPECT_EQ(row.integer(QStringLiteral("BO_DIRECTION")), 0);
+    EXPECT_EQ(row.integer(QStringLiteral("BO_STATUS")), 2);
+    EXPECT_FALSE(row.isNull(QStringLiteral("BO_DATETIME")));
+    EXPECT_EQ(row.bytes(QStringLiteral("BO_OBJECT")), SettingsFileBytes::encode(lines, QStringLiteral("windows-1252")));
+}
+
+TEST_F(TdsTillLinkTest, WrongPasswordGivesTheServersMessageAndShowsThePasswordNowhere) {
+    TdsTillFolder folder;
+    folder.newDatabase(QStringLiteral("kasse"));
+    const QString wrong = QStringLiteral("Feil-Passord-77");
+    TillRow till = folder.till(QStringLiteral("kasse"));
+    till.Ikk_Passord = wrong;
+    TillLink link = folder.makeLink();
+    try {
+        link.ConnectToTill(till);
+        FAIL() << "a wrong password was let in";
+    } catch (const sql::DatabaseError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("Login failed for user 'tamrik_test'"))) << e.message().toStdString();
+        EXPECT_FALSE(e.message().contains(wrong));
+        EXPECT_FALSE(e.message().contains(QLatin1String(TdsTestServer::kPassword)));
+    }
+    const QString serverLog = folder.server().errorOutput();
+    EXPECT_FALSE(serverLog.contains(wrong));
+    EXPECT_FALSE(serverLog.contains(QLatin1String(TdsTestServer::kPassword)));
+}
+
+TEST_F(TdsTillLinkTest, ATillThatStopsAnsweringAfterLoginGivesUpAtItsTimeOut) {
+    struct Case {
+        const char* knob;
+        const char* value;
+    };
+    // Silent: never a word after login. Slow: answers each request after
+    // 30 s, so the driver cancels (attention) at the time-out.
+    const Case cases[] = {{"--silent", "stille"}, {"--delay", "treg=30000"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.knob);
+        const QString database = QString::fromLatin1(c.value).section(QLatin1Char('='), 0, 0);
+        TdsTillFolder folder({QLatin1String(c.knob), QLatin1String(c.value)});
+        folder.newDatabase(database);
+        folder.configuration.tillTimeoutSeconds = 2;
+        TillLink link = folder.makeLink();
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_THROW(
+            {
+                link.ConnectToTill(folder.till(database));
+                link.FetchSettingsFile();
+            },
+            sql::DatabaseError);
+        // Not before the time-out, and not much after it (the driver waits
+        // once more for the cancel to be acknowledged).
+        EXPECT_GE(timer.elapsed(), 1500);
+        EXPECT_LT(timer.elapsed(), 9000);
+    }
+}
+
+TEST_F(TdsTillLinkTest, AHeldLockEndsTheStoreWithAnErrorNamingTheTill) {
+    TdsTillFolder folder({QStringLiteral("--locked"), QStringLiteral("laast")});
+    folder.configuration.tillTimeoutSeconds = 2;
+    TillLink link = folder.makeLink();
+    link.ConnectToTill(folder.till(QStringLiteral("laast"), QStringLiteral("30"), QStringLiteral("4")));
+    EXPECT_NO_THROW(link.FetchSettingsFile()) << "reading does not wait for the lock";
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        link.StoreSettingsFile({QStringLiteral("[A]"), QStringLiteral("b=c")}, false);
+        FAIL() << "stored past a held lock";
+    } catch (const sql::DatabaseError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("avd. 30 kasse 4"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("Lock request time out period exceeded")))
+            << e.message().toStdString();
+    }
+    EXPECT_GE(timer.elapsed(), 1500);
+    EXPECT_LT(timer.elapsed(), 9000);
+}
+
+}  // namespace
+}  // namespace tamrik

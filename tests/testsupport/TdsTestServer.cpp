@@ -1,0 +1,52 @@
+#include "TdsTestServer.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+
+#include "data/sql/OdbcDriver.h"
+#include "support/Error.h"
+
+namespace tamrik::testing {
+
+TdsTestServer::TdsTestServer(const QString& folder, const QStringList& knobs) {
+    const QString program = QStringLiteral(TAMRIK_BINARY_DIR "/tools/tds/tds_test_server");
+    if (!QFile::exists(program)) throw Error(QStringLiteral("%1 is not built").arg(program));
+    process_.start(program, QStringList{QStringLiteral("--folder"), folder, QStringLiteral("--user"),
+                                        QLatin1String(kUser), QStringLiteral("--password"),
+                                        QLatin1String(kPassword)} +
+                                knobs);
+    QByteArray line;
+    QDeadlineTimer deadline(10000);
+    while (!line.contains('\n') && !deadline.hasExpired() && process_.state() != QProcess::NotRunning) {
+        process_.waitForReadyRead(static_cast<int>(qMax<qint64>(deadline.remainingTime(), 1)));
+        line += process_.readAllStandardOutput();
+    }
+    const QByteArray prefix = "listening on 127.0.0.1:";
+    if (!line.startsWith(prefix)) {
+        process_.kill();
+        process_.waitForFinished(2000);
+        throw Error(QStringLiteral("tds_test_server did not start: %1 %2")
+                        .arg(QString::fromUtf8(line), QString::fromUtf8(process_.readAllStandardError())));
+    }
+    port_ = line.mid(prefix.size()).trimmed().toInt();
+}
+
+TdsTestServer::~TdsTestServer() {
+    process_.closeWriteChannel();  // the server stops when its standard input closes
+    if (!process_.waitForFinished(5000)) {
+        process_.kill();
+        process_.waitForFinished(2000);
+    }
+}
+
+QString TdsTestServer::errorOutput() {
+    stderr_ += QString::fromUtf8(process_.readAllStandardError());
+    return stderr_;
+}
+
+bool TdsTestServer::freeTdsInstalled() {
+    return sql::installedOdbcDrivers().contains(QLatin1String(sql::kFreeTdsDriver), Qt::CaseInsensitive);
+}
+
+}  // namespace tamrik::testing
