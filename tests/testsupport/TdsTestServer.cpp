@@ -41,6 +41,11 @@ TdsTestServer::~TdsTestServer() {
 }
 
 QString TdsTestServer::errorOutput() {
+    // Without an event loop the pipe is read only while we wait on it.
+    process_.setReadChannel(QProcess::StandardError);
+    while (process_.waitForReadyRead(200)) {
+    }
+    process_.setReadChannel(QProcess::StandardOutput);
     stderr_ += QString::fromUtf8(process_.readAllStandardError());
     return stderr_;
 }
