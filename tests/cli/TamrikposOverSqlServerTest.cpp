@@ -1,0 +1,84 @@
+#include "cli/Tamrikpos.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "fleet/DemoFleet.h"
+#include "testsupport/TdsTestServer.h"
+
+using namespace tamrik;
+using tamrik::testing::TdsTestServer;
+
+namespace {
+
+struct Output {
+    int code = -1;
+    QString out, err;
+    bool operator==(const Output&) const = default;
+};
+
+// The same demo fleet twice: once on SQLite files, once on the same kind of
+// files served over TDS and reached through FreeTDS.
+class TamrikposOverSqlServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!TdsTestServer::freeTdsInstalled()) GTEST_SKIP() << "FreeTDS ODBC driver not registered (run script/bootstrap)";
+        ASSERT_TRUE(dir.isValid());
+        sqlite = tools::buildDemoFleet(dir.filePath("sqlite"), {.tills = 12});
+        QDir(dir.path()).mkpath("sqlserver");
+        server = std::make_unique<TdsTestServer>(dir.filePath("sqlserver"));
+        tools::FleetOptions options{.tills = 12};
+        options.sqlServer = tools::SqlServerLogin{server->server(), TdsTestServer::kUser, TdsTestServer::kPassword};
+        sqlServer = tools::buildDemoFleet(dir.filePath("sqlserver"), options);
+    }
+
+    static Output run(const tools::Fleet& fleet, const QStringList& args) {
+        QString out, err, in;
+        QTextStream o(&out), e(&err), i(&in);
+        cli::Tamrikpos program(fleet.folder + "/", o, e, i, [] { return QDateTime(QDate(2024, 3, 5), QTime(14, 7)); });
+        Output r;
+        r.code = program.run(args);
+        o.flush();
+        e.flush();
+        r.out = out;
+        // The log's time stamps are the clock's: equal runs, equal text, but for the folder.
+        r.err = err.replace(fleet.folder, "FLEET");
+        return r;
+    }
+
+    Output expectSameOutput(const QStringList& args) {
+        const Output onSqlite = run(sqlite, args);
+        const Output onSqlServer = run(sqlServer, args);
+        EXPECT_EQ(onSqlServer.code, onSqlite.code);
+        EXPECT_EQ(onSqlServer.out.toStdString(), onSqlite.out.toStdString());
+        EXPECT_EQ(onSqlServer.err.toStdString(), onSqlite.err.toStdString());
+        return onSqlite;
+    }
+
+    QTemporaryDir dir;
+    tools::Fleet sqlite, sqlServer;
+    std::unique_ptr<TdsTestServer> server;
+};
+
+TEST_F(TamrikposOverSqlServerTest, TillsFetchAndApplyPrintWhatTheyPrintOnSqlite) {
+    expectSameOutput({"tills"});
+    expectSameOutput({"fetch"});
+    const QString changes = dir.filePath("changes.csv");
+    QFile f(changes);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("till,section,setting,action,value\n*,Kvittering,Bunntekst,set,Velkommen til Ærlige Øystein\n");
+    f.close();
+    // Every till with a database: where one is missing, each side says so
+    // in its own driver's words.
+    QStringList apply = {"apply", changes, "--yes"};
+    for (const tools::FleetTill& t : sqlite.tills) {
+        if (t.tillCase != tools::TillCase::MissingDatabase && t.tillCase != tools::TillCase::Inactive)
+            apply << "--till" << t.avdelingsnummer + "/" + t.kassenummer;
+    }
+    EXPECT_EQ(expectSameOutput(apply).code, 0);
+    expectSameOutput({"fetch"});
+}
+
+}  // namespace
