@@ -1,10 +1,16 @@
 // tamrikpos on a fleet of 1,000 SQLite tills with 400 settings each: fetch
 // (with the table written as CSV), plan (a change file with every action,
 // a diff per till) and apply (every till sent its new file). The fleet is
-// built once, outside the timed part.
+// built once, outside the timed part. The *OverTds runs do the same on the
+// same kind of fleet served by the TDS test server through ODBC and
+// FreeTDS: one login per till, as against a till's SQL Server.
 #include "cli/Tamrikpos.h"
 #include "fleet/DemoFleet.h"
 #include "testsupport/GeneratedFleet.h"
+#include "testsupport/TdsTestServer.h"
+
+#include <QDir>
+#include <memory>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -19,12 +25,19 @@ struct BenchFleet {
     QTemporaryDir dir;
     QString appFolder;
     QString changes;
+    std::unique_ptr<tamrik::testing::TdsTestServer> server;
 
-    BenchFleet() {
+    explicit BenchFleet(bool overTds) {
         const auto generated = tamrik::testing::generateFleet(kTills, kSettings);
         tamrik::tools::FleetOptions options;
         options.tills = kTills;
         options.settingsFile = [&](int index) { return generated[size_t(index) % generated.size()].lines; };
+        if (overTds) {
+            QDir(dir.path()).mkpath("fleet");
+            server = std::make_unique<tamrik::testing::TdsTestServer>(dir.filePath("fleet"));
+            options.sqlServer = tamrik::tools::SqlServerLogin{server->server(), tamrik::testing::TdsTestServer::kUser,
+                                                              tamrik::testing::TdsTestServer::kPassword};
+        }
         const auto fleet = tamrik::tools::buildDemoFleet(dir.filePath("fleet"), options);
         appFolder = fleet.folder + "/";
         // A setting every generated file holds, one some hold, and a new one.
@@ -40,16 +53,37 @@ struct BenchFleet {
     }
 };
 
-BenchFleet& benchFleet() {
-    static BenchFleet fleet;
+BenchFleet& sqliteFleet() {
+    static BenchFleet fleet(false);
     return fleet;
 }
 
-int runCli(const QStringList& args, const QString& input = {}) {
-    QString out, err, in = input;
+BenchFleet& tdsFleet() {
+    static BenchFleet fleet(true);
+    return fleet;
+}
+
+int runCli(const BenchFleet& fleet, const QStringList& args) {
+    QString out, err, in;
     QTextStream o(&out), e(&err), i(&in);
-    tamrik::cli::Tamrikpos program(benchFleet().appFolder, o, e, i);
+    tamrik::cli::Tamrikpos program(fleet.appFolder, o, e, i);
     return program.run(args);
+}
+
+int runCli(const QStringList& args) { return runCli(sqliteFleet(), args); }
+
+BenchFleet& benchFleet() { return sqliteFleet(); }
+
+void BM_FetchOverTds(benchmark::State& state) {
+    tdsFleet();
+    for (auto _ : state) benchmark::DoNotOptimize(runCli(tdsFleet(), {"fetch"}));
+    state.counters["tills/s"] = benchmark::Counter(double(kTills) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_ApplyOverTds(benchmark::State& state) {
+    tdsFleet();
+    for (auto _ : state) benchmark::DoNotOptimize(runCli(tdsFleet(), {"apply", tdsFleet().changes, "--yes"}));
+    state.counters["tills/s"] = benchmark::Counter(double(kTills) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void BM_Fetch(benchmark::State& state) {
@@ -75,3 +109,5 @@ void BM_Apply(benchmark::State& state) {
 BENCHMARK(BM_Fetch)->Unit(benchmark::kSecond)->Iterations(2);
 BENCHMARK(BM_Plan)->Unit(benchmark::kSecond)->Iterations(2);
 BENCHMARK(BM_Apply)->Unit(benchmark::kSecond)->Iterations(2);
+BENCHMARK(BM_FetchOverTds)->Unit(benchmark::kSecond)->Iterations(2);
+BENCHMARK(BM_ApplyOverTds)->Unit(benchmark::kSecond)->Iterations(2);
