@@ -128,19 +128,25 @@ TEST_F(TdsTillLinkTest, TwoWritersStoringAtOnceNeverShareANumber) {
     EXPECT_EQ(rows.integer(0), *all.rbegin());
 }
 
-TEST_F(TdsTillLinkTest, StoreWritesEveryColumnAsTheTillReadsIt) {
+TEST_F(TdsTillLinkTest, StoreRewritesTheLeftRowAndKeepsColumnsItDoesNotKnow) {
     TdsTillFolder folder;
-    folder.newDatabase(QStringLiteral("kasse"));
+    folder.newDatabase(QStringLiteral("kasse"),
+                       {QStringLiteral("CREATE TABLE BinaryObject (BO_ID BIGINT, BO_TYPE VARCHAR(50), BO_DIRECTION INTEGER, "
+                                       "BO_STATUS INTEGER, BO_DATETIME DATETIME, BO_OBJECT IMAGE, \"BO_Størrelse\" INTEGER)"),
+                        QStringLiteral("INSERT INTO BinaryObject VALUES (7, 'TAMRIKPOS.INI', 0, 1, '2024-01-02 03:04:05.000', "
+                                       "x'6f6c64', 42)"),
+                        QStringLiteral("INSERT INTO BinaryObject VALUES (4000000000, 'PRISFIL.CSV', 0, 1, NULL, x'', 1)")});
     TillLink link = folder.makeLink();
     link.ConnectToTill(folder.till(QStringLiteral("kasse")));
     const QStringList lines = {QStringLiteral("[Kvittering]"), QStringLiteral("Bunntekst=Velkommen til Ærlige Øystein på Åsen")};
-    EXPECT_EQ(link.StoreSettingsFile(lines, true), 1);
+    EXPECT_EQ(link.StoreSettingsFile(lines, true), 4000000001LL);
 
     sql::Connection direct(folder.direct(QStringLiteral("kasse")));
     direct.open();
-    sql::Query row(direct, QStringLiteral("SELECT * FROM BinaryObject"));
+    sql::Query row(direct, QStringLiteral("SELECT * FROM BinaryObject WHERE BO_TYPE = 'TAMRIKPOS.INI'"));
     row.open();
     ASSERT_EQ(row.rowCount(), 1);
+    EXPECT_EQ(row.value(QStringLiteral("BO_Størrelse")).toInt(), 42);
     EXPECT_EQ(row.text(QStringLiteral("BO_TYPE")), QStringLiteral("TAMRIKPOS.INI"));
     EXPECT_EQ(row.integer(QStringLiteral("BO_DIRECTION")), 0);
     EXPECT_EQ(row.integer(QStringLiteral("BO_STATUS")), 2);

@@ -85,11 +85,21 @@ std::optional<Translation> setOption(const std::string& text) {
     return t;
 }
 
-// "[Name]" with a plain name; the SQLite side quotes it with double quotes.
-const char* const kIdentifier = R"(\[([A-Za-z_][A-Za-z0-9_]*)\])";
+// "[Name]", a "]" inside written "]]"; the SQLite side quotes the name
+// with double quotes, a '"' inside doubled.
+const char* const kIdentifier = R"(\[((?:[^\]]|\]\])+)\])";
 const char* const kParameter = R"(@P([1-9][0-9]{0,3}))";
 
-std::string quoted(const std::string& name) { return "\"" + name + "\""; }
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+std::string quoted(const std::string& bracketed) {
+    return "\"" + replaced(replaced(bracketed, "]]", "]"), "\"", "\"\"") + "\"";
+}
 
 // Splits on a separator that cannot occur inside the parts we accept.
 std::vector<std::string> split(const std::string& text, const std::string& separator) {
