@@ -1,11 +1,35 @@
+# The layers of src/, lowest first, and the layers each one may include.
+# Dependencies point one way; a library's include root holds only its own
+# folder and those below it, so a wrong-way include fails to compile.
+set(TAMRIK_LAYERS_support support)
+set(TAMRIK_LAYERS_data data support)
+set(TAMRIK_LAYERS_workbench workbench data support)
+set(TAMRIK_LAYERS_ui ui workbench data support)
+set(TAMRIK_LAYERS_app app ui workbench data support)
+set(TAMRIK_LAYERS_cli cli workbench data support)
+
+# tamrik_layer_includes(TARGET LAYER)
+# Gives TARGET an include root in the build tree that links the folders of
+# src/ that LAYER may see. Headers are included as "<folder>/<File>.h".
+function(tamrik_layer_includes target layer)
+  set(root ${PROJECT_BINARY_DIR}/layers/${layer})
+  foreach(seen ${TAMRIK_LAYERS_${layer}})
+    if(NOT EXISTS ${root}/${seen})
+      file(MAKE_DIRECTORY ${root})
+      file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${seen} ${root}/${seen} SYMBOLIC COPY_ON_ERROR)
+    endif()
+  endforeach()
+  target_include_directories(${target} PUBLIC ${root})
+endfunction()
+
 # tamrik_library(NAME DEPS...)
 # A library made of every .cpp/.h under the calling folder, so adding a file
-# needs no edit here. Headers are included as "<folder>/<File>.h" from src/.
+# needs no edit here.
 function(tamrik_library name)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_library(${name} STATIC ${sources})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  tamrik_layer_includes(${name} ${name})
   target_link_libraries(${name} PUBLIC ${ARGN})
 endfunction()
 
