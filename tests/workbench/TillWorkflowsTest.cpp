@@ -101,6 +101,14 @@ protected:
 
     const tools::FleetTill& tillOf(tools::TillCase c, int nth = 0) const { return fleetTill(fleet, c, nth); }
 
+    // The fleet's tills that publish a file, in fleet order.
+    std::vector<const tools::FleetTill*> tillsWithAFile() const {
+        std::vector<const tools::FleetTill*> tills;
+        for (const auto& t : fleet.tills)
+            if (t.tillCase == tools::TillCase::Ordinary || t.tillCase == tools::TillCase::Utf8Bom) tills.push_back(&t);
+        return tills;
+    }
+
     QString ident(const tools::FleetTill& t) const { return "avd. " + t.avdelingsnummer + " kasse " + t.kassenummer; }
 
     // The file the tool left for the till (direction 0), as stored.
@@ -580,13 +588,9 @@ TEST_F(WorkflowsTest, AFailureDuringAParallelUpdateStartsNoFurtherTillAndTheLogN
 
 TEST_F(WorkflowsTest, ACancelStartsNoFurtherTillAndTheTillsNotReachedAreNeverSentAFile) {
     config.parallel = 2;
+    const std::vector<const tools::FleetTill*> chosen = tillsWithAFile();
     std::vector<TKasseItem> items;
-    std::vector<const tools::FleetTill*> chosen;
-    for (const auto& t : fleet.tills)
-        if (t.tillCase == tools::TillCase::Ordinary || t.tillCase == tools::TillCase::Utf8Bom) {
-            items.push_back(kasseItemOf(t));
-            chosen.push_back(&t);
-        }
+    for (const tools::FleetTill* t : chosen) items.push_back(kasseItemOf(*t));
     ASSERT_GE(items.size(), 7u);
     chooser.answer = items;
 
@@ -641,13 +645,9 @@ TEST_F(WorkflowsTest, ACancelStartsNoFurtherTillAndTheTillsNotReachedAreNeverSen
 
 TEST_F(WorkflowsTest, ACancelledUpdateFinishesTheTillsBeingWrittenAndNamesTheRest) {
     config.parallel = 2;
+    const std::vector<const tools::FleetTill*> chosen = tillsWithAFile();
     std::vector<TKasseItem> items;
-    std::vector<const tools::FleetTill*> chosen;
-    for (const auto& t : fleet.tills)
-        if (t.tillCase == tools::TillCase::Ordinary || t.tillCase == tools::TillCase::Utf8Bom) {
-            items.push_back(kasseItemOf(t));
-            chosen.push_back(&t);
-        }
+    for (const tools::FleetTill* t : chosen) items.push_back(kasseItemOf(*t));
     chooser.answer = items;
     workflows->actiHentInnstillingerExecute();
     host.log.clear();
