@@ -12,9 +12,9 @@
 #include <QDir>
 #include <memory>
 
+#include <benchmark/benchmark.h>
 #include <QFile>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 
 namespace {
 
@@ -35,8 +35,9 @@ struct BenchFleet {
         if (overTds) {
             QDir(dir.path()).mkpath("fleet");
             server = std::make_unique<tamrik::testing::TdsTestServer>(dir.filePath("fleet"));
-            options.sqlServer = tamrik::tools::SqlServerLogin{server->server(), tamrik::testing::TdsTestServer::kUser,
-                                                              tamrik::testing::TdsTestServer::kPassword};
+            options.sqlServer =
+                tamrik::tools::SqlServerLogin{server->server(), tamrik::testing::TdsTestServer::kUser,
+                                              tamrik::testing::TdsTestServer::kPassword};
         }
         const auto fleet = tamrik::tools::buildDemoFleet(dir.filePath("fleet"), options);
         appFolder = fleet.folder + "/";
@@ -45,11 +46,12 @@ struct BenchFleet {
         QFile f(changes);
         f.open(QIODevice::WriteOnly);
         // A new setting everywhere, one that some tills hold, a removal.
-        f.write("till,section,setting,action,value\n"
-                "*,Kasse,Skriverport,set,COM4\n"
-                "*,Display,Aktiv0,set-existing,1\n"
-                "*,Bank,Port1,remove,\n"
-                "*,Kampanje,Tekst,set,V\xC3\xA5rsalg\n");
+        f.write(
+            "till,section,setting,action,value\n"
+            "*,Kasse,Skriverport,set,COM4\n"
+            "*,Display,Aktiv0,set-existing,1\n"
+            "*,Bank,Port1,remove,\n"
+            "*,Kampanje,Tekst,set,V\xC3\xA5rsalg\n");
     }
 };
 
@@ -77,31 +79,36 @@ BenchFleet& benchFleet() { return sqliteFleet(); }
 void BM_FetchOverTds(benchmark::State& state) {
     tdsFleet();
     for (auto _ : state) benchmark::DoNotOptimize(runCli(tdsFleet(), {"fetch"}));
-    state.counters["tills/s"] = benchmark::Counter(double(kTills) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["tills/s"] =
+        benchmark::Counter(double(kTills) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void BM_ApplyOverTds(benchmark::State& state) {
     tdsFleet();
     for (auto _ : state) benchmark::DoNotOptimize(runCli(tdsFleet(), {"apply", tdsFleet().changes, "--yes"}));
-    state.counters["tills/s"] = benchmark::Counter(double(kTills) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["tills/s"] =
+        benchmark::Counter(double(kTills) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void BM_Fetch(benchmark::State& state) {
     benchFleet();
     for (auto _ : state) benchmark::DoNotOptimize(runCli({"fetch"}));
-    state.counters["tills/s"] = benchmark::Counter(double(kTills) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["tills/s"] =
+        benchmark::Counter(double(kTills) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void BM_Plan(benchmark::State& state) {
     benchFleet();
     for (auto _ : state) benchmark::DoNotOptimize(runCli({"plan", benchFleet().changes}));
-    state.counters["tills/s"] = benchmark::Counter(double(kTills) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["tills/s"] =
+        benchmark::Counter(double(kTills) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void BM_Apply(benchmark::State& state) {
     benchFleet();
     for (auto _ : state) benchmark::DoNotOptimize(runCli({"apply", benchFleet().changes, "--yes"}));
-    state.counters["tills/s"] = benchmark::Counter(double(kTills) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["tills/s"] =
+        benchmark::Counter(double(kTills) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 }  // namespace

@@ -10,9 +10,9 @@
 #include "fleet/DemoFleet.h"
 #include "fleet/HeldTill.h"
 
+#include <benchmark/benchmark.h>
 #include <QFile>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
@@ -87,10 +87,22 @@ void fetchWith(benchmark::State& state, BenchFleet& fleet, const QString& name) 
     }
 }
 
-void BM_FetchHeldFleet(benchmark::State& state) { fetchWith(state, heldFleet(), "100 tills, every tenth held"); }
-void BM_FetchUnheldFleet(benchmark::State& state) { fetchWith(state, unheldFleet(), "1,000 tills, none held"); }
+void BM_FetchHeldFleet(benchmark::State& state) {
+    fetchWith(state, heldFleet(), "100 tills, every tenth held");
+}
+void BM_FetchUnheldFleet(benchmark::State& state) {
+    fetchWith(state, unheldFleet(), "1,000 tills, none held");
+}
 
 }  // namespace
 
-BENCHMARK(BM_FetchHeldFleet)->Arg(1)->Arg(tamrik::Configuration::kDefaultParallel)->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK(BM_FetchUnheldFleet)->Arg(1)->Arg(tamrik::Configuration::kDefaultParallel)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_FetchHeldFleet)
+    ->Arg(1)
+    ->Arg(tamrik::Configuration::kDefaultParallel)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
+BENCHMARK(BM_FetchUnheldFleet)
+    ->Arg(1)
+    ->Arg(tamrik::Configuration::kDefaultParallel)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);

@@ -1,10 +1,10 @@
 // "Avvik" on a fleet of 1,000 tills with 400 settings each: the deviations
 // worked out from the loaded settings table, and the same written as the
 // command line's CSV. The table is loaded once, outside the timed part.
-#include "workbench/TableExport.h"
 #include "testsupport/GeneratedFleet.h"
 #include "workbench/Deviations.h"
 #include "workbench/SettingsWorkbench.h"
+#include "workbench/TableExport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -60,7 +60,7 @@ void BM_DeviationsAsCsv(benchmark::State& state) {
         QString text;
         QTextStream out(&text);
         writeRecords(deviationHeader(), deviationRecords(found, [&](int t) { return l.names[t]; }),
-                          ExportFormat::Csv, out);
+                     ExportFormat::Csv, out);
         out.flush();
         bytes = text.size();
     }

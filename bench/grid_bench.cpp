@@ -90,7 +90,8 @@ void BM_GridHeaderFilter(benchmark::State& state) {
     Loaded& l = loaded();
     l.model->Avdnrkassenrtype1Click();
     for (auto _ : state) {
-        l.model->setColumnFilter(SettingsField::Seksjon, {QStringLiteral("Kasse"), QStringLiteral("Skriver")});
+        l.model->setColumnFilter(SettingsField::Seksjon,
+                                 {QStringLiteral("Kasse"), QStringLiteral("Skriver")});
         benchmark::DoNotOptimize(l.model->displayedRowCount());
         l.model->clearColumnFilters();
     }

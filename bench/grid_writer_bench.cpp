@@ -9,9 +9,9 @@
 #include "workbench/SettingsFileWriter.h"
 #include "workbench/SettingsWorkbench.h"
 
+#include <benchmark/benchmark.h>
 #include <QItemSelectionModel>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 
 using namespace tamrik;
 using namespace tamrik::testing;
@@ -20,7 +20,9 @@ namespace {
 
 class EncodeOnly : public TillFileStore {
 public:
-    QByteArray encode(const QStringList& lines) const override { return SettingsFileBytes::encode(lines, codePage()); }
+    QByteArray encode(const QStringList& lines) const override {
+        return SettingsFileBytes::encode(lines, codePage());
+    }
     QString codePage() const override { return QStringLiteral("windows-1252"); }
     void StoreSettingsFile(const QByteArray&) override {}
 };

@@ -16,6 +16,7 @@
 #include "ui/SettingsGridModel.h"
 #include "ui/SettingsGridView.h"
 
+#include <benchmark/benchmark.h>
 #include <QAction>
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -23,7 +24,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
-#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <functional>
@@ -126,7 +126,8 @@ double starOnEveryDepartment() {
 
 void BM_FetchAllTills(benchmark::State& state) {
     WindowOnFleet& w = onFleet();
-    for (auto _ : state) state.SetIterationTime(secondsFor([&] { w.window->actiHentInnstillinger()->trigger(); }));
+    for (auto _ : state)
+        state.SetIterationTime(secondsFor([&] { w.window->actiHentInnstillinger()->trigger(); }));
     reportGrid(state);
 }
 BENCHMARK(BM_FetchAllTills)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -212,13 +213,16 @@ void BM_UpdateUntilFirstTillThenClose(benchmark::State& state) {
         double firstTill = 0;
         double closing = 0;
         bool closed = false;
-        const auto connection = QObject::connect(w.window->memLog(), &QPlainTextEdit::textChanged, w.window.get(), [&] {
-            if (closed || !w.window->logLines().first().contains(QStringLiteral("Sendt ny TamrikPOS.ini"))) return;
-            firstTill = double(timer.nsecsElapsed()) / 1e9;
-            closed = true;
-            timer.restart();
-            w.window->close();
-        });
+        const auto connection =
+            QObject::connect(w.window->memLog(), &QPlainTextEdit::textChanged, w.window.get(), [&] {
+                if (closed ||
+                    !w.window->logLines().first().contains(QStringLiteral("Sendt ny TamrikPOS.ini")))
+                    return;
+                firstTill = double(timer.nsecsElapsed()) / 1e9;
+                closed = true;
+                timer.restart();
+                w.window->close();
+            });
         timer.start();
         w.window->actiOppdaterEndringer()->trigger();
         QCoreApplication::processEvents();

@@ -5,8 +5,8 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
-#include <memory>
 #include <sys/resource.h>
+#include <memory>
 
 using namespace tamrik;
 using namespace tamrik::testing;
@@ -74,7 +74,8 @@ void BM_SettingExists(benchmark::State& state) {
     const QString seksjon = sample.Seksjon.toUpper(), navn = sample.Navn.toLower();
     for (auto _ : state) {
         benchmark::DoNotOptimize(wb->SettingExists(typeTamrikPosIni(), seksjon, navn));
-        benchmark::DoNotOptimize(wb->SettingExists(typeTamrikPosIni(), seksjon, QStringLiteral("Finnes ikke")));
+        benchmark::DoNotOptimize(
+            wb->SettingExists(typeTamrikPosIni(), seksjon, QStringLiteral("Finnes ikke")));
     }
     state.SetItemsProcessed(state.iterations() * 2);
 }

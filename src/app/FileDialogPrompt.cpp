@@ -4,7 +4,8 @@
 
 namespace tamrik {
 
-std::optional<QString> FileDialogPrompt::askSaveFileName(const QString& caption, const QString& suggestedName) {
+std::optional<QString> FileDialogPrompt::askSaveFileName(const QString& caption,
+                                                         const QString& suggestedName) {
     const QString name = QFileDialog::getSaveFileName(
         parent_, caption, suggestedName,
         QStringLiteral("CSV (*.csv);;TSV, tabulatorseparert (*.tsv);;JSON (*.json)"));

@@ -98,9 +98,13 @@ QIcon windowIcon() { return drawnIcon(paintTill, {16, 32, 48, 64}); }
 
 QPixmap picture48() { return drawn(48, paintTill); }
 
-QIcon fetchSettings() { return themed("document-import", trayWithArrow(true, QColor(0x1e, 0x88, 0xe5)), {32}); }
+QIcon fetchSettings() {
+    return themed("document-import", trayWithArrow(true, QColor(0x1e, 0x88, 0xe5)), {32});
+}
 
-QIcon updateChanges() { return themed("document-export", trayWithArrow(false, QColor(0x43, 0xa0, 0x47)), {32}); }
+QIcon updateChanges() {
+    return themed("document-export", trayWithArrow(false, QColor(0x43, 0xa0, 0x47)), {32});
+}
 
 QIcon newValue() { return themed("list-add", paintPlus, {16}); }
 

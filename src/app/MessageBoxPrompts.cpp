@@ -14,22 +14,20 @@ QWidget* MessageBoxPrompts::visibleOwner() const {
 
 bool MessageBoxPrompts::askYesNo(const QString& text, Tone tone, Default byDefault) {
     const QMessageBox::Icon icon = tone == Tone::Warning ? QMessageBox::Warning : QMessageBox::Question;
-    QMessageBox box(icon, title(), text, QMessageBox::Yes | QMessageBox::No,
-                    visibleOwner());
+    QMessageBox box(icon, title(), text, QMessageBox::Yes | QMessageBox::No, visibleOwner());
     // A warning's risky answer is never the default.
-    box.setDefaultButton(byDefault == Default::No || tone == Tone::Warning ? QMessageBox::No : QMessageBox::Yes);
+    box.setDefaultButton(byDefault == Default::No || tone == Tone::Warning ? QMessageBox::No
+                                                                           : QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes;
 }
 
 void MessageBoxPrompts::showError(const QString& text) {
-    QMessageBox box(QMessageBox::Critical, title(), text, QMessageBox::Ok,
-                    visibleOwner());
+    QMessageBox box(QMessageBox::Critical, title(), text, QMessageBox::Ok, visibleOwner());
     box.exec();
 }
 
 void MessageBoxPrompts::showMessage(const QString& text) {
-    QMessageBox box(QMessageBox::NoIcon, title(), text, QMessageBox::Ok,
-                    visibleOwner());
+    QMessageBox box(QMessageBox::NoIcon, title(), text, QMessageBox::Ok, visibleOwner());
     box.exec();
 }
 

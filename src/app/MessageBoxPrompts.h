@@ -12,7 +12,8 @@ class MessageBoxPrompts : public Prompts {
 public:
     explicit MessageBoxPrompts(QWidget* owner = nullptr) : owner_(owner) {}
 
-    bool askYesNo(const QString& text, Tone tone = Tone::Confirmation, Default byDefault = Default::Yes) override;
+    bool askYesNo(const QString& text, Tone tone = Tone::Confirmation,
+                  Default byDefault = Default::Yes) override;
     void showError(const QString& text) override;
     void showMessage(const QString& text) override;
 

@@ -4,14 +4,13 @@
 #include "app/MessageBoxPrompts.h"
 #include "support/Text.h"
 #include "support/VerInfo.h"
-#include "ui/NyVerdiDlgPrompt.h"
 #include "ui/DeviationsView.h"
+#include "ui/NyVerdiDlgPrompt.h"
 #include "ui/SettingsGrid.h"
 #include "ui/SettingsGridView.h"
 #include "ui/VelgInternkundeKasseChooser.h"
 
 #include <QAction>
-#include <algorithm>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -30,6 +29,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace tamrik {
 
@@ -131,7 +131,8 @@ void TfrmMain::createActions() {
     actiEksporter_ = make("actiEksporter", QStringLiteral("Eksporter..."));
     actiKopierVerdiTilAlleSomEksisterer_ =
         make("actiKopierVerdiTilAlleSomEksisterer", QStringLiteral("Kopier verdi til alle som eksisterer"));
-    actiKopierVerdiTilAlle_ = make("actiKopierVerdiTilAlle", QStringLiteral("Kopier eller legg til verdi til alle"));
+    actiKopierVerdiTilAlle_ =
+        make("actiKopierVerdiTilAlle", QStringLiteral("Kopier eller legg til verdi til alle"));
 }
 
 void TfrmMain::createWidgets() {
@@ -268,7 +269,8 @@ void TfrmMain::createStatusBar() {
 // ---------------------------------------------------------------- wiring
 
 void TfrmMain::bindCommand(QAction* action, void (TfrmMain::*handler)()) {
-    connect(action, &QAction::triggered, this, [this, handler] { runCommand([this, handler] { (this->*handler)(); }); });
+    connect(action, &QAction::triggered, this,
+            [this, handler] { runCommand([this, handler] { (this->*handler)(); }); });
 }
 
 void TfrmMain::wireCommands() {
@@ -280,7 +282,8 @@ void TfrmMain::wireCommands() {
             [this] { actiForhandsvisEndringer_->setEnabled(actiOppdaterEndringer_->isEnabled()); });
     grMain_->pmMain()->addSeparator();
     pmiHistorikk_ = grMain_->pmMain()->addAction(QStringLiteral("Historikk for kassen..."));
-    connect(pmiHistorikk_, &QAction::triggered, this, [this] { runCommand([this] { pmiHistorikkClick(); }); });
+    connect(pmiHistorikk_, &QAction::triggered, this,
+            [this] { runCommand([this] { pmiHistorikkClick(); }); });
     bindCommand(actiNewValue_, &TfrmMain::actiNewValueExecute);
     bindCommand(actiDelete_, &TfrmMain::actiDeleteExecute);
     bindCommand(actiDoNotDelete_, &TfrmMain::actiDoNotDeleteExecute);
@@ -303,8 +306,9 @@ void TfrmMain::wireCommands() {
     connect(view, &SettingsGridView::onGroupRowChanged, this, &TfrmMain::dsInnstillingDataChange);
 
     // toggled, not clicked: the handler also runs when a workflow clears the box.
-    connect(cbVisKunEndredeLinjer_, &QCheckBox::toggled, this,
-            [this](bool checked) { runCommand([this, checked] { wb_.cbVisKunEndredeLinjerClick(checked); }); });
+    connect(cbVisKunEndredeLinjer_, &QCheckBox::toggled, this, [this](bool checked) {
+        runCommand([this, checked] { wb_.cbVisKunEndredeLinjerClick(checked); });
+    });
 
     connect(memLog_, &QPlainTextEdit::textChanged, this, &TfrmMain::memLogPropertiesChange);
 
@@ -384,7 +388,8 @@ void TfrmMain::createWorkflows(TillChooser* tillChooser) {
 QString TfrmMain::captionFor(const QString& programFileName) {
     try {
         const TVerInfoRes verInfo(programFileName);
-        return QStringLiteral("TamrikPOS Manager - versjon %1").arg(verInfo.GetPreDefKeyString(TVerInfoType::viFileVersion));
+        return QStringLiteral("TamrikPOS Manager - versjon %1")
+            .arg(verInfo.GetPreDefKeyString(TVerInfoType::viFileVersion));
     } catch (const std::exception&) {
         // No readable version data: the program runs under its plain name.
         return QLatin1String(kCaption);
@@ -403,7 +408,8 @@ void TfrmMain::FormCreate(const QString& programFileName) {
 bool TfrmMain::openCentralConnection() {
     try {
         configuration_ = Configuration::load(applicationFolder_ + QLatin1String(Configuration::kFileName));
-        connTamrik_ = std::make_unique<sql::Connection>(configuration_.centralConnectionSettings(applicationFolder_));
+        connTamrik_ =
+            std::make_unique<sql::Connection>(configuration_.centralConnectionSettings(applicationFolder_));
         connTamrik_->open();
         return true;
     } catch (const Error& e) {

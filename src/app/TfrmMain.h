@@ -39,11 +39,11 @@ class SettingsGrid;
 // What the main window is built from. The program passes its own file and
 // application folder; tests pass a temporary folder and scripted prompts.
 struct TfrmMainSetup {
-    QString programFileName;    // its version resource forms the caption
-    QString applicationFolder;  // holds TamrikPosManager.ini; ends with "/"
-    Prompts* prompts = nullptr;                // nullptr: message boxes over the window
-    NewValuePrompt* newValuePrompt = nullptr;  // nullptr: the "Ny verdi" dialog
-    TillChooser* tillChooser = nullptr;        // nullptr: the till selection dialog
+    QString programFileName;                     // its version resource forms the caption
+    QString applicationFolder;                   // holds TamrikPosManager.ini; ends with "/"
+    Prompts* prompts = nullptr;                  // nullptr: message boxes over the window
+    NewValuePrompt* newValuePrompt = nullptr;    // nullptr: the "Ny verdi" dialog
+    TillChooser* tillChooser = nullptr;          // nullptr: the till selection dialog
     FileNamePrompt* exportFilePrompt = nullptr;  // nullptr: the file dialog
 };
 
@@ -214,9 +214,9 @@ private:
     NewValuePrompt* newValuePrompt_ = nullptr;
     bool startedUp_ = false;
     bool centred_ = false;
-    bool closeAfterRun_ = false;  // a person chose to stop the run and close
+    bool closeAfterRun_ = false;    // a person chose to stop the run and close
     bool commandsBlocked_ = false;  // the update is writing
-    bool cancelling_ = false;  // "Avbryt" pressed during the run under way
+    bool cancelling_ = false;       // "Avbryt" pressed during the run under way
 
     std::unique_ptr<TillCatalogue> catalogue_;
     std::unique_ptr<TillLink> link_;

@@ -3,12 +3,12 @@
 // restore and the export.
 #include "app/TfrmMain.h"
 
+#include "app/FileDialogPrompt.h"
 #include "support/Error.h"
 #include "support/Text.h"
 #include "ui/SettingsGrid.h"
 #include "ui/TillHistoryDialog.h"
 #include "ui/UpdateReviewDialog.h"
-#include "app/FileDialogPrompt.h"
 #include "workbench/TableExport.h"
 #include "workbench/TillRestore.h"
 
@@ -38,8 +38,8 @@ TillHistoryDialog* TfrmMain::historyDialog() const { return history_.data(); }
 
 void TfrmMain::actiForhandsvisEndringerExecute() {
     // Modal to the main window, but not blocking: the review is a window of its own.
-    auto* review =
-        new UpdateReviewDialog(planUpdate(wb_, grMain_->gridOrder(), published_, QDateTime::currentDateTime()), this);
+    auto* review = new UpdateReviewDialog(
+        planUpdate(wb_, grMain_->gridOrder(), published_, QDateTime::currentDateTime()), this);
     review->setAttribute(Qt::WA_DeleteOnClose);
     review->setWindowModality(Qt::WindowModal);
     connect(review, &UpdateReviewDialog::updateRequested, actiOppdaterEndringer_, &QAction::trigger,
@@ -57,8 +57,8 @@ void TfrmMain::actiEksporterExecute() {
         ownExportFilePrompt_ = std::make_unique<FileDialogPrompt>(this);
         exportFilePrompt_ = ownExportFilePrompt_.get();
     }
-    const std::optional<QString> file =
-        exportFilePrompt_->askSaveFileName(QStringLiteral("Eksporter synlige linjer"), QStringLiteral("innstillinger.csv"));
+    const std::optional<QString> file = exportFilePrompt_->askSaveFileName(
+        QStringLiteral("Eksporter synlige linjer"), QStringLiteral("innstillinger.csv"));
     if (!file) return;
     const int rows = exportRowsToFile(wb_.memInnstilling(), grMain_->gridOrder().displayOrder(), *file);
     AddToLog(QStringLiteral("Eksporterte %1 linjer til %2").arg(rows).arg(*file), false);
@@ -67,7 +67,8 @@ void TfrmMain::actiEksporterExecute() {
 void TfrmMain::pmiHistorikkClick() {
     const SettingsTable& table = wb_.memInnstilling();
     if (!table.hasCurrent()) return;
-    openHistory(text::trimmed(table.current().Ik_Avdelingsnummer), text::trimmed(table.current().Ik_Kassenummer));
+    openHistory(text::trimmed(table.current().Ik_Avdelingsnummer),
+                text::trimmed(table.current().Ik_Kassenummer));
 }
 
 void TfrmMain::openHistory(const QString& department, const QString& till) {
@@ -88,7 +89,9 @@ void TfrmMain::openHistory(const QString& department, const QString& till) {
 
 void TfrmMain::restoreFromHistory(const QString& department, const QString& till, const QString& fileName) {
     const TillRow* row = tillNamed(wb_.memKasse(), department, till);
-    if (!row) throw Error(QStringLiteral("Avd. %1 kasse %2 er ikke blant de hentede kassene").arg(department, till));
+    if (!row)
+        throw Error(
+            QStringLiteral("Avd. %1 kasse %2 er ikke blant de hentede kassene").arg(department, till));
     const TillRow target = *row;  // the list may move while the till is reached
     TillRestore restore(*link_, *prompts_, workflowHost(), applicationFolder_, configuration_.codePage);
     restore.restore(target, fileName);

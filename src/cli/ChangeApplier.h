@@ -1,9 +1,9 @@
 #pragma once
 
 #include "cli/ChangeFile.h"
-#include "workbench/TableOrder.h"
 #include "workbench/EditingCommands.h"
 #include "workbench/SettingsWorkbench.h"
+#include "workbench/TableOrder.h"
 
 namespace tamrik::cli {
 

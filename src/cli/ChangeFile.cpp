@@ -66,7 +66,8 @@ std::vector<Record> readRecords(const QString& text) {
                     fail(line, QStringLiteral("tegn etter et avsluttende anførselstegn"));
             } else {
                 while (i < n && text[i] != u',' && !atLineEnd(i)) {
-                    if (text[i] == u'"') fail(line, QStringLiteral("anførselstegn midt i et felt uten anførselstegn"));
+                    if (text[i] == u'"')
+                        fail(line, QStringLiteral("anførselstegn midt i et felt uten anførselstegn"));
                     field += text[i++];
                 }
             }
@@ -108,10 +109,14 @@ std::optional<TillRef> TillRef::parse(const QString& text) {
 
 QString actionName(ChangeAction action) {
     switch (action) {
-        case ChangeAction::Set: return QStringLiteral("set");
-        case ChangeAction::SetExisting: return QStringLiteral("set-existing");
-        case ChangeAction::Remove: return QStringLiteral("remove");
-        case ChangeAction::Keep: return QStringLiteral("keep");
+        case ChangeAction::Set:
+            return QStringLiteral("set");
+        case ChangeAction::SetExisting:
+            return QStringLiteral("set-existing");
+        case ChangeAction::Remove:
+            return QStringLiteral("remove");
+        case ChangeAction::Keep:
+            return QStringLiteral("keep");
     }
     return {};
 }
@@ -131,9 +136,11 @@ std::vector<ChangeLine> ChangeFile::parse(const QByteArray& bytes) {
         const QString name = text::trimmed(header.fields[f]).toLower();
         const auto known = std::find_if(std::begin(kColumnNames), std::end(kColumnNames),
                                         [&](const char* c) { return name == QLatin1String(c); });
-        if (known == std::end(kColumnNames)) failField(header.lineNumber, name, QStringLiteral("ukjent kolonne"));
+        if (known == std::end(kColumnNames))
+            failField(header.lineNumber, name, QStringLiteral("ukjent kolonne"));
         const int column = int(known - std::begin(kColumnNames));
-        if (columnOf[column] >= 0) failField(header.lineNumber, name, QStringLiteral("kolonnen står to ganger"));
+        if (columnOf[column] >= 0)
+            failField(header.lineNumber, name, QStringLiteral("kolonnen står to ganger"));
         columnOf[column] = f;
     }
     for (int c = 0; c < ColumnCount; ++c)
@@ -145,7 +152,9 @@ std::vector<ChangeLine> ChangeFile::parse(const QByteArray& bytes) {
         const Record& record = records[r];
         const int at = record.lineNumber;
         if (record.fields.size() != header.fields.size())
-            fail(at, QStringLiteral("%1 felt, overskriften har %2").arg(record.fields.size()).arg(header.fields.size()));
+            fail(at, QStringLiteral("%1 felt, overskriften har %2")
+                         .arg(record.fields.size())
+                         .arg(header.fields.size()));
         auto field = [&](Column c) { return columnOf[c] < 0 ? QString() : record.fields[columnOf[c]]; };
 
         ChangeLine line;
@@ -153,7 +162,9 @@ std::vector<ChangeLine> ChangeFile::parse(const QByteArray& bytes) {
         const QString till = text::trimmed(field(ColTill));
         if (till != u"*") {
             line.till = TillRef::parse(till);
-            if (!line.till) failField(at, QStringLiteral("till"), QStringLiteral("'%1' er ikke AVD/KASSE eller *").arg(till));
+            if (!line.till)
+                failField(at, QStringLiteral("till"),
+                          QStringLiteral("'%1' er ikke AVD/KASSE eller *").arg(till));
         }
         const QString type = text::trimmed(field(ColType));
         if (type.isEmpty() || type.compare(typeTamrikPosIni(), Qt::CaseInsensitive) == 0) {
@@ -170,16 +181,19 @@ std::vector<ChangeLine> ChangeFile::parse(const QByteArray& bytes) {
         const auto action = actionOf(field(ColAction));
         if (!action)
             failField(at, QStringLiteral("action"),
-                      QStringLiteral("ukjent handling '%1' (set, set-existing, remove, keep)").arg(field(ColAction)));
+                      QStringLiteral("ukjent handling '%1' (set, set-existing, remove, keep)")
+                          .arg(field(ColAction)));
         line.action = *action;
         line.value = field(ColValue);
-        if ((line.action == ChangeAction::Set || line.action == ChangeAction::SetExisting) && columnOf[ColValue] < 0)
+        if ((line.action == ChangeAction::Set || line.action == ChangeAction::SetExisting) &&
+            columnOf[ColValue] < 0)
             failField(at, QStringLiteral("value"), QStringLiteral("kolonnen mangler"));
         // A line break in a value would write new lines and sections into the file.
         if (const auto why = whyNotOneLine(line.section, line.setting, line.value))
             fail(at, QStringLiteral("innstillingen %1 i seksjonen [%2] for %3 kan ikke stå på én linje i "
                                     "TamrikPOS.ini: %4")
-                         .arg(line.setting, line.section, line.till ? line.till->text() : QStringLiteral("*"), *why));
+                         .arg(line.setting, line.section, line.till ? line.till->text() : QStringLiteral("*"),
+                              *why));
         lines.push_back(std::move(line));
     }
     return lines;

@@ -28,13 +28,13 @@ struct TillRef {
 };
 
 struct ChangeLine {
-    int lineNumber = 0;             // where the record starts in the file (the header is line 1)
-    std::optional<TillRef> till;    // empty for "*": every fetched till
-    QString type;                   // "TamrikPOS.ini" or "Registeret"
-    QString section;                // trimmed
-    QString setting;                // trimmed
+    int lineNumber = 0;           // where the record starts in the file (the header is line 1)
+    std::optional<TillRef> till;  // empty for "*": every fetched till
+    QString type;                 // "TamrikPOS.ini" or "Registeret"
+    QString section;              // trimmed
+    QString setting;              // trimmed
     ChangeAction action = ChangeAction::Set;
-    QString value;                  // as written
+    QString value;  // as written
 };
 
 // A change file: CSV in UTF-8 with a header naming the columns till, type

@@ -11,7 +11,8 @@ void ConsoleHost::AddToLog(const QString& text, bool isError) {
     // The log line takes the progress line's place; the next progress redraws it.
     clearProgressLine();
     const QString stamp = text::formatDateTime(QLatin1String(text::kLogTimePattern), clock_());
-    err_ << (isError ? QStringLiteral("!! ") : QStringLiteral("   ")) << stamp << QStringLiteral("   ") << text::escapedControls(text) << '\n';
+    err_ << (isError ? QStringLiteral("!! ") : QStringLiteral("   ")) << stamp << QStringLiteral("   ")
+         << text::escapedControls(text) << '\n';
     err_.flush();
 }
 
@@ -23,7 +24,8 @@ void ConsoleHost::showProgress(int done, int total, int failed) {
     progressShownAt_ = now;
     const QString line = progressText(done, total, failed);
     err_ << '\r' << line;
-    if (line.size() < progressLine_.size()) err_ << QString(progressLine_.size() - line.size(), u' ') << '\r' << line;
+    if (line.size() < progressLine_.size())
+        err_ << QString(progressLine_.size() - line.size(), u' ') << '\r' << line;
     err_.flush();
     progressLine_ = line;
 }

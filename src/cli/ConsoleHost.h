@@ -15,7 +15,8 @@ namespace tamrik::cli {
 // once when the person said so on the command line (--yes).
 class ConsoleHost : public WorkflowHost, public Prompts {
 public:
-    ConsoleHost(QTextStream& err, QTextStream& in, std::function<QDateTime()> clock = &QDateTime::currentDateTime);
+    ConsoleHost(QTextStream& err, QTextStream& in,
+                std::function<QDateTime()> clock = &QDateTime::currentDateTime);
 
     void setAssumeYes(bool yes) { assumeYes_ = yes; }
     void setImmediateEffect(bool on) { immediate_ = on; }
@@ -44,7 +45,8 @@ public:
     bool cancelRequested() const override { return cancelRequest_ && cancelRequest_(); }
 
     // Prompts
-    bool askYesNo(const QString& text, Tone tone = Tone::Confirmation, Default byDefault = Default::Yes) override;
+    bool askYesNo(const QString& text, Tone tone = Tone::Confirmation,
+                  Default byDefault = Default::Yes) override;
     void showError(const QString& text) override;
     void showMessage(const QString& text) override;
 

@@ -2,19 +2,21 @@
 
 #include "cli/ChangeApplier.h"
 #include "cli/ListChooser.h"
-#include "support/Text.h"
-#include "workbench/SettingsFileWriter.h"
-#include "workbench/Deviations.h"
-#include "workbench/TillRestore.h"
 #include "data/TillLink.h"
+#include "support/Text.h"
+#include "workbench/Deviations.h"
+#include "workbench/SettingsFileWriter.h"
+#include "workbench/TillRestore.h"
 #include "workbench/TillWorkflows.h"
 
 namespace tamrik::cli {
 
-FleetSession::FleetSession(const QString& applicationFolder, ConsoleHost& host, std::function<QDateTime()> clock)
+FleetSession::FleetSession(const QString& applicationFolder, ConsoleHost& host,
+                           std::function<QDateTime()> clock)
     : host_(host), clock_(std::move(clock)), applicationFolder_(applicationFolder) {
     configuration_ = Configuration::load(applicationFolder_ + QLatin1String(Configuration::kFileName));
-    central_ = std::make_unique<sql::Connection>(configuration_.centralConnectionSettings(applicationFolder_));
+    central_ =
+        std::make_unique<sql::Connection>(configuration_.centralConnectionSettings(applicationFolder_));
     central_->open();
     catalogue_ = std::make_unique<TillCatalogue>(*central_);
 }
@@ -36,8 +38,9 @@ std::vector<TKasseItem> FleetSession::choose(const std::vector<TillRef>& named) 
     }
     std::vector<TKasseItem> chosen;
     for (const OfferedTill& till : offered) {
-        const bool wanted = named.empty() || std::any_of(named.begin(), named.end(),
-                                                         [&](const TillRef& ref) { return isNamed(till, ref); });
+        const bool wanted = named.empty() || std::any_of(named.begin(), named.end(), [&](const TillRef& ref) {
+                                return isNamed(till, ref);
+                            });
         if (wanted) chosen.push_back(till.toKasseItem());
     }
     return chosen;
@@ -46,11 +49,9 @@ std::vector<TKasseItem> FleetSession::choose(const std::vector<TillRef>& named) 
 void FleetSession::fetch(const std::vector<TKasseItem>& tills) {
     ListChooser chooser(tills);
     published_.clear();
-    TillWorkflows workflows({workbench_, *catalogue_, configuration_, chooser, grid_, host_, host_, applicationFolder_,
-                             clock_,
-                             [this](const TillRow& till, const QStringList& lines) {
-                                 published_.keep(till, lines);
-                             }});
+    TillWorkflows workflows(
+        {workbench_, *catalogue_, configuration_, chooser, grid_, host_, host_, applicationFolder_, clock_,
+         [this](const TillRow& till, const QStringList& lines) { published_.keep(till, lines); }});
     workflows.actiHentInnstillingerExecute();
 }
 
@@ -73,8 +74,8 @@ std::vector<TillPlan> FleetSession::plan() { return planUpdate(workbench_, grid_
 
 void FleetSession::update() {
     ListChooser noChoice({});
-    TillWorkflows workflows({workbench_, *catalogue_, configuration_, noChoice, grid_, host_, host_, applicationFolder_,
-                             clock_});
+    TillWorkflows workflows(
+        {workbench_, *catalogue_, configuration_, noChoice, grid_, host_, host_, applicationFolder_, clock_});
     workflows.actiOppdaterEndringerExecute();
 }
 
@@ -88,7 +89,8 @@ std::vector<QStringList> FleetSession::deviations() const {
 }
 
 bool FleetSession::restore(const TillRef& till, const QString& fileName) {
-    TillLink link(configuration_, applicationFolder_, [this](const QString& text) { host_.ShowStatus(text); });
+    TillLink link(configuration_, applicationFolder_,
+                  [this](const QString& text) { host_.ShowStatus(text); });
     try {
         link.history().entry(till.department, till.till, fileName);
     } catch (const Error& e) {

@@ -2,12 +2,12 @@
 
 #include "cli/ChangeFile.h"
 #include "cli/ConsoleHost.h"
-#include "workbench/TableOrder.h"
 #include "data/Configuration.h"
 #include "data/TillCatalogue.h"
 #include "data/TillLink.h"
 #include "data/sql/Connection.h"
 #include "workbench/SettingsWorkbench.h"
+#include "workbench/TableOrder.h"
 #include "workbench/UpdatePlan.h"
 
 #include <QHash>

@@ -5,11 +5,11 @@
 #include "cli/FleetSession.h"
 #include "cli/TableExport.h"
 #include "cli/UnifiedDiff.h"
-#include "data/TillHistory.h"
-#include "workbench/Deviations.h"
-#include "support/AtomicFile.h"
 #include "data/Configuration.h"
+#include "data/TillHistory.h"
+#include "support/AtomicFile.h"
 #include "support/Text.h"
+#include "workbench/Deviations.h"
 
 #include <memory>
 #include <optional>
@@ -142,8 +142,8 @@ QString helpOf(const QString& command) {
 }
 
 bool isCommand(const QString& word) {
-    return word == u"tills" || word == u"fetch" || word == u"plan" || word == u"apply" || word == u"history" || word == u"deviations" ||
-           word == u"restore";
+    return word == u"tills" || word == u"fetch" || word == u"plan" || word == u"apply" ||
+           word == u"history" || word == u"deviations" || word == u"restore";
 }
 
 Invocation parse(const QStringList& args) {
@@ -185,10 +185,14 @@ Invocation parse(const QStringList& args) {
             inv.tills.push_back(*ref);
         } else if (arg == u"--format" && exports) {
             const QString f = takeValue();
-            if (f == u"csv") inv.format = ExportFormat::Csv;
-            else if (f == u"tsv") inv.format = ExportFormat::Tsv;
-            else if (f == u"json") inv.format = ExportFormat::Json;
-            else throw UsageError(QStringLiteral("ukjent format '%1' (csv, tsv, json)").arg(f));
+            if (f == u"csv")
+                inv.format = ExportFormat::Csv;
+            else if (f == u"tsv")
+                inv.format = ExportFormat::Tsv;
+            else if (f == u"json")
+                inv.format = ExportFormat::Json;
+            else
+                throw UsageError(QStringLiteral("ukjent format '%1' (csv, tsv, json)").arg(f));
         } else if ((arg == u"-o" || arg == u"--output") && exports) {
             inv.outputFile = takeValue();
         } else if (arg == u"--parallel" && selects) {
@@ -209,7 +213,8 @@ Invocation parse(const QStringList& args) {
     }
     if (inv.help) return inv;
     if (changes) {
-        if (positional.size() != 1) throw UsageError(QStringLiteral("%1 trenger én endringsfil").arg(inv.command));
+        if (positional.size() != 1)
+            throw UsageError(QStringLiteral("%1 trenger én endringsfil").arg(inv.command));
         inv.changeFile = positional.front();
     } else if (kept) {
         const qsizetype wanted = inv.command == u"history" ? 1 : 2;
@@ -217,7 +222,8 @@ Invocation parse(const QStringList& args) {
             throw UsageError(inv.command == u"history" ? QStringLiteral("history trenger AVD/KASSE")
                                                        : QStringLiteral("restore trenger AVD/KASSE og FIL"));
         inv.historyTill = TillRef::parse(positional.front());
-        if (!inv.historyTill) throw UsageError(QStringLiteral("'%1' er ikke AVD/KASSE").arg(positional.front()));
+        if (!inv.historyTill)
+            throw UsageError(QStringLiteral("'%1' er ikke AVD/KASSE").arg(positional.front()));
         if (wanted == 2) inv.historyFile = positional.back();
     } else if (!positional.isEmpty()) {
         throw UsageError(QStringLiteral("uventet argument '%1'").arg(positional.front()));
@@ -234,10 +240,12 @@ bool sameTill(const TKasseItem& item, const TillRef& ref) {
 void checkTillsOf(const std::vector<ChangeLine>& changes, const std::vector<TKasseItem>& chosen) {
     for (const ChangeLine& line : changes) {
         if (!line.till) continue;
-        if (std::none_of(chosen.begin(), chosen.end(), [&](const TKasseItem& item) { return sameTill(item, *line.till); }))
-            throw UsageError(QStringLiteral("linje %1, felt till: ukjent kasse %2 (ikke blant de valgte kassene)")
-                                 .arg(line.lineNumber)
-                                 .arg(line.till->text()));
+        if (std::none_of(chosen.begin(), chosen.end(),
+                         [&](const TKasseItem& item) { return sameTill(item, *line.till); }))
+            throw UsageError(
+                QStringLiteral("linje %1, felt till: ukjent kasse %2 (ikke blant de valgte kassene)")
+                    .arg(line.lineNumber)
+                    .arg(line.till->text()));
     }
 }
 
@@ -247,7 +255,11 @@ QString nameOf(const TillPlan& plan) { return text::escapedControls(plan.departm
 
 Tamrikpos::Tamrikpos(QString applicationFolder, QTextStream& out, QTextStream& err, QTextStream& in,
                      std::function<QDateTime()> clock)
-    : applicationFolder_(std::move(applicationFolder)), out_(out), err_(err), in_(in), clock_(std::move(clock)) {}
+    : applicationFolder_(std::move(applicationFolder)),
+      out_(out),
+      err_(err),
+      in_(in),
+      clock_(std::move(clock)) {}
 
 void Tamrikpos::complain(const QString& message) {
     err_ << "tamrikpos: " << text::escapedControls(message) << '\n';
@@ -265,7 +277,8 @@ int Tamrikpos::run(const QStringList& arguments) {
         if (!inv.changeFile.isEmpty()) changes = ChangeFile::load(inv.changeFile);
     } catch (const UsageError& e) {
         complain(e.message());
-        err_ << "Se tamrikpos " << (isCommand(arguments.value(0)) ? arguments.value(0) + u' ' : QString()) << "--help\n";
+        err_ << "Se tamrikpos " << (isCommand(arguments.value(0)) ? arguments.value(0) + u' ' : QString())
+             << "--help\n";
         return ExitBadUsage;
     }
 
@@ -304,7 +317,8 @@ int Tamrikpos::run(const QStringList& arguments) {
             std::vector<QStringList> records;
             // Listed as read: a NULL shows as nothing, as in the selection dialog.
             for (const OfferedTill& till : session.offeredTills())
-                records.push_back({text::trimmed(till.ik_avdelingsnummer.toString()), till.ku_adresse1.toString(),
+                records.push_back({text::trimmed(till.ik_avdelingsnummer.toString()),
+                                   till.ku_adresse1.toString(),
                                    text::trimmed(till.ikk_kassenummer.toString())});
             openOutput();
             writeRecords({"department", "department_name", "till"}, records, inv.format, *out);
@@ -332,7 +346,8 @@ int Tamrikpos::run(const QStringList& arguments) {
             complain(e.message());
             return ExitBadUsage;
         }
-        if (inv.command == u"fetch" || inv.command == u"deviations") openOutput();  // before fetching: a bad path costs no visit
+        if (inv.command == u"fetch" || inv.command == u"deviations")
+            openOutput();  // before fetching: a bad path costs no visit
 
         session.fetch(chosen);
         if (interrupted()) {
@@ -368,18 +383,20 @@ int Tamrikpos::run(const QStringList& arguments) {
                     out_ << "# " << nameOf(plan) << ": ingen innstillinger, får ingen ny fil\n";
                     break;
                 case TillPlan::Outcome::NewFile: {
-                    const QStringList diff = unifiedDiff(plan.currentFile, plan.newFile,
-                                                         nameOf(plan) + QStringLiteral(" nå"),
-                                                         nameOf(plan) + QStringLiteral(" ny"));
+                    const QStringList diff =
+                        unifiedDiff(plan.currentFile, plan.newFile, nameOf(plan) + QStringLiteral(" nå"),
+                                    nameOf(plan) + QStringLiteral(" ny"));
                     if (diff.isEmpty()) {  // the till already has exactly this file
                         out_ << "# " << nameOf(plan) << ": ny fil, uendret\n";
                         break;
                     }
-                    const auto added = std::count_if(diff.begin() + 2, diff.end(), [](const QString& l) { return l.startsWith(u'+'); });
-                    const auto removed = std::count_if(diff.begin() + 2, diff.end(), [](const QString& l) { return l.startsWith(u'-'); });
+                    const auto added = std::count_if(diff.begin() + 2, diff.end(),
+                                                     [](const QString& l) { return l.startsWith(u'+'); });
+                    const auto removed = std::count_if(diff.begin() + 2, diff.end(),
+                                                       [](const QString& l) { return l.startsWith(u'-'); });
                     out_ << "# " << nameOf(plan) << ": ny fil, " << added << " linjer inn, " << removed
-                         << " linjer ut; innstillinger " << plan.changes.added << " lagt til, " << plan.changes.changed
-                         << " endret, " << plan.changes.removed << " fjernet\n";
+                         << " linjer ut; innstillinger " << plan.changes.added << " lagt til, "
+                         << plan.changes.changed << " endret, " << plan.changes.removed << " fjernet\n";
                     if (inv.command == u"plan")
                         for (const QString& line : diff) out_ << line << '\n';
                     break;
@@ -401,7 +418,7 @@ int Tamrikpos::run(const QStringList& arguments) {
             }
         } catch (const std::exception& e) {
             const QString message = dynamic_cast<const Error*>(&e) ? static_cast<const Error&>(e).message()
-                                                                    : QString::fromLocal8Bit(e.what());
+                                                                   : QString::fromLocal8Bit(e.what());
             const TillRow& at = session.workbench().memKasse().current();
             complain(QStringLiteral("oppdateringen stoppet ved kasse %1/%2: %3")
                          .arg(at.departmentForMessages(), at.tillForMessages(), message));
@@ -429,8 +446,8 @@ int Tamrikpos::listHistory(const TillRef& till) {
             Configuration::load(applicationFolder_ + QLatin1String(Configuration::kFileName));
         const TillHistory history(applicationFolder_, configuration.historyDays, clock_);
         for (const HistoryEntry& entry : history.entries(till.department, till.till))
-            out_ << entry.fileName << "  " << entry.time.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) << "  "
-                 << historyDirectionName(entry.direction) << '\n';
+            out_ << entry.fileName << "  " << entry.time.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"))
+                 << "  " << historyDirectionName(entry.direction) << '\n';
         out_.flush();
         return ExitAllDone;
     } catch (const Error& e) {

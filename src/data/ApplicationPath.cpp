@@ -22,13 +22,11 @@ QString ProgramFileName() {
 }
 
 QString resolveApplicationFolder(const QString& programFileName, const QString& workingDirectory) {
-    const QString programFolder =
-        programFileName.left(programFileName.lastIndexOf(QLatin1Char('/')) + 1);
+    const QString programFolder = programFileName.left(programFileName.lastIndexOf(QLatin1Char('/')) + 1);
     const QString deployFile = programFolder + QLatin1String(kDeployFileName);
     if (!QFileInfo(deployFile).isFile()) return programFolder;
 
-    const QString folder =
-        ProfileReader(deployFile).value(u"deploy", u"folder", QStringLiteral("."));
+    const QString folder = ProfileReader(deployFile).value(u"deploy", u"folder", QStringLiteral("."));
     if (folder.isEmpty()) return programFolder;  // an empty name names no folder
     const QString absolute = QDir::cleanPath(QDir(workingDirectory).absoluteFilePath(folder));
     if (!QFileInfo(absolute).isDir()) return programFolder;

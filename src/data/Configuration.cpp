@@ -51,8 +51,9 @@ int parseHistoryDays(const QString& value) {
     bool isNumber = false;
     const int days = v.toInt(&isNumber);
     if (!isNumber || days < 0)
-        throw Error(QStringLiteral("Ugyldig verdi for HistoryDays i %1: \"%2\" (antall dager, 0 beholder alt)")
-                        .arg(QLatin1String(Configuration::kFileName), value));
+        throw Error(
+            QStringLiteral("Ugyldig verdi for HistoryDays i %1: \"%2\" (antall dager, 0 beholder alt)")
+                .arg(QLatin1String(Configuration::kFileName), value));
     return days;
 }
 
@@ -69,13 +70,14 @@ QString Configuration::codePageName(const QString& value) {
     }
     const QByteArray latin = name.toLatin1();
     if (!QStringDecoder(latin.constData()).isValid() || !QStringEncoder(latin.constData()).isValid()) {
-        throw Error(QStringLiteral("Ukjent tegnsett for CodePage i %1: \"%2\"")
-                        .arg(QLatin1String(kFileName), value));
+        throw Error(
+            QStringLiteral("Ukjent tegnsett for CodePage i %1: \"%2\"").arg(QLatin1String(kFileName), value));
     }
     if (!carriesTheFileFormat(latin)) {
-        throw Error(QStringLiteral("Tegnsettet for CodePage i %1 kan ikke brukes i TamrikPOS.ini: \"%2\" (bruk et "
-                                   "enbytes Windows-tegnsett som 1252, eller 65001 for UTF-8)")
-                        .arg(QLatin1String(kFileName), value));
+        throw Error(
+            QStringLiteral("Tegnsettet for CodePage i %1 kan ikke brukes i TamrikPOS.ini: \"%2\" (bruk et "
+                           "enbytes Windows-tegnsett som 1252, eller 65001 for UTF-8)")
+                .arg(QLatin1String(kFileName), value));
     }
     return name;
 }

@@ -9,9 +9,7 @@ namespace tamrik {
 
 namespace {
 
-bool isBlank(QChar c) {
-    return c == u' ' || c == u'\t';
-}
+bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
 
 QString withoutBlanks(QStringView s) {
     qsizetype begin = 0;
@@ -69,11 +67,9 @@ ProfileReader::ProfileReader(const QString& filePath) {
     }
 }
 
-QString ProfileReader::value(QStringView section, QStringView key,
-                             const QString& defaultValue) const {
+QString ProfileReader::value(QStringView section, QStringView key, const QString& defaultValue) const {
     for (const Entry& entry : entries_) {
-        if (text::equalsIgnoringCase(entry.section, section) &&
-            text::equalsIgnoringCase(entry.key, key)) {
+        if (text::equalsIgnoringCase(entry.section, section) && text::equalsIgnoringCase(entry.key, key)) {
             return withoutQuotes(entry.value).left(kMaxValueLength);
         }
     }

@@ -39,8 +39,9 @@ QString firstUnencodable(const QString& line, const QString& codePage) {
     const QString character = firstUnencodable(line, codePage);
     const QString trimmedLine = text::trimmed(line);
     if (trimmedLine.startsWith(QLatin1Char('['))) {
-        throw Error(QStringLiteral("Seksjonen %1 kan ikke skrives i tegnsettet %2: tegnet \"%3\" finnes ikke der")
-                        .arg(trimmedLine, codePage, character));
+        throw Error(
+            QStringLiteral("Seksjonen %1 kan ikke skrives i tegnsettet %2: tegnet \"%3\" finnes ikke der")
+                .arg(trimmedLine, codePage, character));
     }
     const qsizetype equals = line.indexOf(QLatin1Char('='));
     if (equals >= 0) {

@@ -82,7 +82,8 @@ bool TillCatalogue::BuildTillList(TillChooser& chooser, TillList& memKasse,
         row.Ku_Adresse1 = item.AvdNavn;
         const auto required = [&](const char* column) {
             const QString name = QLatin1String(column);
-            if (msqryKasser.isNull(name)) throwMissing(row.departmentForMessages(), row.tillForMessages(), column);
+            if (msqryKasser.isNull(name))
+                throwMissing(row.departmentForMessages(), row.tillForMessages(), column);
             return name;
         };
         row.Ikk_Server = msqryKasser.text(required("Ikk_Server"));

@@ -9,7 +9,8 @@ namespace {
 // "%" and the two hex digits of each UTF-8 byte of `text`.
 QString percentEncoded(const QString& text) {
     QString out;
-    for (const char byte : text.toUtf8()) out += u'%' + QString::number(uchar(byte), 16).rightJustified(2, u'0').toUpper();
+    for (const char byte : text.toUtf8())
+        out += u'%' + QString::number(uchar(byte), 16).rightJustified(2, u'0').toUpper();
     return out;
 }
 
@@ -24,7 +25,8 @@ QString fileNamePart(const QString& part) {
         const QChar c = part[i];
         if (c.isHighSurrogate() && i + 1 < part.size() && part[i + 1].isLowSurrogate()) {
             const QString pair = part.mid(i++, 2);
-            out += QChar::isLetterOrNumber(QChar::surrogateToUcs4(pair[0], pair[1])) ? pair : percentEncoded(pair);
+            out += QChar::isLetterOrNumber(QChar::surrogateToUcs4(pair[0], pair[1])) ? pair
+                                                                                     : percentEncoded(pair);
         } else if (c.isSurrogate()) {
             out += QStringLiteral("%u") + QString::number(c.unicode(), 16).toUpper();
         } else if (c.isLetterOrNumber() || c == u' ' || c == u'-' || c == u'.') {

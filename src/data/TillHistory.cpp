@@ -76,7 +76,8 @@ HistoryEntry TillHistory::keep(const QString& department, const QString& till, H
     if (!QDir().mkpath(folder)) throw Error(QStringLiteral("Kan ikke opprette mappen %1").arg(folder));
 
     const QDateTime now = clock_();
-    const QString stem = now.toString(QString::fromUtf16(kTimeFormat)) + u'_' + historyDirectionName(direction);
+    const QString stem =
+        now.toString(QString::fromUtf16(kTimeFormat)) + u'_' + historyDirectionName(direction);
     QString name = stem + QStringLiteral(".ini");
     for (int n = 2; QFile::exists(folder + name); ++n) name = stem + QStringLiteral("-%1.ini").arg(n);
     writeFileAtomically(folder + name, bytes);
@@ -91,11 +92,13 @@ HistoryEntry TillHistory::keep(const QString& department, const QString& till, H
 
 std::vector<HistoryEntry> TillHistory::entries(const QString& department, const QString& till) const {
     std::vector<HistoryEntry> list;
-    for (ParsedName& parsed : parsedEntries(folderOf(department, till))) list.push_back(std::move(parsed.entry));
+    for (ParsedName& parsed : parsedEntries(folderOf(department, till)))
+        list.push_back(std::move(parsed.entry));
     return list;
 }
 
-HistoryEntry TillHistory::entry(const QString& department, const QString& till, const QString& fileName) const {
+HistoryEntry TillHistory::entry(const QString& department, const QString& till,
+                                const QString& fileName) const {
     const auto parsed = parseName(fileName);
     const QString path = folderOf(department, till) + fileName;
     if (!parsed || !QFile::exists(path))

@@ -16,15 +16,21 @@ namespace tamrik {
 sql::Provider providerForCode(std::optional<int> code, sql::Provider current) {
     if (!code) return sql::Provider::prSQL;
     switch (*code) {
-        case 0: return sql::Provider::prAuto;
-        case 1: return sql::Provider::prCompact;
-        case 2: return sql::Provider::prNativeClient;
-        case 3: return sql::Provider::prSQL;
-        default: return current;
+        case 0:
+            return sql::Provider::prAuto;
+        case 1:
+            return sql::Provider::prCompact;
+        case 2:
+            return sql::Provider::prNativeClient;
+        case 3:
+            return sql::Provider::prSQL;
+        default:
+            return current;
     }
 }
 
-TillLink::TillLink(const Configuration& configuration, const QString& applicationFolder, StatusSink showStatus)
+TillLink::TillLink(const Configuration& configuration, const QString& applicationFolder,
+                   StatusSink showStatus)
     : base_(configuration.tillConnectionSettings(applicationFolder)),
       codePage_(configuration.codePage),
       scratchFile_(applicationFolder + QLatin1String(kScratchFileName)),
@@ -40,7 +46,8 @@ void TillLink::ConnectToTill(const TillRow& till) {
     connection_.close();
     department_ = till.departmentForMessages();
     till_ = till.tillForMessages();
-    connectedTill_ = QStringLiteral("avd. %1 kasse %2").arg(till.departmentForMessages(), till.tillForMessages());
+    connectedTill_ =
+        QStringLiteral("avd. %1 kasse %2").arg(till.departmentForMessages(), till.tillForMessages());
     showStatus(QStringLiteral("Kobler til kasse %1 på avdeling %2 ...")
                    .arg(till.tillForMessages(), till.departmentForMessages()));
 
@@ -60,17 +67,15 @@ void TillLink::ConnectToTill(const TillRow& till) {
                    .arg(till.tillForMessages(), till.departmentForMessages()));
 }
 
-void TillLink::writeScratchFile(const QByteArray& bytes) const {
-    writeFileAtomically(scratchFile_, bytes);
-}
+void TillLink::writeScratchFile(const QByteArray& bytes) const { writeFileAtomically(scratchFile_, bytes); }
 
 QStringList TillLink::FetchSettingsFile() {
     sql::Query query(connection_, connection_.sqlText(sql::Statement::FetchSettingsFile));
     query.setRowLimit(1);  // every further row may be another large object, never used
     query.open();
     if (query.isEmpty()) return {};
-    const QByteArray bytes = query.isNull(QStringLiteral("BO_OBJECT")) ? QByteArray()
-                                                                        : query.bytes(QStringLiteral("BO_OBJECT"));
+    const QByteArray bytes =
+        query.isNull(QStringLiteral("BO_OBJECT")) ? QByteArray() : query.bytes(QStringLiteral("BO_OBJECT"));
     writeScratchFile(bytes);
     history_.keep(department_, till_, HistoryDirection::Fetched, bytes);
     return SettingsFileBytes::decode(bytes, codePage_);
@@ -82,7 +87,8 @@ qint64 TillLink::NextObjectId() {
     if (query.isEmpty() || query.isNull(0)) return 1;
     const qint64 highest = query.integer64(0);
     if (highest == std::numeric_limits<qint64>::max())
-        throw Error(QStringLiteral("BO_ID i BinaryObject har nådd det største mulige tallet (%1): ingen fil er lagret")
+        throw Error(QStringLiteral(
+                        "BO_ID i BinaryObject har nådd det største mulige tallet (%1): ingen fil er lagret")
                         .arg(highest));
     return highest + 1;
 }
@@ -96,7 +102,8 @@ qint64 TillLink::StoreEncodedSettingsFile(const QByteArray& bytes, bool immediat
     try {
         return storeInTransaction(bytes, immediateEffect);
     } catch (const sql::DatabaseError& e) {
-        throw sql::DatabaseError(QStringLiteral("Kunne ikke lagre TamrikPOS.ini på %1: %2").arg(connectedTill_, e.message()));
+        throw sql::DatabaseError(
+            QStringLiteral("Kunne ikke lagre TamrikPOS.ini på %1: %2").arg(connectedTill_, e.message()));
     }
 }
 
@@ -124,11 +131,13 @@ qint64 TillLink::storeInTransaction(const QByteArray& bytes, bool immediateEffec
     query.setValue(QStringLiteral("BO_STATUS"), immediateEffect ? 2 : 0);
     query.setValue(QStringLiteral("BO_TYPE"), QLatin1String(kSettingsFileType));
     const qint64 id = NextObjectId();
-    const qint64 largest = sql::largestInteger(connection_.dialect(), query.columnType(QStringLiteral("BO_ID")));
+    const qint64 largest =
+        sql::largestInteger(connection_.dialect(), query.columnType(QStringLiteral("BO_ID")));
     if (id > largest)
-        throw Error(QStringLiteral("BO_ID i BinaryObject kan ikke bli større enn %1, og det høyeste nummeret er "
-                                   "nådd: ingen fil er lagret")
-                        .arg(largest));
+        throw Error(
+            QStringLiteral("BO_ID i BinaryObject kan ikke bli større enn %1, og det høyeste nummeret er "
+                           "nådd: ingen fil er lagret")
+                .arg(largest));
     query.setValue(QStringLiteral("BO_ID"), id);
     query.setBytes(QStringLiteral("BO_OBJECT"), bytes);
     query.post();

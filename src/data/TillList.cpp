@@ -31,7 +31,8 @@ quint64 TillList::numbersKey(const QString& avd, const QString& kasse) {
 }
 
 bool TillList::numbersEqual(const TillRow& row, const QString& avdelingsnummer, const QString& kassenummer) {
-    return text::equalsIgnoringCase(text::trimmedView(row.Ik_Avdelingsnummer), text::trimmedView(avdelingsnummer)) &&
+    return text::equalsIgnoringCase(text::trimmedView(row.Ik_Avdelingsnummer),
+                                    text::trimmedView(avdelingsnummer)) &&
            text::equalsIgnoringCase(text::trimmedView(row.Ik_Kassenummer), text::trimmedView(kassenummer));
 }
 
@@ -81,7 +82,8 @@ void TillList::moveTo(int position) {
 
 const TillRow& TillList::at(int position) const {
     requireOpen();
-    if (position < 0 || size_t(position) >= rows_.size()) throw Error(QStringLiteral("Ingen kasse på plass %1").arg(position));
+    if (position < 0 || size_t(position) >= rows_.size())
+        throw Error(QStringLiteral("Ingen kasse på plass %1").arg(position));
     return rows_[size_t(position)];
 }
 
@@ -94,16 +96,26 @@ const TillRow& TillList::current() const {
 QString TillList::asText(TillField field) const {
     const TillRow& r = current();
     switch (field) {
-        case TillField::Ik_Ku_Id: return QString::number(r.Ik_Ku_Id);
-        case TillField::Ik_Avdelingsnummer: return r.Ik_Avdelingsnummer;
-        case TillField::Ik_Kassenummer: return r.Ik_Kassenummer;
-        case TillField::Ku_Adresse1: return r.Ku_Adresse1;
-        case TillField::Ikk_Server: return r.Ikk_Server;
-        case TillField::Ikk_Database: return r.Ikk_Database;
-        case TillField::Ikk_Brukernavn: return r.Ikk_Brukernavn;
-        case TillField::Ikk_Passord: return r.Ikk_Passord;
-        case TillField::Ikk_AutentiseringType: return QString::number(r.Ikk_AutentiseringType);
-        case TillField::Ikk_Provider: return r.Ikk_Provider ? QString::number(*r.Ikk_Provider) : QString();
+        case TillField::Ik_Ku_Id:
+            return QString::number(r.Ik_Ku_Id);
+        case TillField::Ik_Avdelingsnummer:
+            return r.Ik_Avdelingsnummer;
+        case TillField::Ik_Kassenummer:
+            return r.Ik_Kassenummer;
+        case TillField::Ku_Adresse1:
+            return r.Ku_Adresse1;
+        case TillField::Ikk_Server:
+            return r.Ikk_Server;
+        case TillField::Ikk_Database:
+            return r.Ikk_Database;
+        case TillField::Ikk_Brukernavn:
+            return r.Ikk_Brukernavn;
+        case TillField::Ikk_Passord:
+            return r.Ikk_Passord;
+        case TillField::Ikk_AutentiseringType:
+            return QString::number(r.Ikk_AutentiseringType);
+        case TillField::Ikk_Provider:
+            return r.Ikk_Provider ? QString::number(*r.Ikk_Provider) : QString();
     }
     return {};
 }
@@ -111,9 +123,12 @@ QString TillList::asText(TillField field) const {
 int TillList::asInteger(TillField field) const {
     const TillRow& r = current();
     switch (field) {
-        case TillField::Ik_Ku_Id: return r.Ik_Ku_Id;
-        case TillField::Ikk_AutentiseringType: return r.Ikk_AutentiseringType;
-        case TillField::Ikk_Provider: return r.Ikk_Provider.value_or(0);
+        case TillField::Ik_Ku_Id:
+            return r.Ik_Ku_Id;
+        case TillField::Ikk_AutentiseringType:
+            return r.Ikk_AutentiseringType;
+        case TillField::Ikk_Provider:
+            return r.Ikk_Provider.value_or(0);
         default: {
             bool ok = false;
             const int v = asText(field).toInt(&ok);

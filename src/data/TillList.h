@@ -95,8 +95,8 @@ private:
     bool open_ = false;
     std::vector<TillRow> rows_;
     int current_ = -1;
-    QHash<quint64, std::vector<int>> byNumbers_;     // folded numbers -> rows, list order
-    QHash<QPair<int, QString>, int> byTill_;         // till identity -> row
+    QHash<quint64, std::vector<int>> byNumbers_;  // folded numbers -> rows, list order
+    QHash<QPair<int, QString>, int> byTill_;      // till identity -> row
 };
 
 }  // namespace tamrik

@@ -21,10 +21,12 @@ void releaseLargeBlock(void* block, std::size_t bytes) noexcept { munmap(block, 
 
 #else
 
-void* allocateLargeBlock(std::size_t bytes) { return ::operator new(bytes, std::align_val_t{alignof(std::max_align_t)}); }
+void* allocateLargeBlock(std::size_t bytes) {
+    return ::operator new (bytes, std::align_val_t{alignof(std::max_align_t)});
+}
 
 void releaseLargeBlock(void* block, std::size_t) noexcept {
-    ::operator delete(block, std::align_val_t{alignof(std::max_align_t)});
+    ::operator delete (block, std::align_val_t{alignof(std::max_align_t)});
 }
 
 #endif

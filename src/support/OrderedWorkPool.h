@@ -67,7 +67,8 @@ public:
         {
             std::lock_guard lock(mutex_);
             index = int(slots_.size());
-            slots_.push_back(Slot{stopped_ ? State::NotStarted : State::Queued, std::move(job), std::nullopt});
+            slots_.push_back(
+                Slot{stopped_ ? State::NotStarted : State::Queued, std::move(job), std::nullopt});
         }
         workCv_.notify_one();
         return index;

@@ -25,9 +25,8 @@ enum FixedField {
 };
 
 constexpr char kPreDefKeys[10][21] = {
-    "CompanyName",      "FileDescription", "FileVersion", "InternalName",
-    "LegalCopyright",   "LegalTrademarks", "OriginalFilename", "ProductName",
-    "ProductVersion",   "Comments",
+    "CompanyName",     "FileDescription",  "FileVersion", "InternalName",   "LegalCopyright",
+    "LegalTrademarks", "OriginalFilename", "ProductName", "ProductVersion", "Comments",
 };
 
 // Checked in this order, so the list always reads the same way.
@@ -57,11 +56,7 @@ constexpr std::array<std::pair<quint32, const char*>, 13> kFileOSNames{{
 }  // namespace
 
 QString FormatVersionNumber(quint32 high, quint32 low) {
-    return QStringLiteral("%1.%2.%3.%4")
-        .arg(high >> 16)
-        .arg(high & 0xFFFF)
-        .arg(low >> 16)
-        .arg(low & 0xFFFF);
+    return QStringLiteral("%1.%2.%3.%4").arg(high >> 16).arg(high & 0xFFFF).arg(low >> 16).arg(low & 0xFFFF);
 }
 
 // Members release themselves, also when a step below throws.
@@ -75,14 +70,12 @@ TVerInfoRes::~TVerInfoRes() = default;
 
 void TVerInfoRes::ReadVersionInfo() {
     Size = qint32(verinfo::getFileVersionInfoSize(FFileName, Handle));
-    if (Size <= 0)
-        throw ENoVerInfoError(QStringLiteral("No Version Info Available."));
+    if (Size <= 0) throw ENoVerInfoError(QStringLiteral("No Version Info Available."));
     RezBuffer.resize(Size);
     if (!verinfo::getFileVersionInfo(FFileName, Handle, quint32(Size), RezBuffer))
         throw EVerInfoError(QStringLiteral("Cannot obtain version info."));
     const auto translation = verinfo::verQueryValue(RezBuffer, u"\\VarFileInfo\\Translation");
-    if (!translation)
-        throw EVerInfoError(QStringLiteral("No language info."));
+    if (!translation) throw EVerInfoError(QStringLiteral("No language info."));
     TransTable = *translation;
 }
 
@@ -96,8 +89,7 @@ void TVerInfoRes::ReadFixedFileInfo() {
 void TVerInfoRes::ReadFileFlags() {
     const quint32 flags = fixedField(kFileFlags) & fixedField(kFileFlagsMask);
     for (const auto& [bit, name] : kFlagNames) {
-        if (flags & bit)
-            FFileFlags.append(QString::fromLatin1(name));
+        if (flags & bit) FFileFlags.append(QString::fromLatin1(name));
     }
 }
 
@@ -111,19 +103,16 @@ QString TVerInfoRes::GetPreDefKeyString(TVerInfoType aVerKind) const {
 
 QString TVerInfoRes::GetUserDefKeyString(const QString& aKey) const {
     // A translation table without an entry names no string table at all.
-    if (TransTable.size() < 4)
-        return {};
+    if (TransTable.size() < 4) return {};
     const quint32 entry = qFromLittleEndian<quint32>(TransTable.data());
     const QString path =
         verinfo::VersionBlock::stringPath(quint16(entry & 0xFFFF), quint16(entry >> 16), aKey);
     const auto value = verinfo::verQueryValue(RezBuffer, path);
-    if (!value)
-        return {};
+    if (!value) return {};
     QString text;
     for (qsizetype i = 0; i + 1 < value->size(); i += 2) {
         const char16_t c = qFromLittleEndian<quint16>(value->data() + i);
-        if (c == 0)
-            break;
+        if (c == 0) break;
         text.append(QChar(c));
     }
     return text;
@@ -140,8 +129,7 @@ QString TVerInfoRes::ProductVersion() const {
 QString TVerInfoRes::FileOS() const {
     const quint32 code = fixedField(kFileOS);
     for (const auto& [value, text] : kFileOSNames) {
-        if (value == code)
-            return QString::fromLatin1(text);
+        if (value == code) return QString::fromLatin1(text);
     }
     return QStringLiteral("Unknown");
 }

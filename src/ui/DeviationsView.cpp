@@ -36,7 +36,8 @@ void showDeviationRows(SettingsGridModel& grid, const DeviationRowFilter& filter
     grid.setColumnFilter(SettingsField::GammelVerdi, filter.values);
 }
 
-DeviationsView::DeviationsView(SettingsWorkbench& workbench, QWidget* parent) : QWidget(parent), wb_(workbench) {
+DeviationsView::DeviationsView(SettingsWorkbench& workbench, QWidget* parent)
+    : QWidget(parent), wb_(workbench) {
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
     btnOppdater_ = new QPushButton(QStringLiteral("Oppdater"), this);
@@ -47,12 +48,14 @@ DeviationsView::DeviationsView(SettingsWorkbench& workbench, QWidget* parent) : 
 
     tree_ = new QTreeWidget(this);
     tree_->setColumnCount(3);
-    tree_->setHeaderLabels({QStringLiteral("Innstilling / verdi"), QStringLiteral("Kasser"), QStringLiteral("Verdier")});
+    tree_->setHeaderLabels(
+        {QStringLiteral("Innstilling / verdi"), QStringLiteral("Kasser"), QStringLiteral("Verdier")});
     tree_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     tree_->setUniformRowHeights(true);
     tree_->setAlternatingRowColors(true);
     layout->addWidget(tree_, 1);
-    layout->addWidget(new QLabel(QStringLiteral("Dobbeltklikk en verdi for å se kassenes linjer i tabellen."), this));
+    layout->addWidget(
+        new QLabel(QStringLiteral("Dobbeltklikk en verdi for å se kassenes linjer i tabellen."), this));
 
     connect(btnOppdater_, &QPushButton::clicked, this, &DeviationsView::refresh);
     connect(tree_, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item, int) { activate(item); });

@@ -22,7 +22,8 @@ public:
         if (mime == nullptr || !mime->hasFormat(QString::fromLatin1(format))) return std::nullopt;
         bool ok = false;
         const int value = mime->data(QString::fromLatin1(format)).toInt(&ok);
-        if (!ok || value < int(SettingsField::RecId) || value > int(SettingsField::Endret)) return std::nullopt;
+        if (!ok || value < int(SettingsField::RecId) || value > int(SettingsField::Endret))
+            return std::nullopt;
         return SettingsField(value);
     }
 };

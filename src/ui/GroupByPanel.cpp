@@ -31,7 +31,8 @@ protected:
     }
     void mouseMoveEvent(QMouseEvent* event) override {
         if ((event->buttons() & Qt::LeftButton) &&
-            (event->position().toPoint() - pressPos_).manhattanLength() >= QApplication::startDragDistance()) {
+            (event->position().toPoint() - pressPos_).manhattanLength() >=
+                QApplication::startDragDistance()) {
             setDown(false);
             auto* drag = new QDrag(this);
             drag->setMimeData(GridColumnMime::make(GridColumnMime::kFromGroupPanel, field_));
@@ -49,8 +50,11 @@ private:
 }  // namespace
 
 GroupByPanel::GroupByPanel(SettingsGridModel& model, QWidget* parent)
-    : QFrame(parent), model_(model), layout_(new QHBoxLayout(this)),
-      hint_(new QLabel(QStringLiteral("Dra en kolonneoverskrift hit for å gruppere etter den kolonnen"), this)) {
+    : QFrame(parent),
+      model_(model),
+      layout_(new QHBoxLayout(this)),
+      hint_(new QLabel(QStringLiteral("Dra en kolonneoverskrift hit for å gruppere etter den kolonnen"),
+                       this)) {
     setObjectName(QStringLiteral("GroupByPanel"));
     setFrameShape(QFrame::StyledPanel);
     setAcceptDrops(true);
@@ -82,12 +86,16 @@ void GroupByPanel::rebuild() {
                         (key.order == Qt::AscendingOrder ? QStringLiteral(" ▲") : QStringLiteral(" ▼")));
         button->setContextMenuPolicy(Qt::CustomContextMenu);
         const SettingsField field = key.field;
-        const Qt::SortOrder flipped = key.order == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
-        connect(button, &QToolButton::clicked, this, [this, field, flipped] { model_.setGroupOrder(field, flipped); });
+        const Qt::SortOrder flipped =
+            key.order == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+        connect(button, &QToolButton::clicked, this,
+                [this, field, flipped] { model_.setGroupOrder(field, flipped); });
         connect(button, &QWidget::customContextMenuRequested, this, [this, button, field](const QPoint& at) {
             QMenu menu;
-            menu.addAction(QStringLiteral("Fjern gruppering"), this, [this, field] { model_.ungroup(field); });
-            menu.addAction(QStringLiteral("Ingen gruppering"), this, [this] { model_.pmiIngengrupperingClick(); });
+            menu.addAction(QStringLiteral("Fjern gruppering"), this,
+                           [this, field] { model_.ungroup(field); });
+            menu.addAction(QStringLiteral("Ingen gruppering"), this,
+                           [this] { model_.pmiIngengrupperingClick(); });
             menu.exec(button->mapToGlobal(at));
         });
         layout_->insertWidget(int(buttons_.size()), button);

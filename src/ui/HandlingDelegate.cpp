@@ -6,10 +6,12 @@
 
 namespace tamrik {
 
-QWidget* HandlingDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const {
+QWidget* HandlingDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                                        const QModelIndex&) const {
     auto* combo = new QComboBox(parent);
     combo->setObjectName(QStringLiteral("HandlingEditor"));
-    for (int code : {HandlingIngenEndring, HandlingEndre, HandlingFjern}) combo->addItem(handlingText(code), code);
+    for (int code : {HandlingIngenEndring, HandlingEndre, HandlingFjern})
+        combo->addItem(handlingText(code), code);
     // A pick is a decision: commit it without waiting for the focus to leave.
     connect(combo, &QComboBox::activated, this,
             [this, combo] { emit const_cast<HandlingDelegate*>(this)->commitData(combo); });
@@ -22,7 +24,8 @@ void HandlingDelegate::setEditorData(QWidget* editor, const QModelIndex& index) 
     combo->setCurrentIndex(at < 0 ? 0 : at);
 }
 
-void HandlingDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
+void HandlingDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
+                                    const QModelIndex& index) const {
     auto* combo = static_cast<QComboBox*>(editor);
     const int code = combo->currentData().toInt();
     if (code == index.data(Qt::EditRole).toInt()) return;  // nothing picked

@@ -4,7 +4,8 @@
 
 namespace tamrik {
 
-QWidget* NyVerdiDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const {
+QWidget* NyVerdiDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                                       const QModelIndex&) const {
     auto* editor = new QLineEdit(parent);
     editor->setFrame(false);
     editor->setObjectName(QStringLiteral("NyVerdiEditor"));
@@ -17,7 +18,8 @@ void NyVerdiDelegate::setEditorData(QWidget* editor, const QModelIndex& index) c
     line->setModified(false);
 }
 
-void NyVerdiDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
+void NyVerdiDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
+                                   const QModelIndex& index) const {
     auto* line = static_cast<QLineEdit*>(editor);
     if (!line->isModified()) return;
     // An emptied cell holds the empty text, not "no value".

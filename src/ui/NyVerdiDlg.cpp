@@ -28,11 +28,10 @@ const char* const kTypeRegistry = "Registeret";
 
 // The sections the till software knows; any other name may be typed.
 const char* const kSections[] = {
-    "navn",        "AdvertDisplay", "Appearance", "Backup",       "BankTerminal",
-    "CEDevice",    "CustomerCard",  "Database",   "Debug",        "Display",
-    "General",     "Labels",        "Mifare",     "Oculos",       "Ping",
-    "Preh",        "Printer",       "Reporting",  "Scanner",      "Security",
-    "SignaturePad", "StickyStreet", "Timelog",    "Undocumented", "WebBrowser",
+    "navn",         "AdvertDisplay", "Appearance",   "Backup",     "BankTerminal", "CEDevice", "CustomerCard",
+    "Database",     "Debug",         "Display",      "General",    "Labels",       "Mifare",   "Oculos",
+    "Ping",         "Preh",          "Printer",      "Reporting",  "Scanner",      "Security", "SignaturePad",
+    "StickyStreet", "Timelog",       "Undocumented", "WebBrowser",
 };
 
 constexpr int kFieldWidth = 417;
@@ -162,12 +161,13 @@ void TfrmNyVerdiDlg::fixSize() {
     // A fixed-size frame of the dialog's own size; larger only when a big
     // font needs the room.
     const QSize needed = layout()->minimumSize();
-    setFixedSize(std::max(kClientSize.width(), needed.width()), std::max(kClientSize.height(), needed.height()));
+    setFixedSize(std::max(kClientSize.width(), needed.width()),
+                 std::max(kClientSize.height(), needed.height()));
 }
 
 void TfrmNyVerdiDlg::applyTabOrder() {
-    const QList<QWidget*> order = {edSeksjon_, edInnstilling_, edVerdi_, OKBtn_,
-                                   rbSettingsFile_, rbRegistry_, CancelBtn_, cbAlle_};
+    const QList<QWidget*> order = {edSeksjon_,      edInnstilling_, edVerdi_,   OKBtn_,
+                                   rbSettingsFile_, rbRegistry_,    CancelBtn_, cbAlle_};
     for (qsizetype i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 }
 

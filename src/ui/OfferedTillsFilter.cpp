@@ -58,13 +58,15 @@ QSet<QString> OfferedTillsFilter::columnFilter(int column) const {
 
 bool OfferedTillsFilter::passesColumnFilters(int sourceRow, int exceptColumn) const {
     for (const auto& [column, values] : columnFilters_)
-        if (column != exceptColumn && !values.contains(sourceModel()->index(sourceRow, column).data().toString()))
+        if (column != exceptColumn &&
+            !values.contains(sourceModel()->index(sourceRow, column).data().toString()))
             return false;
     return true;
 }
 
 bool OfferedTillsFilter::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
-    return passesColumnFilters(sourceRow, -1) && QSortFilterProxyModel::filterAcceptsRow(sourceRow, sourceParent);
+    return passesColumnFilters(sourceRow, -1) &&
+           QSortFilterProxyModel::filterAcceptsRow(sourceRow, sourceParent);
 }
 
 }  // namespace tamrik

@@ -12,7 +12,9 @@ int OfferedTillsModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(tills_.size());
 }
 
-int OfferedTillsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
+int OfferedTillsModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ColumnCount;
+}
 
 QVariant OfferedTillsModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
@@ -21,12 +23,18 @@ QVariant OfferedTillsModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::TextAlignmentRole) return int(Qt::AlignLeft | Qt::AlignVCenter);
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
     switch (index.column()) {
-        case Kundenr: return t.ku_id;
-        case Navn: return t.ku_navn;
-        case Adresse: return t.ku_adresse1;
-        case Avdeling: return t.ik_avdelingsnummer;
-        case Kassenr: return t.ikk_kassenummer;
-        default: return {};
+        case Kundenr:
+            return t.ku_id;
+        case Navn:
+            return t.ku_navn;
+        case Adresse:
+            return t.ku_adresse1;
+        case Avdeling:
+            return t.ik_avdelingsnummer;
+        case Kassenr:
+            return t.ikk_kassenummer;
+        default:
+            return {};
     }
 }
 

@@ -45,7 +45,8 @@ SettingsGrid::SettingsGrid(SettingsTable& table, QWidget* parent)
     pmiIngengruppering_->setObjectName(QStringLiteral("pmiIngengruppering"));
     avdnrKassenrType_ = pmGroup_->addAction(QStringLiteral("Avd.nr , kassenr, type"));
     avdnrKassenrType_->setObjectName(QStringLiteral("Avdnrkassenrtype1"));
-    connect(pmiIngengruppering_, &QAction::triggered, model_.get(), &SettingsGridModel::pmiIngengrupperingClick);
+    connect(pmiIngengruppering_, &QAction::triggered, model_.get(),
+            &SettingsGridModel::pmiIngengrupperingClick);
     connect(avdnrKassenrType_, &QAction::triggered, model_.get(), &SettingsGridModel::Avdnrkassenrtype1Click);
 }
 

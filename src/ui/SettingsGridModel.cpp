@@ -144,7 +144,8 @@ std::optional<QSet<QString>> SettingsGridModel::columnFilter(SettingsField field
 
 SettingsOrder SettingsGridModel::rowOrder() const { return {grouping_, sortKeys_, filters_, locale_}; }
 
-bool SettingsGridModel::passesColumnFilter(const SettingsRow& row, std::optional<SettingsField> except) const {
+bool SettingsGridModel::passesColumnFilter(const SettingsRow& row,
+                                           std::optional<SettingsField> except) const {
     return rowOrder().passesColumnFilter(row, except);
 }
 
@@ -230,8 +231,8 @@ bool SettingsGridModel::orderDependsOnValues() const {
     // Editing in place changes only these; the other fields never change
     // on a posted row without a reset of the table.
     auto changeable = [](SettingsField f) {
-        return f == SettingsField::GammelVerdi || f == SettingsField::NyVerdi || f == SettingsField::Handling ||
-               f == SettingsField::Endret;
+        return f == SettingsField::GammelVerdi || f == SettingsField::NyVerdi ||
+               f == SettingsField::Handling || f == SettingsField::Endret;
     };
     for (const SortKey& k : grouping_)
         if (changeable(k.field)) return true;
@@ -248,8 +249,8 @@ QString SettingsGridModel::groupPathKey(int level, int group) const {
         const Group& g = levels_[size_t(l)][size_t(group)];
         const SettingsRow* row = rowAtPosition(g.begin);
         const SettingsField field = grouping_[l].field;
-        key.prepend(QString::number(int(field)) + QLatin1Char(':') + (row ? displayText(*row, field) : QString()) +
-                    QChar(0x1f));
+        key.prepend(QString::number(int(field)) + QLatin1Char(':') +
+                    (row ? displayText(*row, field) : QString()) + QChar(0x1f));
         group = g.parent;
     }
     return key;
@@ -461,22 +462,28 @@ QVariant SettingsGridModel::data(const QModelIndex& index, int role) const {
                 const SettingsRow* row = rowAtPosition(g.begin);
                 return groupCaption(field, row ? displayText(*row, field) : QString(), g.end - g.begin);
             }
-            case IsGroupRole: return true;
-            case RecIdRole: return 0;
-            default: return {};
+            case IsGroupRole:
+                return true;
+            case RecIdRole:
+                return 0;
+            default:
+                return {};
         }
     }
     const SettingsRow* row = rowAtPosition(orderPosition(index));
     if (row == nullptr) return {};
     switch (role) {
-        case RecIdRole: return row->RecId;
-        case IsGroupRole: return false;
+        case RecIdRole:
+            return row->RecId;
+        case IsGroupRole:
+            return false;
         case Qt::BackgroundRole: {
             const QColor colour = rowBackground(*row);
             if (index.column() == kGroupColumn || !colour.isValid()) return {};
             return QBrush(colour);
         }
-        default: break;
+        default:
+            break;
     }
     const auto field = fieldOf(index.column());
     if (!field) return {};

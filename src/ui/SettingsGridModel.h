@@ -77,7 +77,9 @@ public:
     bool columnFilterActive() const { return !filters_.isEmpty(); }
     bool hasColumnFilter(SettingsField field) const { return filters_.contains(field); }
     // Whether the column filter lets this row through (every row without one).
-    bool columnFilterAdmits(const SettingsRow& row) const { return filters_.isEmpty() || passesColumnFilter(row); }
+    bool columnFilterAdmits(const SettingsRow& row) const {
+        return filters_.isEmpty() || passesColumnFilter(row);
+    }
     std::optional<QSet<QString>> columnFilter(SettingsField field) const;
     // The values a filter drop-down offers: the display texts found in the
     // rows the other columns' filters let through, in collation order.
@@ -141,7 +143,7 @@ private:
     };
     static quintptr nodeId(int level, int group);
     static Node nodeOf(quintptr id);
-    Node ownNode(const QModelIndex& index) const;  // the node an index stands for, when a group
+    Node ownNode(const QModelIndex& index) const;       // the node an index stands for, when a group
     int orderPosition(const QModelIndex& index) const;  // -1 for groups
     const SettingsRow* rowAtPosition(int position) const;
     int levelCount() const { return int(grouping_.size()); }
@@ -166,9 +168,9 @@ private:
     QList<SortKey> sortKeys_;
     QMap<SettingsField, QSet<QString>> filters_;
 
-    std::vector<int> order_;       // admitted indexes in display order
-    std::vector<int> orderRecIds_; // RecId at each position of order_
-    std::vector<int> positionOf_;  // per admitted index: position in order_, -1 when filtered out
+    std::vector<int> order_;        // admitted indexes in display order
+    std::vector<int> orderRecIds_;  // RecId at each position of order_
+    std::vector<int> positionOf_;   // per admitted index: position in order_, -1 when filtered out
     std::vector<std::vector<Group>> levels_;
 };
 

@@ -24,9 +24,8 @@ std::vector<int> SettingsGridOrder::selectedRecIds() const {
     recIds.erase(std::unique(recIds.begin(), recIds.end()), recIds.end());
 
     // In the order the grid shows them.
-    std::sort(recIds.begin(), recIds.end(), [this](int a, int b) {
-        return model_.displayPositionOf(a) < model_.displayPositionOf(b);
-    });
+    std::sort(recIds.begin(), recIds.end(),
+              [this](int a, int b) { return model_.displayPositionOf(a) < model_.displayPositionOf(b); });
     return recIds;
 }
 
@@ -35,6 +34,8 @@ void SettingsGridOrder::sortBySectionAndName() { model_.sortBySectionAndName(); 
 // Fresh from the table: the writer asks while the display is suspended.
 std::vector<int> SettingsGridOrder::displayOrder() const { return model_.tableOrder(); }
 
-bool SettingsGridOrder::columnFilterAdmits(const SettingsRow& row) const { return model_.columnFilterAdmits(row); }
+bool SettingsGridOrder::columnFilterAdmits(const SettingsRow& row) const {
+    return model_.columnFilterAdmits(row);
+}
 
 }  // namespace tamrik

@@ -35,7 +35,8 @@ SettingsGridView::SettingsGridView(SettingsGridModel& model, QWidget* parent)
     header_->setSortIndicatorShown(true);
     header_->setSortIndicator(-1, Qt::AscendingOrder);
     setItemDelegateForColumn(SettingsGridModel::columnOf(SettingsField::NyVerdi), new NyVerdiDelegate(this));
-    setItemDelegateForColumn(SettingsGridModel::columnOf(SettingsField::Handling), new HandlingDelegate(this));
+    setItemDelegateForColumn(SettingsGridModel::columnOf(SettingsField::Handling),
+                             new HandlingDelegate(this));
 
     connect(header_, &QHeaderView::sectionClicked, this, &SettingsGridView::headerClicked);
     connect(header_, &SettingsGridHeader::filterButtonClicked, this, &SettingsGridView::openFilter);
@@ -85,7 +86,8 @@ void SettingsGridView::stretchColumns() {
         if (!isColumnHidden(int(i) + 1)) needed += need[i];
     const int extra = std::max(0, available - needed);
     for (size_t i = 0; i < columns.size(); ++i)
-        if (!isColumnHidden(int(i) + 1)) setColumnWidth(int(i) + 1, need[i] + extra * columns[i].designWidth / total);
+        if (!isColumnHidden(int(i) + 1))
+            setColumnWidth(int(i) + 1, need[i] + extra * columns[i].designWidth / total);
 }
 
 std::vector<int> SettingsGridView::neededWidths() const {
@@ -104,9 +106,11 @@ std::vector<int> SettingsGridView::neededWidths() const {
         int values = 0;
         for (int p = 0; p < sample; ++p)
             if (const SettingsRow* row = model_.displayedRow(p))
-                values = std::max(values, cellText.horizontalAdvance(SettingsGridModel::displayText(*row, columns[i].field)));
+                values = std::max(values, cellText.horizontalAdvance(
+                                              SettingsGridModel::displayText(*row, columns[i].field)));
         const QString caption = model_.headerData(column, Qt::Horizontal).toString();
-        need[i] = std::max(headerText.horizontalAdvance(caption) + kHeaderRoom, std::min(values, kMostForValues) + kCellRoom);
+        need[i] = std::max(headerText.horizontalAdvance(caption) + kHeaderRoom,
+                           std::min(values, kMostForValues) + kCellRoom);
     }
     return need;
 }
@@ -116,7 +120,8 @@ void SettingsGridView::resizeEvent(QResizeEvent* event) {
     stretchColumns();
 }
 
-void SettingsGridView::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void SettingsGridView::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                               const QModelIndex& index) const {
     if (model_.isGroupRow(index))
         drawGroupRow(painter, option, index);
     else
@@ -198,7 +203,8 @@ void SettingsGridView::headerClicked(int logicalIndex) {
     const auto field = SettingsGridModel::fieldOf(logicalIndex);
     if (!field) return;
     const auto keys = model_.sortKeys();
-    const bool ascendingNow = keys.size() == 1 && keys[0].field == *field && keys[0].order == Qt::AscendingOrder;
+    const bool ascendingNow =
+        keys.size() == 1 && keys[0].field == *field && keys[0].order == Qt::AscendingOrder;
     model_.sort(logicalIndex, ascendingNow ? Qt::DescendingOrder : Qt::AscendingOrder);
 }
 
@@ -229,7 +235,8 @@ void SettingsGridView::followTable(int recId) {
     if (model_.recIdAt(currentIndex()) == recId) {
         // Already on that row, maybe in another cell with an editor open:
         // moving the cell would close the editor under its own delegate.
-        if (!highlighted) selectionModel()->select(target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        if (!highlighted)
+            selectionModel()->select(target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         return;
     }
     following_ = true;

@@ -29,7 +29,8 @@ TillHistoryDialog::TillHistoryDialog(const TillHistory& history, QString departm
     auto* layout = new QVBoxLayout(this);
     auto* splitter = new QSplitter(Qt::Vertical, this);
     list_ = new QTableWidget(0, 3, splitter);
-    list_->setHorizontalHeaderLabels({QStringLiteral("Fil"), QStringLiteral("Tid"), QStringLiteral("Retning")});
+    list_->setHorizontalHeaderLabels(
+        {QStringLiteral("Fil"), QStringLiteral("Tid"), QStringLiteral("Retning")});
     list_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     list_->verticalHeader()->hide();
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -50,7 +51,8 @@ TillHistoryDialog::TillHistoryDialog(const TillHistory& history, QString departm
     buttons->addWidget(btnClose_);
     layout->addLayout(buttons);
 
-    connect(list_, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) { showEntry(row); });
+    connect(list_, &QTableWidget::currentCellChanged, this,
+            [this](int row, int, int, int) { showEntry(row); });
     connect(btnClose_, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnRestore_, &QPushButton::clicked, this, [this] {
         const int row = list_->currentRow();
@@ -71,8 +73,10 @@ void TillHistoryDialog::reload() {
     }
     btnRestore_->setEnabled(!entries_.empty());
     message_->setText(entries_.empty() ? QStringLiteral("Ingen lagrede filer for denne kassen.") : QString());
-    if (!entries_.empty()) list_->setCurrentCell(int(entries_.size()) - 1, 0);  // the newest
-    else compare_->showFiles(currentFile_, {});
+    if (!entries_.empty())
+        list_->setCurrentCell(int(entries_.size()) - 1, 0);  // the newest
+    else
+        compare_->showFiles(currentFile_, {});
 }
 
 void TillHistoryDialog::showEntry(int row) {

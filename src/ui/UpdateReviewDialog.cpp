@@ -24,7 +24,8 @@ UpdateReviewDialog::UpdateReviewDialog(std::vector<TillPlan> plans, QWidget* par
 
     auto* splitter = new QSplitter(Qt::Vertical, this);
     tills_ = new QTableWidget(int(plans_.size()), 3, splitter);
-    tills_->setHorizontalHeaderLabels({QStringLiteral("Avdeling"), QStringLiteral("Kasse"), QStringLiteral("Resultat")});
+    tills_->setHorizontalHeaderLabels(
+        {QStringLiteral("Avdeling"), QStringLiteral("Kasse"), QStringLiteral("Resultat")});
     tills_->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     tills_->verticalHeader()->hide();
     tills_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -63,7 +64,8 @@ UpdateReviewDialog::UpdateReviewDialog(std::vector<TillPlan> plans, QWidget* par
     buttons->addWidget(btnLukk_);
     layout->addLayout(buttons);
 
-    connect(tills_, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) { showTill(row); });
+    connect(tills_, &QTableWidget::currentCellChanged, this,
+            [this](int row, int, int, int) { showTill(row); });
     connect(btnLukk_, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnOppdater_, &QPushButton::clicked, this, [this] {
         accept();

@@ -8,8 +8,8 @@
 
 namespace tamrik {
 
-ValueFilterPopup::ValueFilterPopup(const QStringList& values, const std::optional<QSet<QString>>& current, Apply apply,
-                                   QWidget* parent)
+ValueFilterPopup::ValueFilterPopup(const QStringList& values, const std::optional<QSet<QString>>& current,
+                                   Apply apply, QWidget* parent)
     : QMenu(parent), apply_(std::move(apply)) {
     setObjectName(QStringLiteral("ValueFilterPopup"));
     auto* body = new QWidget(this);
@@ -58,7 +58,8 @@ void ValueFilterPopup::itemChanged(QListWidgetItem* item) {
         for (int i = 1; i < list_->count(); ++i) list_->item(i)->setCheckState(item->checkState());
     } else {
         bool allChecked = true;
-        for (int i = 1; i < list_->count(); ++i) allChecked = allChecked && list_->item(i)->checkState() == Qt::Checked;
+        for (int i = 1; i < list_->count(); ++i)
+            allChecked = allChecked && list_->item(i)->checkState() == Qt::Checked;
         list_->item(0)->setCheckState(allChecked ? Qt::Checked : Qt::Unchecked);
     }
     updating_ = false;
@@ -71,7 +72,8 @@ void ValueFilterPopup::apply() {
     }
     QSet<QString> values;
     for (int i = 1; i < list_->count(); ++i)
-        if (list_->item(i)->checkState() == Qt::Checked) values.insert(list_->item(i)->data(Qt::UserRole).toString());
+        if (list_->item(i)->checkState() == Qt::Checked)
+            values.insert(list_->item(i)->data(Qt::UserRole).toString());
     apply_(values);
 }
 

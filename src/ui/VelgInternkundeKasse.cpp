@@ -26,7 +26,8 @@ namespace {
 // Shares of the grid's width, in column order.
 constexpr int kColumnShares[] = {71, 134, 220, 75, 70};
 
-const char* const kMultiSelectText = "Velg de kassene som skal behandles. Bruk Ctrl og Shift for å markere flere";
+const char* const kMultiSelectText =
+    "Velg de kassene som skal behandles. Bruk Ctrl og Shift for å markere flere";
 const char* const kSingleSelectText = "Velg den kassen som skal behandles.";
 
 }  // namespace
@@ -61,7 +62,8 @@ TfrmVelgInternkundeKasse::TfrmVelgInternkundeKasse(const TillCatalogue& catalogu
     view->setHorizontalHeader(header);
     // The header is made clickable after it is set: setting it turns clicks off.
     header->setSectionsClickable(true);
-    connect(header, &OfferedTillsHeader::filterButtonClicked, this, &TfrmVelgInternkundeKasse::showColumnFilter);
+    connect(header, &OfferedTillsHeader::filterButtonClicked, this,
+            &TfrmVelgInternkundeKasse::showColumnFilter);
     view->setModel(sorted_);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -176,9 +178,12 @@ TKasseCollection TfrmVelgInternkundeKasse::chosenTills() const {
     return tills;
 }
 
-int TfrmVelgInternkundeKasse::chosenCount() const { return int(std::count(chosen_.begin(), chosen_.end(), true)); }
+int TfrmVelgInternkundeKasse::chosenCount() const {
+    return int(std::count(chosen_.begin(), chosen_.end(), true));
+}
 
-void TfrmVelgInternkundeKasse::rememberChoice(const QItemSelection& selected, const QItemSelection& deselected) {
+void TfrmVelgInternkundeKasse::rememberChoice(const QItemSelection& selected,
+                                              const QItemSelection& deselected) {
     if (searching_) return;
     const auto mark = [this](const QItemSelection& selection, bool chosen) {
         for (const QModelIndex& index : selection.indexes()) {

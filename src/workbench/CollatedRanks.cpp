@@ -19,7 +19,8 @@ QCollator gridCollator(const QLocale& locale) {
     return collator;
 }
 
-std::vector<int> collatedRanks(const std::vector<QString>& texts, const QCollator& collator, bool distinctByExactText) {
+std::vector<int> collatedRanks(const std::vector<QString>& texts, const QCollator& collator,
+                               bool distinctByExactText) {
     std::vector<int> byText(texts.size());
     std::iota(byText.begin(), byText.end(), 0);
     std::vector<int> rankOf(texts.size(), 0);
@@ -30,7 +31,8 @@ std::vector<int> collatedRanks(const std::vector<QString>& texts, const QCollato
         });
         int rank = -1;
         for (size_t i = 0; i < byText.size(); ++i) {
-            const bool sameAsPrevious = i > 0 && !distinctByExactText && compare(byText[i - 1], byText[i]) == 0;
+            const bool sameAsPrevious =
+                i > 0 && !distinctByExactText && compare(byText[i - 1], byText[i]) == 0;
             if (!sameAsPrevious) ++rank;
             rankOf[size_t(byText[i])] = rank;
         }

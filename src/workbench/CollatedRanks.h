@@ -15,6 +15,7 @@ QCollator gridCollator(const QLocale& locale = QLocale());
 // equal share a rank, unless `distinctByExactText`: then each distinct text
 // gets its own rank, equal-collating texts in binary order. Sorting rows
 // stably by rank keeps ties in table order.
-std::vector<int> collatedRanks(const std::vector<QString>& texts, const QCollator& collator, bool distinctByExactText);
+std::vector<int> collatedRanks(const std::vector<QString>& texts, const QCollator& collator,
+                               bool distinctByExactText);
 
 }  // namespace tamrik

@@ -100,10 +100,11 @@ FleetDeviations findDeviations(const SettingsTable& table, const std::vector<Til
             for (int t : v.tills) has[size_t(t)] = 1;
         for (size_t t = 0; t < tillCount; ++t)
             if (!has[t]) d.tillsWithout.push_back(int(t));
-        std::stable_sort(d.values.begin(), d.values.end(), [](const DeviationValue& a, const DeviationValue& b) {
-            if (a.tills.size() != b.tills.size()) return a.tills.size() > b.tills.size();
-            return a.value < b.value;
-        });
+        std::stable_sort(d.values.begin(), d.values.end(),
+                         [](const DeviationValue& a, const DeviationValue& b) {
+                             if (a.tills.size() != b.tills.size()) return a.tills.size() > b.tills.size();
+                             return a.value < b.value;
+                         });
         sorted.push_back({text::folded(d.type), text::folded(d.section), text::folded(d.name), std::move(d)});
     }
     std::sort(sorted.begin(), sorted.end(), [](const Sorted& a, const Sorted& b) {
@@ -129,7 +130,8 @@ NamedDeviations deviationsOfFetchedTills(const SettingsWorkbench& workbench) {
         }
     }
     NamedDeviations result{findDeviations(workbench.memInnstilling(), keys), {}};
-    for (const TillKey& key : result.found.tills) result.tillNames << names.value({key.kuId, key.kassenummer});
+    for (const TillKey& key : result.found.tills)
+        result.tillNames << names.value({key.kuId, key.kassenummer});
     return result;
 }
 
@@ -155,8 +157,8 @@ DeviationRowFilter rowFilterOf(const SettingsTable& table, const FleetDeviations
 }
 
 QStringList deviationHeader() {
-    return {"type", "section", "setting", "deviates", "tills_with", "tills_compared",
-            "value", "missing", "count", "tills"};
+    return {"type",           "section", "setting", "deviates", "tills_with",
+            "tills_compared", "value",   "missing", "count",    "tills"};
 }
 
 std::vector<QStringList> deviationRecords(const FleetDeviations& found,
@@ -170,14 +172,19 @@ std::vector<QStringList> deviationRecords(const FleetDeviations& found,
     };
     std::vector<QStringList> records;
     for (const SettingDeviation& d : found.settings) {
-        const QStringList head{d.type, d.section, d.name, d.deviates() ? QStringLiteral("yes") : QStringLiteral("no"),
-                               QString::number(d.tillsWith), compared};
+        const QStringList head{d.type,
+                               d.section,
+                               d.name,
+                               d.deviates() ? QStringLiteral("yes") : QStringLiteral("no"),
+                               QString::number(d.tillsWith),
+                               compared};
         for (const DeviationValue& v : d.values)
-            records.push_back(head + QStringList{v.value, QStringLiteral("no"), QString::number(v.tills.size()),
-                                                 names(v.tills)});
+            records.push_back(head + QStringList{v.value, QStringLiteral("no"),
+                                                 QString::number(v.tills.size()), names(v.tills)});
         if (!d.tillsWithout.empty())
             records.push_back(head + QStringList{QString(), QStringLiteral("yes"),
-                                                 QString::number(d.tillsWithout.size()), names(d.tillsWithout)});
+                                                 QString::number(d.tillsWithout.size()),
+                                                 names(d.tillsWithout)});
     }
     return records;
 }

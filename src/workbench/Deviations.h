@@ -19,12 +19,12 @@ struct DeviationValue {
 
 // One setting (type, section, name; letter case ignored) across the tills.
 struct SettingDeviation {
-    QString type;     // spelt as the first till that has it
+    QString type;  // spelt as the first till that has it
     QString section;
     QString name;
-    int tillsWith = 0;                    // tills that have the setting
-    std::vector<DeviationValue> values;   // most tills first, then by value
-    std::vector<int> tillsWithout;        // indexes into FleetDeviations::tills
+    int tillsWith = 0;                   // tills that have the setting
+    std::vector<DeviationValue> values;  // most tills first, then by value
+    std::vector<int> tillsWithout;       // indexes into FleetDeviations::tills
 
     // The tills disagree on its value, or some lack it.
     bool deviates() const { return values.size() > 1 || !tillsWithout.empty(); }

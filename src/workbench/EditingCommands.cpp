@@ -178,7 +178,8 @@ void EditingCommands::newValue(NewValuePrompt& prompt) {
 
     // Every row is searched, hidden or not.
     if (wb_.SettingExists(answer->type, answer->section, answer->setting)) throw KeyExistsError();
-    const QString seksjon = table.sectionSpelling(keyOf(current.Ik_Ku_Id, current.Ik_Kassenummer), answer->section);
+    const QString seksjon =
+        table.sectionSpelling(keyOf(current.Ik_Ku_Id, current.Ik_Kassenummer), answer->section);
 
     DisplaySuspension suspension(table);
     table.append();

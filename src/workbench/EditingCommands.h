@@ -61,7 +61,7 @@ private:
         int kuId = 0;
         QString kassenummer;  // as stored
         QString type, seksjon, navn;
-        QString copyValue;    // the value the till will have after the update
+        QString copyValue;  // the value the till will have after the update
     };
     static Source sourceOf(const SettingsRow& row);
 

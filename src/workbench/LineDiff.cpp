@@ -25,7 +25,8 @@ void diffMiddle(const QStringList& from, const QStringList& to, int fb, int fe, 
     auto at = [&](int i, int j) -> int& { return lcs[size_t(i) * size_t(m + 1) + size_t(j)]; };
     for (int i = n - 1; i >= 0; --i)
         for (int j = m - 1; j >= 0; --j)
-            at(i, j) = from[fb + i] == to[tb + j] ? at(i + 1, j + 1) + 1 : std::max(at(i + 1, j), at(i, j + 1));
+            at(i, j) =
+                from[fb + i] == to[tb + j] ? at(i + 1, j + 1) + 1 : std::max(at(i + 1, j), at(i, j + 1));
     int i = 0, j = 0;
     while (i < n || j < m) {
         if (i < n && j < m && from[fb + i] == to[tb + j]) {
@@ -92,12 +93,23 @@ QStringList unifiedDiff(const QStringList& from, const QStringList& to, const QS
         for (int k = begin; k < end; ++k) {
             const Edit& ed = edits[size_t(k)];
             switch (ed.op) {
-                case Op::Same: body << u' ' + from[ed.fromLine]; ++fromCount; ++toCount; break;
-                case Op::Removed: body << u'-' + from[ed.fromLine]; ++fromCount; break;
-                case Op::Added: body << u'+' + to[ed.toLine]; ++toCount; break;
+                case Op::Same:
+                    body << u' ' + from[ed.fromLine];
+                    ++fromCount;
+                    ++toCount;
+                    break;
+                case Op::Removed:
+                    body << u'-' + from[ed.fromLine];
+                    ++fromCount;
+                    break;
+                case Op::Added:
+                    body << u'+' + to[ed.toLine];
+                    ++toCount;
+                    break;
             }
         }
-        out << QStringLiteral("@@ -%1 +%2 @@").arg(range(first.fromLine, fromCount), range(first.toLine, toCount));
+        out << QStringLiteral("@@ -%1 +%2 @@")
+                   .arg(range(first.fromLine, fromCount), range(first.toLine, toCount));
         out << body;
         e = end;
     }

@@ -15,11 +15,11 @@ struct NewValueRequest {
 
 // The user's entries, texts exactly as typed (untrimmed).
 struct NewValueAnswer {
-    QString type;             // "TamrikPOS.ini" (settings file) or "Registeret" (registry)
+    QString type;  // "TamrikPOS.ini" (settings file) or "Registeret" (registry)
     QString section;
     QString setting;
     QString value;
-    bool allTills = true;     // add to every till of the working till list as well
+    bool allTills = true;  // add to every till of the working till list as well
 };
 
 // How the editing commands ask a person for a new setting, without a window:

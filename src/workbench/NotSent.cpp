@@ -6,24 +6,32 @@ namespace tamrik {
 
 QString notSentReason(NotSent why) {
     switch (why) {
-        case NotSent::FetchFailed: return QStringLiteral("innstillingene kunne ikke hentes");
-        case NotSent::NothingRead: return QStringLiteral("ingen innstillinger ble lest fra kassen");
-        case NotSent::FilterHidesAll: return QStringLiteral("autofilteret viser ingen av kassens linjer");
-        case NotSent::FilterHidesSome: return QStringLiteral("autofilteret viser bare en del av kassens linjer");
-        case NotSent::UpdateStopped: return QStringLiteral("oppdateringen stoppet");
+        case NotSent::FetchFailed:
+            return QStringLiteral("innstillingene kunne ikke hentes");
+        case NotSent::NothingRead:
+            return QStringLiteral("ingen innstillinger ble lest fra kassen");
+        case NotSent::FilterHidesAll:
+            return QStringLiteral("autofilteret viser ingen av kassens linjer");
+        case NotSent::FilterHidesSome:
+            return QStringLiteral("autofilteret viser bare en del av kassens linjer");
+        case NotSent::UpdateStopped:
+            return QStringLiteral("oppdateringen stoppet");
     }
     return {};
 }
 
-std::optional<NotSent> whyNotSent(const SettingsWorkbench& workbench, const GridOrder& grid, const TillRow& till) {
+std::optional<NotSent> whyNotSent(const SettingsWorkbench& workbench, const GridOrder& grid,
+                                  const TillRow& till) {
     if (const auto notRead = workbench.notRead(till))
-        return *notRead == SettingsWorkbench::NotRead::FetchFailed ? NotSent::FetchFailed : NotSent::NothingRead;
+        return *notRead == SettingsWorkbench::NotRead::FetchFailed ? NotSent::FetchFailed
+                                                                   : NotSent::NothingRead;
     const SettingsTable& table = workbench.memInnstilling();
     const std::vector<int> rows = table.rowsOfTill({till.Ik_Ku_Id, text::trimmed(till.Ik_Kassenummer)});
     if (rows.empty()) return NotSent::NothingRead;
     size_t shown = 0;
     for (int recId : rows)
-        if (const SettingsRow* row = table.findByRecId(recId); row != nullptr && grid.columnFilterAdmits(*row))
+        if (const SettingsRow* row = table.findByRecId(recId);
+            row != nullptr && grid.columnFilterAdmits(*row))
             ++shown;
     if (shown == 0) return NotSent::FilterHidesAll;
     if (shown < rows.size()) return NotSent::FilterHidesSome;
@@ -31,8 +39,8 @@ std::optional<NotSent> whyNotSent(const SettingsWorkbench& workbench, const Grid
 }
 
 QString notSentLine(const TillRow& till, std::optional<NotSent> why) {
-    QString line =
-        QStringLiteral("Ikke sendt ny TamrikPOS.ini fil avd. %1 kasse %2").arg(till.Ik_Avdelingsnummer, till.tillForMessages());
+    QString line = QStringLiteral("Ikke sendt ny TamrikPOS.ini fil avd. %1 kasse %2")
+                       .arg(till.Ik_Avdelingsnummer, till.tillForMessages());
     if (why) line += QStringLiteral(": ") + notSentReason(*why);
     return line;
 }

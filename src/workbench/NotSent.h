@@ -21,7 +21,8 @@ enum class NotSent {
 // Whether the update may send the till a new file: empty when it may. A
 // filter that shows all of a till's rows or none of them chooses which tills
 // are sent; a till it shows only in part is never sent a partial file.
-std::optional<NotSent> whyNotSent(const SettingsWorkbench& workbench, const GridOrder& grid, const TillRow& till);
+std::optional<NotSent> whyNotSent(const SettingsWorkbench& workbench, const GridOrder& grid,
+                                  const TillRow& till);
 
 // The reason as the log and the review say it ("autofilteret viser ...").
 QString notSentReason(NotSent why);

@@ -17,7 +17,8 @@ public:
     virtual ~Prompts() = default;
 
     // A question with the buttons Yes and No; true only for Yes.
-    virtual bool askYesNo(const QString& text, Tone tone = Tone::Confirmation, Default byDefault = Default::Yes) = 0;
+    virtual bool askYesNo(const QString& text, Tone tone = Tone::Confirmation,
+                          Default byDefault = Default::Yes) = 0;
     // A failure that ended a command, in an error box.
     virtual void showError(const QString& text) = 0;
     // A plain message with an OK button.

@@ -39,13 +39,15 @@ SeenSettings SeenSettings::ofFile(const QStringList& lines) {
 
 std::optional<QString> SeenSettings::askedValue(const SettingsRow& row) {
     switch (row.handlingCode()) {
-        case HandlingIngenEndring: return text::trimmed(row.GammelVerdi);
+        case HandlingIngenEndring:
+            return text::trimmed(row.GammelVerdi);
         case HandlingEndre: {
             QString value = text::trimmed(row.NyVerdi.value_or(QString()));
             if (value.isEmpty()) return std::nullopt;
             return value;
         }
-        default: return std::nullopt;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -76,17 +78,21 @@ SeenSettings SeenSettings::askedBy(const std::vector<const SettingsRow*>& tillRo
 }
 
 std::optional<QString> SeenSettings::firstDifference(const SeenSettings& asked) const {
-    const auto describe = [](const Setting& s) { return QStringLiteral("%1 i seksjonen [%2]").arg(s.name, s.section); };
+    const auto describe = [](const Setting& s) {
+        return QStringLiteral("%1 i seksjonen [%2]").arg(s.name, s.section);
+    };
     for (const Setting& wanted : asked.settings_) {
         const Setting* seen = find(wanted.section, wanted.name);
         if (seen == nullptr)
             return QStringLiteral("%1 mangler (skulle vært \"%2\")").arg(describe(wanted), wanted.value);
         if (seen->value != wanted.value)
-            return QStringLiteral("%1 ville vært \"%2\", ikke \"%3\"").arg(describe(wanted), seen->value, wanted.value);
+            return QStringLiteral("%1 ville vært \"%2\", ikke \"%3\"")
+                .arg(describe(wanted), seen->value, wanted.value);
     }
     for (const Setting& seen : settings_)
         if (asked.find(seen.section, seen.name) == nullptr)
-            return QStringLiteral("%1 ville fått \"%2\", som ingen har bedt om").arg(describe(seen), seen.value);
+            return QStringLiteral("%1 ville fått \"%2\", som ingen har bedt om")
+                .arg(describe(seen), seen.value);
     return std::nullopt;
 }
 

@@ -35,7 +35,8 @@ std::optional<QString> whyNotOneLine(const QString& seksjon, const QString& navn
     const QStringView section = text::trimmedView(seksjon);
     const QStringView name = text::trimmedView(navn);
     const QStringView value = text::trimmedView(verdi);
-    if (holdsControl(section)) return QStringLiteral("seksjonen har et kontrolltegn (for eksempel linjeskift)");
+    if (holdsControl(section))
+        return QStringLiteral("seksjonen har et kontrolltegn (for eksempel linjeskift)");
     if (section.contains(u']')) return QStringLiteral("seksjonen inneholder \"]\"");
     if (holdsControl(name)) return QStringLiteral("navnet har et kontrolltegn (for eksempel linjeskift)");
     if (!name.isEmpty() && QStringView(u"[;#/").contains(name.front()))

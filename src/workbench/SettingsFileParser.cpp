@@ -6,7 +6,9 @@ namespace tamrik {
 
 namespace {
 
-bool isSectionLine(QStringView line) { return line.size() >= 2 && line.front() == u'[' && line.back() == u']'; }
+bool isSectionLine(QStringView line) {
+    return line.size() >= 2 && line.front() == u'[' && line.back() == u']';
+}
 
 }  // namespace
 

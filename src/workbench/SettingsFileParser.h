@@ -54,7 +54,7 @@ public:
 private:
     std::vector<Section> sections_;
     std::vector<std::vector<SettingLine>> lines_;  // per entry; empty for repeated names
-    QHash<QString, int> firstByName_;               // folded name -> entry
+    QHash<QString, int> firstByName_;              // folded name -> entry
 };
 
 }  // namespace tamrik

@@ -1,10 +1,10 @@
 #include "workbench/SettingsFileWriter.h"
 
+#include "data/SettingsFileBytes.h"
 #include "data/TillFileNames.h"
 #include "support/AtomicFile.h"
 #include "support/Error.h"
 #include "support/Text.h"
-#include "data/SettingsFileBytes.h"
 #include "workbench/NotSent.h"
 #include "workbench/SeenSettings.h"
 #include "workbench/SettingText.h"
@@ -41,7 +41,8 @@ private:
 
 }  // namespace
 
-QStringList buildSettingsFile(const std::vector<const SettingsRow*>& rowsInOrder, const QDateTime& writtenAt) {
+QStringList buildSettingsFile(const std::vector<const SettingsRow*>& rowsInOrder,
+                              const QDateTime& writtenAt) {
     QStringList lines;
     lines << QStringLiteral("// TamrikPOS.ini oppdatert fra TamrikPosManager %1")
                  .arg(text::formatDateTime(text::kFileHeaderTimePattern, writtenAt));
@@ -157,9 +158,10 @@ void SettingsFileWriter::checkBeforeSending(const TillRow& till, const QByteArra
         tillRows.push_back(table.findByRecId(recId));
     const SeenSettings seen = SeenSettings::ofFile(SettingsFileBytes::decode(bytes, codePage));
     if (const std::optional<QString> difference = seen.firstDifference(SeenSettings::askedBy(tillRows)))
-        throw Error(QStringLiteral("Ny TamrikPOS.ini fil er ikke sendt til %1: kontrollen før sending fant at "
-                                   "innstillingen %2")
-                        .arg(tillInMessages(till.Ik_Avdelingsnummer, till.Ik_Kassenummer), *difference));
+        throw Error(
+            QStringLiteral("Ny TamrikPOS.ini fil er ikke sendt til %1: kontrollen før sending fant at "
+                           "innstillingen %2")
+                .arg(tillInMessages(till.Ik_Avdelingsnummer, till.Ik_Kassenummer), *difference));
 }
 
 void saveLocalCopy(const QString& applicationFolder, const TillRow& till, const QByteArray& bytes) {

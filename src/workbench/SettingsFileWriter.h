@@ -43,7 +43,8 @@ void saveLocalCopy(const QString& applicationFolder, const TillRow& till, const 
 // nothing is stored and the error names the first setting that differs.
 class SettingsFileWriter {
 public:
-    SettingsFileWriter(SettingsWorkbench& workbench, GridOrder& grid, ActivityLog& log, QString applicationFolder,
+    SettingsFileWriter(SettingsWorkbench& workbench, GridOrder& grid, ActivityLog& log,
+                       QString applicationFolder,
                        std::function<QDateTime()> clock = &QDateTime::currentDateTime);
 
     // Writes the current till of the working till list; a till that may not

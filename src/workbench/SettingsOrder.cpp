@@ -11,17 +11,22 @@ namespace tamrik {
 namespace {
 
 bool isNumeric(SettingsField field) {
-    return field == SettingsField::RecId || field == SettingsField::Ik_Ku_Id || field == SettingsField::Handling ||
-           field == SettingsField::Endret;
+    return field == SettingsField::RecId || field == SettingsField::Ik_Ku_Id ||
+           field == SettingsField::Handling || field == SettingsField::Endret;
 }
 
 int numericValue(const SettingsRow& row, SettingsField field) {
     switch (field) {
-        case SettingsField::RecId: return row.RecId;
-        case SettingsField::Ik_Ku_Id: return row.Ik_Ku_Id;
-        case SettingsField::Handling: return row.handlingCode();
-        case SettingsField::Endret: return row.Endret ? 1 : 0;
-        default: return 0;
+        case SettingsField::RecId:
+            return row.RecId;
+        case SettingsField::Ik_Ku_Id:
+            return row.Ik_Ku_Id;
+        case SettingsField::Handling:
+            return row.handlingCode();
+        case SettingsField::Endret:
+            return row.Endret ? 1 : 0;
+        default:
+            return 0;
     }
 }
 
@@ -32,15 +37,24 @@ const QString& emptyText() {
 
 const QString& textValue(const SettingsRow& row, SettingsField field) {
     switch (field) {
-        case SettingsField::Ik_Avdelingsnummer: return row.Ik_Avdelingsnummer;
-        case SettingsField::Ik_Kassenummer: return row.Ik_Kassenummer;
-        case SettingsField::Ku_Adresse1: return row.Ku_Adresse1;
-        case SettingsField::Type: return row.Type;
-        case SettingsField::Seksjon: return row.Seksjon;
-        case SettingsField::Navn: return row.Navn;
-        case SettingsField::GammelVerdi: return row.GammelVerdi;
-        case SettingsField::NyVerdi: return row.NyVerdi ? *row.NyVerdi : emptyText();
-        default: return emptyText();
+        case SettingsField::Ik_Avdelingsnummer:
+            return row.Ik_Avdelingsnummer;
+        case SettingsField::Ik_Kassenummer:
+            return row.Ik_Kassenummer;
+        case SettingsField::Ku_Adresse1:
+            return row.Ku_Adresse1;
+        case SettingsField::Type:
+            return row.Type;
+        case SettingsField::Seksjon:
+            return row.Seksjon;
+        case SettingsField::Navn:
+            return row.Navn;
+        case SettingsField::GammelVerdi:
+            return row.GammelVerdi;
+        case SettingsField::NyVerdi:
+            return row.NyVerdi ? *row.NyVerdi : emptyText();
+        default:
+            return emptyText();
     }
 }
 
@@ -56,7 +70,8 @@ std::vector<int> ranksOf(const SettingsTable& table, SettingsField field, const 
         std::sort(distinct.begin(), distinct.end());
         distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
         for (size_t i = 0; i < rows.size(); ++i)
-            rank[size_t(rows[i])] = int(std::lower_bound(distinct.begin(), distinct.end(), values[i]) - distinct.begin());
+            rank[size_t(rows[i])] =
+                int(std::lower_bound(distinct.begin(), distinct.end(), values[i]) - distinct.begin());
         return rank;
     }
 
@@ -126,7 +141,8 @@ SettingsOrder::Result SettingsOrder::order(const SettingsTable& table) const {
     for (const OrderKey& g : grouping) passes.push_back({g, true});
     std::vector<OrderKey> sorting;
     for (const OrderKey& k : sortKeys)
-        if (std::none_of(grouping.begin(), grouping.end(), [&](const OrderKey& g) { return g.field == k.field; }))
+        if (std::none_of(grouping.begin(), grouping.end(),
+                         [&](const OrderKey& g) { return g.field == k.field; }))
             sorting.push_back(k);
     for (const OrderKey& k : sorting) passes.push_back({k, false});
     for (const OrderKey& k : sorting) passes.push_back({k, true});
@@ -164,20 +180,29 @@ std::vector<int> SettingsOrder::recIds(const SettingsTable& table) const {
 
 QString settingsFieldText(const SettingsRow& row, SettingsField field) {
     switch (field) {
-        case SettingsField::RecId: return QString::number(row.RecId);
-        case SettingsField::Ik_Ku_Id: return QString::number(row.Ik_Ku_Id);
-        case SettingsField::Handling: return handlingText(row.handlingCode());
-        case SettingsField::Endret: return row.Endret ? QStringLiteral("True") : QStringLiteral("False");
-        default: return textValue(row, field);
+        case SettingsField::RecId:
+            return QString::number(row.RecId);
+        case SettingsField::Ik_Ku_Id:
+            return QString::number(row.Ik_Ku_Id);
+        case SettingsField::Handling:
+            return handlingText(row.handlingCode());
+        case SettingsField::Endret:
+            return row.Endret ? QStringLiteral("True") : QStringLiteral("False");
+        default:
+            return textValue(row, field);
     }
 }
 
 QString handlingText(int code) {
     switch (code) {
-        case HandlingIngenEndring: return QStringLiteral("Ingen endring");
-        case HandlingEndre: return QStringLiteral("Endre");
-        case HandlingFjern: return QStringLiteral("Fjern");
-        default: return QString::number(code);
+        case HandlingIngenEndring:
+            return QStringLiteral("Ingen endring");
+        case HandlingEndre:
+            return QStringLiteral("Endre");
+        case HandlingFjern:
+            return QStringLiteral("Fjern");
+        default:
+            return QString::number(code);
     }
 }
 

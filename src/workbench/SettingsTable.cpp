@@ -186,15 +186,32 @@ void SettingsTable::setIk_Ku_Id(int v) {
 void SettingsTable::setText(SettingsField field, const QString& v) {
     requireEditing();
     switch (field) {
-        case SettingsField::Ik_Avdelingsnummer: buffer_.Ik_Avdelingsnummer = v; break;
-        case SettingsField::Ik_Kassenummer: buffer_.Ik_Kassenummer = v; break;
-        case SettingsField::Ku_Adresse1: buffer_.Ku_Adresse1 = v; break;
-        case SettingsField::Type: buffer_.Type = v; break;
-        case SettingsField::Seksjon: buffer_.Seksjon = v; break;
-        case SettingsField::Navn: buffer_.Navn = v; break;
-        case SettingsField::GammelVerdi: buffer_.GammelVerdi = v; break;
-        case SettingsField::NyVerdi: setNyVerdi(v); break;
-        default: throw Error(QStringLiteral("Feltet er ikke et tekstfelt"));
+        case SettingsField::Ik_Avdelingsnummer:
+            buffer_.Ik_Avdelingsnummer = v;
+            break;
+        case SettingsField::Ik_Kassenummer:
+            buffer_.Ik_Kassenummer = v;
+            break;
+        case SettingsField::Ku_Adresse1:
+            buffer_.Ku_Adresse1 = v;
+            break;
+        case SettingsField::Type:
+            buffer_.Type = v;
+            break;
+        case SettingsField::Seksjon:
+            buffer_.Seksjon = v;
+            break;
+        case SettingsField::Navn:
+            buffer_.Navn = v;
+            break;
+        case SettingsField::GammelVerdi:
+            buffer_.GammelVerdi = v;
+            break;
+        case SettingsField::NyVerdi:
+            setNyVerdi(v);
+            break;
+        default:
+            throw Error(QStringLiteral("Feltet er ikke et tekstfelt"));
     }
 }
 
@@ -235,7 +252,8 @@ void SettingsTable::post() {
         rowIndex = admittedRowIndex(cursor_);
         SettingsRow& stored = rows_[rowIndex];
         const SettingsRow old = stored;
-        const bool keyChanged = old.Ik_Ku_Id != buffer_.Ik_Ku_Id || old.Ik_Kassenummer != buffer_.Ik_Kassenummer ||
+        const bool keyChanged = old.Ik_Ku_Id != buffer_.Ik_Ku_Id ||
+                                old.Ik_Kassenummer != buffer_.Ik_Kassenummer ||
                                 nameHash(old) != nameHash(buffer_);
         if (keyChanged) unindexRow(rowIndex, old);
         stored = std::move(buffer_);
@@ -269,7 +287,9 @@ quint64 SettingsTable::nameHash(const QString& type, const QString& seksjon, con
     return text::foldedHash(navn, text::foldedHash(seksjon, text::foldedHash(type)));
 }
 
-TillKey SettingsTable::tillKeyOf(const SettingsRow& r) { return {r.Ik_Ku_Id, text::trimmed(r.Ik_Kassenummer)}; }
+TillKey SettingsTable::tillKeyOf(const SettingsRow& r) {
+    return {r.Ik_Ku_Id, text::trimmed(r.Ik_Kassenummer)};
+}
 
 bool SettingsTable::keyMatches(const SettingsRow& r, int kuId, const QString& kasse, const QString& type,
                                const QString& seksjon, const QString& navn) const {
@@ -318,7 +338,8 @@ void SettingsTable::unlinkKey(KeyChains& chains, std::vector<int>& next, int row
 }
 
 SettingsTable::TillSlots SettingsTable::slotsOf(const SettingsRow& r) {
-    if (lastTill_.slotIndexes.till >= 0 && lastTill_.kuId == r.Ik_Ku_Id && lastTill_.rawKasse == r.Ik_Kassenummer)
+    if (lastTill_.slotIndexes.till >= 0 && lastTill_.kuId == r.Ik_Ku_Id &&
+        lastTill_.rawKasse == r.Ik_Kassenummer)
         return lastTill_.slotIndexes;
     TillSlots slotsFound;
     const TillKey till = tillKeyOf(r);
@@ -391,8 +412,8 @@ int SettingsTable::findKey(int kuId, const QString& kassenummer, const QString& 
     return 0;
 }
 
-bool SettingsTable::locateKey(int kuId, const QString& kassenummer, const QString& type, const QString& seksjon,
-                              const QString& navn) {
+bool SettingsTable::locateKey(int kuId, const QString& kassenummer, const QString& type,
+                              const QString& seksjon, const QString& navn) {
     const int recId = findKey(kuId, kassenummer, type, seksjon, navn);
     if (recId == 0) return false;
     moveTo(recId);

@@ -50,7 +50,10 @@ public:
     void open();
     void close();
     bool isOpen() const { return open_; }
-    void empty() { close(); open(); }
+    void empty() {
+        close();
+        open();
+    }
 
     // Rows the table admits (all rows unless the filter is on), in table order.
     int count() const;
@@ -64,7 +67,7 @@ public:
     bool hasCurrent() const;
     const SettingsRow& current() const;
     int currentRecId() const;  // 0 when there is none
-    bool moveTo(int recId);     // false when that row is not admitted
+    bool moveTo(int recId);    // false when that row is not admitted
 
     // Walk over the admitted rows.
     void first();
@@ -179,9 +182,9 @@ private:
         int tail = -1;
     };
     using KeyChains = QHash<quint64, KeyChain>;
-    QHash<quint64, int> keySlot_;          // till part hash -> slot
-    std::vector<KeyChains> keysByTill_;    // per slot
-    std::vector<int> nextWithSameKey_;     // per row index; -1 ends a chain
+    QHash<quint64, int> keySlot_;        // till part hash -> slot
+    std::vector<KeyChains> keysByTill_;  // per slot
+    std::vector<int> nextWithSameKey_;   // per row index; -1 ends a chain
     static void linkKey(KeyChains& chains, std::vector<int>& next, int rowIndex, quint64 hash);
     static void unlinkKey(KeyChains& chains, std::vector<int>& next, int rowIndex, quint64 hash);
 

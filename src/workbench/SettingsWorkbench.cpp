@@ -22,7 +22,8 @@ bool SettingsWorkbench::memInnstillingFilterRecord(const SettingsRow& row) const
         // Both sides trimmed; letter case counts.
         return text::trimmed(QString::number(row.Ik_Ku_Id)) ==
                    text::trimmed(memKasse_.asText(TillField::Ik_Ku_Id)) &&
-               text::trimmed(row.Ik_Kassenummer) == text::trimmed(memKasse_.asText(TillField::Ik_Kassenummer));
+               text::trimmed(row.Ik_Kassenummer) ==
+                   text::trimmed(memKasse_.asText(TillField::Ik_Kassenummer));
     }
     if (visKunEndredeLinjer_) return row.Endret || row.handlingCode() == HandlingFjern;
     return true;

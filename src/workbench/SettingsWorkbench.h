@@ -48,7 +48,8 @@ public:
     // Adds one row per setting line of a till's settings file, under the till
     // of the working till list with these (trimmed) department and till
     // numbers. A till not in the list adds nothing. Returns the rows added.
-    int LoadSettingsRows(const QString& avdelingsnummer, const QString& kassenummer, const QStringList& lines);
+    int LoadSettingsRows(const QString& avdelingsnummer, const QString& kassenummer,
+                         const QStringList& lines);
 
     // Tills from which no settings were read: the fetch failed, or it added
     // no row (nothing published, or a file without setting lines). Such a

@@ -22,11 +22,20 @@ QString tsvField(const QString& v) {
     out.reserve(v.size());
     for (QChar c : v) {
         switch (c.unicode()) {
-            case '\t': out += QStringLiteral("\\t"); break;
-            case '\n': out += QStringLiteral("\\n"); break;
-            case '\r': out += QStringLiteral("\\r"); break;
-            case '\\': out += QStringLiteral("\\\\"); break;
-            default: out += c;
+            case '\t':
+                out += QStringLiteral("\\t");
+                break;
+            case '\n':
+                out += QStringLiteral("\\n");
+                break;
+            case '\r':
+                out += QStringLiteral("\\r");
+                break;
+            case '\\':
+                out += QStringLiteral("\\\\");
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -36,11 +45,21 @@ QString jsonString(const QString& v) {
     QString out = QStringLiteral("\"");
     for (QChar c : v) {
         switch (c.unicode()) {
-            case '"': out += QStringLiteral("\\\""); break;
-            case '\\': out += QStringLiteral("\\\\"); break;
-            case '\n': out += QStringLiteral("\\n"); break;
-            case '\r': out += QStringLiteral("\\r"); break;
-            case '\t': out += QStringLiteral("\\t"); break;
+            case '"':
+                out += QStringLiteral("\\\"");
+                break;
+            case '\\':
+                out += QStringLiteral("\\\\");
+                break;
+            case '\n':
+                out += QStringLiteral("\\n");
+                break;
+            case '\r':
+                out += QStringLiteral("\\r");
+                break;
+            case '\t':
+                out += QStringLiteral("\\t");
+                break;
             default:
                 if (c.unicode() < 0x20)
                     out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
@@ -81,14 +100,16 @@ void writeRecords(const QStringList& header, const std::vector<QStringList>& rec
     for (const QStringList& fields : records) writeLine(fields);
 }
 
-void exportRows(const SettingsTable& table, const std::vector<int>& recIds, ExportFormat format, QTextStream& out) {
-    static const QStringList header = {"department", "till", "department_name", "type", "section", "setting", "value"};
+void exportRows(const SettingsTable& table, const std::vector<int>& recIds, ExportFormat format,
+                QTextStream& out) {
+    static const QStringList header = {"department", "till", "department_name", "type", "section",
+                                       "setting",    "value"};
     std::vector<QStringList> records;
     records.reserve(recIds.size());
     for (int recId : recIds) {
         const SettingsRow& r = *table.findByRecId(recId);
-        records.push_back({text::trimmed(r.Ik_Avdelingsnummer), text::trimmed(r.Ik_Kassenummer), r.Ku_Adresse1,
-                           r.Type, r.Seksjon, r.Navn, r.GammelVerdi});
+        records.push_back({text::trimmed(r.Ik_Avdelingsnummer), text::trimmed(r.Ik_Kassenummer),
+                           r.Ku_Adresse1, r.Type, r.Seksjon, r.Navn, r.GammelVerdi});
     }
     writeRecords(header, records, format, out);
 }

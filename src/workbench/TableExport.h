@@ -18,7 +18,8 @@ enum class ExportFormat { Csv, Tsv, Json };
 void writeRecords(const QStringList& header, const std::vector<QStringList>& records, ExportFormat format,
                   QTextStream& out);
 
-void exportRows(const SettingsTable& table, const std::vector<int>& recIds, ExportFormat format, QTextStream& out);
+void exportRows(const SettingsTable& table, const std::vector<int>& recIds, ExportFormat format,
+                QTextStream& out);
 
 // The format a file name asks for: ".tsv" TSV, ".json" JSON, anything else CSV.
 ExportFormat exportFormatForFile(const QString& fileName);

@@ -33,7 +33,8 @@ bool holdsAnySetting(const QStringList& lines) {
     const SettingsFileParser file(lines);
     for (const SettingsFileParser::Section& section : file.sections())
         for (const SettingLine& line : file.linesOf(section))
-            if (line.hasEquals() && line.first() != u'#' && line.first() != u'/' && !line.SettingName().isEmpty())
+            if (line.hasEquals() && line.first() != u'#' && line.first() != u'/' &&
+                !line.SettingName().isEmpty())
                 return true;
     return false;
 }
@@ -46,7 +47,8 @@ TillRestore::TillRestore(TillLink& link, Prompts& prompts, WorkflowHost& host, Q
       applicationFolder_(std::move(applicationFolder)),
       codePage_(std::move(codePage)) {}
 
-void TillRestore::checkRestorable(const QByteArray& bytes, const QString& fileName, const TillRow& till) const {
+void TillRestore::checkRestorable(const QByteArray& bytes, const QString& fileName,
+                                  const TillRow& till) const {
     if (!holdsAnySetting(SettingsFileBytes::decode(bytes, codePage_)))
         throw Error(QStringLiteral("%1 har ingen innstillinger og sendes ikke til avd. %2 kasse %3")
                         .arg(fileName, till.departmentForMessages(), till.tillForMessages()));
@@ -58,11 +60,13 @@ bool TillRestore::restore(const TillRow& till, const QString& fileName) {
     const QByteArray bytes = link_.history().read(department, tillNumber, fileName);
     checkRestorable(bytes, fileName, till);
 
-    if (!prompts_.askYesNo(QStringLiteral("Vil du sende %1 tilbake til avd. %2 kasse %3 som ny TamrikPOS.ini?")
-                               .arg(fileName, department, tillNumber)))
+    if (!prompts_.askYesNo(
+            QStringLiteral("Vil du sende %1 tilbake til avd. %2 kasse %3 som ny TamrikPOS.ini?")
+                .arg(fileName, department, tillNumber)))
         return false;
     const bool immediate = host_.immediateEffect();
-    if (immediate && !prompts_.askYesNo(QStringLiteral("TamrikPOS vil omstartes. Vil du fortsette?"))) return false;
+    if (immediate && !prompts_.askYesNo(QStringLiteral("TamrikPOS vil omstartes. Vil du fortsette?")))
+        return false;
 
     host_.AddToLog(QStringLiteral("Starter gjenoppretting av %1 til avd. %2 kasse %3")
                        .arg(fileName, department, tillNumber),
@@ -71,7 +75,8 @@ bool TillRestore::restore(const TillRow& till, const QString& fileName) {
     link_.ConnectToTill(till);
     link_.StoreEncodedSettingsFile(bytes, immediate);
     saveLocalCopy(applicationFolder_, till, bytes);
-    host_.AddToLog(QStringLiteral("Sendt ny TamrikPOS.ini fil avd. %1 kasse %2").arg(till.Ik_Avdelingsnummer, tillNumber),
+    host_.AddToLog(QStringLiteral("Sendt ny TamrikPOS.ini fil avd. %1 kasse %2")
+                       .arg(till.Ik_Avdelingsnummer, tillNumber),
                    false);
     return true;
 }

@@ -15,7 +15,8 @@ namespace tamrik {
 // would wipe the till's whole configuration.
 class TillRestore {
 public:
-    TillRestore(TillLink& link, Prompts& prompts, WorkflowHost& host, QString applicationFolder, QString codePage);
+    TillRestore(TillLink& link, Prompts& prompts, WorkflowHost& host, QString applicationFolder,
+                QString codePage);
 
     // Returns false when a question was answered No: nothing was sent.
     // Failures go on to the caller after the status line is cleared.

@@ -70,16 +70,17 @@ public:
         : host_(parts.host),
           cancelRequested_(std::move(cancelRequested)),
           total_(total),
-          pool_(std::min(parts.configuration.parallel, std::max(total, 1)),
-                [&configuration = parts.configuration, folder = parts.applicationFolder, status = &status_,
-                 work = std::move(work)]() -> typename Pool::Work {
-                    // Made on the worker's own thread: its connection lives
-                    // and dies there.
-                    auto link = std::make_shared<TillLink>(configuration, folder,
-                                                           [status](const QString& text) { status->set(text); });
-                    return [link, status, work](const Job& job) { return work(*link, *status, job); };
-                },
-                std::move(stopsPool)) {
+          pool_(
+              std::min(parts.configuration.parallel, std::max(total, 1)),
+              [&configuration = parts.configuration, folder = parts.applicationFolder, status = &status_,
+               work = std::move(work)]() -> typename Pool::Work {
+                  // Made on the worker's own thread: its connection lives
+                  // and dies there.
+                  auto link = std::make_shared<TillLink>(
+                      configuration, folder, [status](const QString& text) { status->set(text); });
+                  return [link, status, work](const Job& job) { return work(*link, *status, job); };
+              },
+              std::move(stopsPool)) {
         host_.showProgress(0, total_, 0);
     }
 
@@ -170,8 +171,8 @@ struct StoreJob {
 struct Stored {
     enum class Kind { Sent, NotSent, Failed } kind = Kind::Failed;
     std::optional<tamrik::NotSent> why;  // NotSent: the reason, if there is one
-    QByteArray bytes;  // Sent: the bytes stored, which the local copy repeats
-    QString failure;   // Failed
+    QByteArray bytes;                    // Sent: the bytes stored, which the local copy repeats
+    QString failure;                     // Failed
 };
 
 }  // namespace
@@ -228,19 +229,21 @@ void TillWorkflows::actiHentInnstillingerExecute() {
 void TillWorkflows::fetchTills() {
     TillList& tills = p_.workbench.memKasse();
     const int total = tills.count();
-    TillRun<TillRow, Fetched> run(p_, [this] { return cancelRequested(); }, total, [](TillLink& link, WorkerStatus& status, const TillRow& till) {
-        Fetched fetched;
-        try {
-            link.ConnectToTill(till);
-            status.set(QStringLiteral("Henter TamrikPOS.ini innstillinger på kasse %1 på avdeling %2 ...")
-                           .arg(till.tillForMessages(), till.departmentForMessages()));
-            fetched.lines = link.FetchSettingsFile();
-            fetched.ok = true;
-        } catch (...) {
-            // The till's own message is not shown; its error line says enough.
-        }
-        return fetched;
-    });
+    TillRun<TillRow, Fetched> run(
+        p_, [this] { return cancelRequested(); }, total,
+        [](TillLink& link, WorkerStatus& status, const TillRow& till) {
+            Fetched fetched;
+            try {
+                link.ConnectToTill(till);
+                status.set(QStringLiteral("Henter TamrikPOS.ini innstillinger på kasse %1 på avdeling %2 ...")
+                               .arg(till.tillForMessages(), till.departmentForMessages()));
+                fetched.lines = link.FetchSettingsFile();
+                fetched.ok = true;
+            } catch (...) {
+                // The till's own message is not shown; its error line says enough.
+            }
+            return fetched;
+        });
     stopWorkers_ = [&run] { run.checkCancel(); };
     Finally forgetWorkers([this] { stopWorkers_ = nullptr; });
     for (tills.first(); !tills.eof(); tills.next()) run.pool().submit(tills.current());
@@ -271,7 +274,8 @@ void TillWorkflows::fetchTills() {
                 if (p_.fetched) p_.fetched(till, outcome->result->lines);
                 p_.host.enableUpdate();
                 p_.host.AddToLog(
-                    QStringLiteral("Hentet TamrikPOS.ini fra avd. %1 kasse %2").arg(department, tillNumber), false);
+                    QStringLiteral("Hentet TamrikPOS.ini fra avd. %1 kasse %2").arg(department, tillNumber),
+                    false);
             } catch (...) {
                 ok = false;
             }
@@ -280,17 +284,19 @@ void TillWorkflows::fetchTills() {
             // One line per failed till. The till keeps what it had loaded,
             // but is never sent a file.
             p_.workbench.markNotRead(till, SettingsWorkbench::NotRead::FetchFailed);
-            p_.host.AddToLog(QStringLiteral("Klarte ikke å hente TamrikPOS.ini innstillinger fra ") + tillIdentity(till),
-                             true);
+            p_.host.AddToLog(
+                QStringLiteral("Klarte ikke å hente TamrikPOS.ini innstillinger fra ") + tillIdentity(till),
+                true);
         }
         run.counted(!ok);
     }
     if (run.cancelled()) {
         // What was fetched stays; a till never reached has no settings in
         // the table and is never sent a file built from nothing.
-        p_.host.AddToLog(QStringLiteral("Henting av TamrikPOS.ini fra kasser avbrutt; %1 kasser ble ikke hentet.")
-                             .arg(notStarted),
-                         false);
+        p_.host.AddToLog(
+            QStringLiteral("Henting av TamrikPOS.ini fra kasser avbrutt; %1 kasser ble ikke hentet.")
+                .arg(notStarted),
+            false);
         return;
     }
     p_.host.AddToLog(QStringLiteral("Fullført henting av TamrikPOS.ini fra kasser."), false);
@@ -338,22 +344,24 @@ void TillWorkflows::updateTills() {
     SettingsFileWriter writer(p_.workbench, p_.grid, p_.host, p_.applicationFolder, p_.clock);
     const bool immediate = p_.host.immediateEffect();
     const int total = tills.count();
-    TillRun<StoreJob, Stored> run(p_, [this] { return cancelRequested(); }, total, [](TillLink& link, WorkerStatus&, const StoreJob& job) {
-        Stored stored;
-        try {
-            link.ConnectToTill(job.till);
-            link.StoreEncodedSettingsFile(job.bytes, job.immediate);
-            stored.kind = Stored::Kind::Sent;
-            stored.bytes = job.bytes;
-        } catch (const std::exception& e) {
-            stored.failure = messageOf(e);
-        } catch (...) {
-            stored.failure = QStringLiteral("Ukjent feil");
-        }
-        return stored;
-    },
-    // A failure starts no further till, right where it happens.
-    [](const Stored& stored) { return stored.kind == Stored::Kind::Failed; });
+    TillRun<StoreJob, Stored> run(
+        p_, [this] { return cancelRequested(); }, total,
+        [](TillLink& link, WorkerStatus&, const StoreJob& job) {
+            Stored stored;
+            try {
+                link.ConnectToTill(job.till);
+                link.StoreEncodedSettingsFile(job.bytes, job.immediate);
+                stored.kind = Stored::Kind::Sent;
+                stored.bytes = job.bytes;
+            } catch (const std::exception& e) {
+                stored.failure = messageOf(e);
+            } catch (...) {
+                stored.failure = QStringLiteral("Ukjent feil");
+            }
+            return stored;
+        },
+        // A failure starts no further till, right where it happens.
+        [](const Stored& stored) { return stored.kind == Stored::Kind::Failed; });
     stopWorkers_ = [&run] { run.checkCancel(); };
     Finally forgetWorkers([this] { stopWorkers_ = nullptr; });
     auto failedWith = [](const QString& failure) {
@@ -363,7 +371,7 @@ void TillWorkflows::updateTills() {
     };
 
     std::optional<std::pair<int, QString>> firstFailure;  // till index, message
-    std::vector<int> leftWithoutFile;  // till indexes
+    std::vector<int> leftWithoutFile;                     // till indexes
     auto apply = [&](const typename OrderedWorkPool<StoreJob, Stored>::Outcome& outcome) {
         tills.moveTo(outcome.index);
         const TillRow& till = tills.current();
@@ -387,7 +395,8 @@ void TillWorkflows::updateTills() {
         }
         const bool failed = !failure.isEmpty();
         if (failed) {
-            p_.host.AddToLog(QStringLiteral("Oppdateringen stoppet ved %1: %2").arg(tillIdentity(till), failure), true);
+            p_.host.AddToLog(
+                QStringLiteral("Oppdateringen stoppet ved %1: %2").arg(tillIdentity(till), failure), true);
             if (!firstFailure) firstFailure.emplace(outcome.index, failure);
             run.pool().stop();
         }
@@ -449,7 +458,8 @@ void TillWorkflows::updateTills() {
         throw Error(firstFailure->second);
     }
     p_.host.AddToLog(
-        QStringLiteral("Oppdatering av endringer til kasser avbrutt; %1 kasser fikk ikke ny TamrikPOS.ini fil.")
+        QStringLiteral(
+            "Oppdatering av endringer til kasser avbrutt; %1 kasser fikk ikke ny TamrikPOS.ini fil.")
             .arg(leftWithoutFile.size()),
         false);
 }

@@ -8,7 +8,9 @@ namespace tamrik {
 
 namespace {
 
-QPair<int, QString> identityOf(const TillRow& till) { return {till.Ik_Ku_Id, text::trimmed(till.Ik_Kassenummer)}; }
+QPair<int, QString> identityOf(const TillRow& till) {
+    return {till.Ik_Ku_Id, text::trimmed(till.Ik_Kassenummer)};
+}
 
 // What a till sees of a file: folded section and name -> value.
 QHash<QPair<QString, QString>, QString> seenSettings(const QStringList& lines) {
@@ -52,7 +54,9 @@ private:
 
 }  // namespace
 
-void PublishedFiles::keep(const TillRow& till, const QStringList& lines) { files_.insert(identityOf(till), lines); }
+void PublishedFiles::keep(const TillRow& till, const QStringList& lines) {
+    files_.insert(identityOf(till), lines);
+}
 
 QStringList PublishedFiles::of(const TillRow& till) const { return files_.value(identityOf(till)); }
 
@@ -72,8 +76,8 @@ SettingChanges settingChanges(const QStringList& from, const QStringList& to) {
     return changes;
 }
 
-std::vector<TillPlan> planUpdate(SettingsWorkbench& workbench, GridOrder& grid, const PublishedFiles& published,
-                                 const QDateTime& writtenAt) {
+std::vector<TillPlan> planUpdate(SettingsWorkbench& workbench, GridOrder& grid,
+                                 const PublishedFiles& published, const QDateTime& writtenAt) {
     std::vector<TillPlan> plans;
     TillList& tills = workbench.memKasse();
     if (!tills.isOpen()) return plans;
@@ -88,13 +92,15 @@ std::vector<TillPlan> planUpdate(SettingsWorkbench& workbench, GridOrder& grid, 
         // The update's own rule: tills it would skip are planned as skipped.
         if (const auto why = whyNotSent(workbench, grid, till)) {
             plan.why = why;
-            plan.outcome = *why == NotSent::FetchFailed ? TillPlan::Outcome::NotFetched : TillPlan::Outcome::NoFile;
+            plan.outcome =
+                *why == NotSent::FetchFailed ? TillPlan::Outcome::NotFetched : TillPlan::Outcome::NoFile;
         } else {
             TillFilter onlyThisTill(workbench);
             grid.sortBySectionAndName();
             std::vector<const SettingsRow*> rows;
             for (int recId : grid.displayOrder())
-                if (const SettingsRow* row = workbench.memInnstilling().findByRecId(recId)) rows.push_back(row);
+                if (const SettingsRow* row = workbench.memInnstilling().findByRecId(recId))
+                    rows.push_back(row);
             plan.newFile = buildSettingsFile(rows, writtenAt);
             // The writer sends nothing when the file would hold only its header.
             if (plan.newFile.size() < 2) {
@@ -112,12 +118,14 @@ std::vector<TillPlan> planUpdate(SettingsWorkbench& workbench, GridOrder& grid, 
 
 QString describeOutcome(const TillPlan& plan) {
     switch (plan.outcome) {
-        case TillPlan::Outcome::NotFetched: return QStringLiteral("sendes ikke: hentingen feilet");
+        case TillPlan::Outcome::NotFetched:
+            return QStringLiteral("sendes ikke: hentingen feilet");
         case TillPlan::Outcome::NoFile:
             if (plan.why == NotSent::FilterHidesAll || plan.why == NotSent::FilterHidesSome)
                 return QStringLiteral("sendes ikke: ") + notSentReason(*plan.why);
             return QStringLiteral("sendes ikke: ingen innstillinger hentet");
-        case TillPlan::Outcome::NewFile: break;
+        case TillPlan::Outcome::NewFile:
+            break;
     }
     if (plan.changes.none()) return QStringLiteral("ny fil, ingen endringer");
     return QStringLiteral("ny fil: %1 lagt til, %2 endret, %3 fjernet")

@@ -46,17 +46,17 @@ struct TillPlan {
         NotFetched,  // not sent: its fetch failed
     } outcome = Outcome::NewFile;
     std::optional<NotSent> why;  // NoFile and NotFetched: as the update decides it
-    QStringList currentFile;  // the lines the till published
-    QStringList newFile;      // the file the update would send (NewFile only)
-    SettingChanges changes;   // NewFile only
+    QStringList currentFile;     // the lines the till published
+    QStringList newFile;         // the file the update would send (NewFile only)
+    SettingChanges changes;      // NewFile only
 };
 
 // Each till of the working till list, in its order, with the file the update
 // would build for it now: the same rows, the same order (the grid's, sorted
 // by section and name, as the writer sorts it) and the same rules as the
 // writer. Nothing is stored; the table's filter is put back afterwards.
-std::vector<TillPlan> planUpdate(SettingsWorkbench& workbench, GridOrder& grid, const PublishedFiles& published,
-                                 const QDateTime& writtenAt);
+std::vector<TillPlan> planUpdate(SettingsWorkbench& workbench, GridOrder& grid,
+                                 const PublishedFiles& published, const QDateTime& writtenAt);
 
 // "ny fil: 2 lagt til, 1 endret, 0 fjernet", "ny fil, ingen endringer",
 // "sendes ikke: ..." — the outcome as the review and the command line say it.

@@ -33,7 +33,8 @@ protected:
     void clickTab(const QString& caption) {
         QTabBar* bar = window->pgMain()->tabBar();
         for (int i = 0; i < bar->count(); ++i)
-            if (bar->tabText(i) == caption) QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
+            if (bar->tabText(i) == caption)
+                QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
         ASSERT_EQ(window->pgMain()->tabText(window->pgMain()->currentIndex()), caption);
     }
 
@@ -52,8 +53,8 @@ protected:
         const SettingsTable& table = window->workbench().memInnstilling();
         for (int recId : window->grMain()->gridOrder().displayOrder()) {
             const SettingsRow* r = table.findByRecId(recId);
-            rows << r->Ik_Avdelingsnummer + "/" + r->Ik_Kassenummer + ": " + r->Seksjon + "/" + r->Navn + "=" +
-                        r->GammelVerdi;
+            rows << r->Ik_Avdelingsnummer + "/" + r->Ik_Kassenummer + ": " + r->Seksjon + "/" + r->Navn +
+                        "=" + r->GammelVerdi;
         }
         return rows;
     }
@@ -66,8 +67,9 @@ TEST_F(DeviationsWindowTest, TheAvvikTabListsDisagreementsFirstAndAValueShowsIts
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
 
     clickTab("Avvik");
-    EXPECT_EQ(topLevelTexts(), (QStringList{"TamrikPOS.ini / [POS] Lyd | 1 av 3", "TamrikPOS.ini / [POS] Skuff | 3 av 3",
-                                            "TamrikPOS.ini / [POS] Printer | 3 av 3"}));
+    EXPECT_EQ(topLevelTexts(),
+              (QStringList{"TamrikPOS.ini / [POS] Lyd | 1 av 3", "TamrikPOS.ini / [POS] Skuff | 3 av 3",
+                           "TamrikPOS.ini / [POS] Printer | 3 av 3"}));
     EXPECT_EQ(window->tsAvvik()->lblSummary()->text(), "3 innstillinger på 3 kasser, 2 med avvik");
 
     // Open Skuff with the keyboard and choose its second value, B.

@@ -31,12 +31,14 @@ TEST(LogLine, FormatsBothKindsWithTheTimeStampInOneColumn) {
 // A department number with a line break in it must not forge a log line.
 TEST_F(LogTest, ControlCharactersFromTheDatabaseStayOnTheirLine) {
     TfrmMain& w = startedWindow();
-    const QString forged = "10\n!! 05.03.24 14:07:09   Klarte ikke å hente TamrikPOS.ini innstillinger fra avd. 11";
+    const QString forged =
+        "10\n!! 05.03.24 14:07:09   Klarte ikke å hente TamrikPOS.ini innstillinger fra avd. 11";
     w.AddToLog("Hentet TamrikPOS.ini fra avd. " + forged + " kasse 1", false);
     const QStringList lines = w.logLines();
     ASSERT_EQ(lines.size(), 1);
-    EXPECT_TRUE(lines[0].endsWith("avd. 10\\n!! 05.03.24 14:07:09   Klarte ikke å hente TamrikPOS.ini innstillinger "
-                                  "fra avd. 11 kasse 1"))
+    EXPECT_TRUE(
+        lines[0].endsWith("avd. 10\\n!! 05.03.24 14:07:09   Klarte ikke å hente TamrikPOS.ini innstillinger "
+                          "fra avd. 11 kasse 1"))
         << lines[0].toStdString();
     EXPECT_EQ(logCaption(w), "Logg (1)");
 
@@ -55,9 +57,12 @@ TEST_F(LogTest, NewestLineFirstWithItsPrefix) {
     ASSERT_EQ(lines.size(), 3);
     const QString stamp = QStringLiteral("\\d\\d\\.\\d\\d\\.\\d\\d \\d\\d%1\\d\\d%1\\d\\d")
                               .arg(QRegularExpression::escape(text::timeSeparator()));
-    EXPECT_TRUE(QRegularExpression("^   " + stamp + "   tredje$").match(lines[0]).hasMatch()) << lines[0].toStdString();
-    EXPECT_TRUE(QRegularExpression("^!! " + stamp + "   andre$").match(lines[1]).hasMatch()) << lines[1].toStdString();
-    EXPECT_TRUE(QRegularExpression("^   " + stamp + "   første$").match(lines[2]).hasMatch()) << lines[2].toStdString();
+    EXPECT_TRUE(QRegularExpression("^   " + stamp + "   tredje$").match(lines[0]).hasMatch())
+        << lines[0].toStdString();
+    EXPECT_TRUE(QRegularExpression("^!! " + stamp + "   andre$").match(lines[1]).hasMatch())
+        << lines[1].toStdString();
+    EXPECT_TRUE(QRegularExpression("^   " + stamp + "   første$").match(lines[2]).hasMatch())
+        << lines[2].toStdString();
 }
 
 TEST_F(LogTest, PageCaptionCountsLinesAlsoWhenTheUserTypes) {
@@ -79,7 +84,8 @@ TEST_F(LogTest, PageCaptionCountsLinesAlsoWhenTheUserTypes) {
 
 TEST_F(LogTest, StatusLineIsPanelZeroAndClearsWithEmptyText) {
     TfrmMain& w = startedWindow();
-    const QList<QLabel*> panels = w.statusBar()->findChildren<QLabel*>(QRegularExpression("^statusPanel\\d$"));
+    const QList<QLabel*> panels =
+        w.statusBar()->findChildren<QLabel*>(QRegularExpression("^statusPanel\\d$"));
     ASSERT_EQ(panels.size(), 3);
     EXPECT_EQ(w.findChild<QLabel*>("statusPanel0")->width(), 400);
     EXPECT_EQ(w.statusText(0), "");

@@ -1,16 +1,16 @@
 #pragma once
 
+#include "ScriptedPrompts.h"
 #include "app/TfrmMain.h"
 #include "data/sql/Dialect.h"
 #include "data/sql/SqliteDatabase.h"
 #include "testsupport/ScriptedNewValuePrompt.h"
 #include "testsupport/TillFixtures.h"
-#include "ScriptedPrompts.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 #include <memory>
 
 namespace tamrik::testing {

@@ -83,12 +83,14 @@ TEST_F(MainWindowTest, CommandsEnabledAtStartAfterAFillAndAfterEmptying) {
         EXPECT_EQ(action(c.action)->isEnabled(), c.atStart) << c.action << " at start";
     }
     fillTwoTills();
-    for (const CommandState& c : kCommands) EXPECT_EQ(action(c.action)->isEnabled(), c.withRows) << c.action << " with rows";
+    for (const CommandState& c : kCommands)
+        EXPECT_EQ(action(c.action)->isEnabled(), c.withRows) << c.action << " with rows";
     EXPECT_TRUE(w.btnNewValue()->isEnabled());
     EXPECT_TRUE(w.cxButton3()->isEnabled());
 
     w.workbench().memInnstilling().empty();
-    for (const CommandState& c : kCommands) EXPECT_EQ(action(c.action)->isEnabled(), c.atStart) << c.action << " emptied";
+    for (const CommandState& c : kCommands)
+        EXPECT_EQ(action(c.action)->isEnabled(), c.atStart) << c.action << " emptied";
     EXPECT_FALSE(w.btnNewValue()->isEnabled());
 }
 
@@ -118,9 +120,10 @@ TEST_F(MainWindowTest, CloseWithUnsentChangesNoKeepsTheWindowAndItsData) {
     EXPECT_FALSE(w.close());
     EXPECT_TRUE(w.isVisible());
     ASSERT_EQ(prompts.questions.size(), 1);
-    EXPECT_EQ(prompts.questions[0],
-              QStringLiteral("Det er gjort endringer uten at disse er oppdatert i kassene. Vil du likevel avslutte "
-                             "(du mister endringene)?"));
+    EXPECT_EQ(
+        prompts.questions[0],
+        QStringLiteral("Det er gjort endringer uten at disse er oppdatert i kassene. Vil du likevel avslutte "
+                       "(du mister endringene)?"));
     EXPECT_EQ(prompts.tones[0], Prompts::Tone::Warning);
     EXPECT_EQ(w.workbench().memInnstilling().count(), 4);
     EXPECT_TRUE(w.IsDirty());
@@ -248,7 +251,8 @@ TEST_F(MainWindowTest, AfterSwitchingTheViewNyVerdiIsForTheHighlightedRow) {
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, rowPoint(view, tillTwo));
     ASSERT_EQ(t.current().Ik_Kassenummer, "2");
 
-    QTest::mouseClick(w.cbVisKunEndredeLinjer(), Qt::LeftButton, {}, QPoint(8, w.cbVisKunEndredeLinjer()->height() / 2));
+    QTest::mouseClick(w.cbVisKunEndredeLinjer(), Qt::LeftButton, {},
+                      QPoint(8, w.cbVisKunEndredeLinjer()->height() / 2));
     ASSERT_TRUE(t.filtered());
     const std::vector<int> highlighted = w.grMain()->gridOrder().selectedRecIds();
     ASSERT_EQ(highlighted.size(), 1u);
@@ -310,7 +314,8 @@ TEST_F(MainWindowTest, DeleteAndInsertKeysRunSlettAndNyVerdi) {
     SettingsGridView& view = *w.grMain()->viewMain();
     const SettingsTable& t = w.workbench().memInnstilling();
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, rowPoint(view, settingsRow(w, 0)));
-    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::ControlModifier, rowPoint(view, settingsRow(w, 1)));
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      rowPoint(view, settingsRow(w, 1)));
 
     QTest::keyClick(&view, Qt::Key_Delete);
     EXPECT_EQ(handlingOf(w, t.rowAt(0).RecId), HandlingFjern);
@@ -328,7 +333,7 @@ TEST_F(MainWindowTest, AfterAFetchTheGridShowsTheTopWithOnlyTheFirstRowsGroupsOp
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     SettingsTable& t = w.workbench().memInnstilling();
-    t.moveTo(t.rowAt(3).RecId);  // the last till's row current, its groups open
+    t.moveTo(t.rowAt(3).RecId);   // the last till's row current, its groups open
     w.grMain()->focusFirstRow();  // as the fetch ends
 
     SettingsGridView& view = *w.grMain()->viewMain();

@@ -1,12 +1,12 @@
 #include "app/MessageBoxPrompts.h"
 #include "app/QtTranslations.h"
 
+#include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 namespace tamrik {
 namespace {

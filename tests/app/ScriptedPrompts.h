@@ -2,9 +2,9 @@
 
 #include "workbench/Prompts.h"
 
+#include <gtest/gtest.h>
 #include <QStringList>
 #include <deque>
-#include <gtest/gtest.h>
 #include <vector>
 
 namespace tamrik::testing {

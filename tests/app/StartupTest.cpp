@@ -77,11 +77,14 @@ TEST_P(StartupFailureTest, TheProgramExitsWithAFailureCodeAndNoMessageLoop) {
 INSTANTIATE_TEST_SUITE_P(
     Catalogues, StartupFailureTest,
     ::testing::Values(
-        UnreachableCatalogue{"SqliteFileMissing", "[General]\nDriver=SQLite\nServer=.\nDatabase=missing.db\n"},
+        UnreachableCatalogue{"SqliteFileMissing",
+                             "[General]\nDriver=SQLite\nServer=.\nDatabase=missing.db\n"},
         // Port 1 on the loopback: refused at once.
-        UnreachableCatalogue{"SqlServerRefused", "[General]\nServer=127.0.0.1,1\nDatabase=Sentral\nUserName=sa\nPassword=x\n"},
+        UnreachableCatalogue{"SqlServerRefused",
+                             "[General]\nServer=127.0.0.1,1\nDatabase=Sentral\nUserName=sa\nPassword=x\n"},
         UnreachableCatalogue{"UnknownDriver", "[General]\nDriver=Oracle\n"},
-        UnreachableCatalogue{"CodePageOfTwoBytes", "[General]\nDriver=SQLite\nServer=.\nDatabase=x.db\nCodePage=1200\n"}),
+        UnreachableCatalogue{"CodePageOfTwoBytes",
+                             "[General]\nDriver=SQLite\nServer=.\nDatabase=x.db\nCodePage=1200\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StartupTest, ThePasswordIsNotInTheStartupMessage) {

@@ -1,3 +1,4 @@
+#include "ScriptedPrompts.h"
 #include "app/TfrmMain.h"
 #include "data/SettingsFileBytes.h"
 #include "data/sql/Connection.h"
@@ -9,8 +10,8 @@
 #include "ui/SettingsGrid.h"
 #include "ui/TillHistoryDialog.h"
 #include "ui/UpdateReviewDialog.h"
-#include "ScriptedPrompts.h"
 
+#include <gtest/gtest.h>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFile>
@@ -21,7 +22,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
-#include <gtest/gtest.h>
 
 namespace tamrik::testing {
 namespace {
@@ -56,7 +56,8 @@ protected:
     QStringList leftFile(const tools::FleetTill& t) const {
         sql::Connection c(tillDatabase(fleet, t));
         c.open();
-        sql::Query q(c, "SELECT BO_OBJECT FROM BinaryObject WHERE BO_DIRECTION = 0 AND BO_TYPE = 'TAMRIKPOS.INI'");
+        sql::Query q(
+            c, "SELECT BO_OBJECT FROM BinaryObject WHERE BO_DIRECTION = 0 AND BO_TYPE = 'TAMRIKPOS.INI'");
         q.open();
         return q.isEmpty() ? QStringList() : SettingsFileBytes::decode(q.bytes("BO_OBJECT"), "windows-1252");
     }
@@ -74,7 +75,8 @@ protected:
 
     QStringList column(QTableWidget* table, int c) const {
         QStringList out;
-        for (int r = 0; r < table->rowCount(); ++r) out << (table->item(r, c) ? table->item(r, c)->text() : QString());
+        for (int r = 0; r < table->rowCount(); ++r)
+            out << (table->item(r, c) ? table->item(r, c)->text() : QString());
         return out;
     }
 
@@ -101,7 +103,8 @@ TEST_F(UpdateReviewWindowTest, TheReviewListsWhatTheUpdateThenSendsAndItsButtonR
     UpdateReviewDialog* review = window->review();
     ASSERT_NE(review, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(review));
-    EXPECT_EQ(column(review->tillTable(), 1), (QStringList{changed.kassenummer, same.kassenummer, nothing.kassenummer}));
+    EXPECT_EQ(column(review->tillTable(), 1),
+              (QStringList{changed.kassenummer, same.kassenummer, nothing.kassenummer}));
     EXPECT_EQ(column(review->tillTable(), 2),
               (QStringList{"ny fil: 0 lagt til, 1 endret, 0 fjernet", "ny fil, ingen endringer",
                            "sendes ikke: ingen innstillinger hentet"}));
@@ -179,7 +182,8 @@ TEST_F(UpdateReviewWindowTest, HistoryFromTheReviewShowsAKeptFileAndSendsItBack)
     EXPECT_EQ(history->fileList()->currentRow(), 1);
     int green = 0;
     for (int r = 0; r < history->compareTable()->rowCount(); ++r)
-        if (history->compareTable()->item(r, 1)->background().color() == FileCompareTable::addedColour()) ++green;
+        if (history->compareTable()->item(r, 1)->background().color() == FileCompareTable::addedColour())
+            ++green;
     EXPECT_GE(green, 1);
 
     // Choose the fetched file and send it back.
@@ -189,7 +193,8 @@ TEST_F(UpdateReviewWindowTest, HistoryFromTheReviewShowsAKeptFileAndSendsItBack)
         EXPECT_EQ(history->compareTable()->item(r, 0)->text(), history->compareTable()->item(r, 1)->text());
     prompts.answers = {true};
     QTest::mouseClick(history->btnSendTilbake(), Qt::LeftButton);
-    EXPECT_TRUE(prompts.questions.last().startsWith("Vil du sende ")) << prompts.questions.last().toStdString();
+    EXPECT_TRUE(prompts.questions.last().startsWith("Vil du sende "))
+        << prompts.questions.last().toStdString();
     EXPECT_TRUE(prompts.errors.isEmpty()) << prompts.errors.join('\n').toStdString();
     EXPECT_EQ(column(history->fileList(), 2), (QStringList{"hentet", "sendt", "sendt"}));
     EXPECT_NE(leftFile(a), sent);
@@ -234,10 +239,11 @@ TEST_F(UpdateReviewWindowTest, EksporterWritesTheGridsVisibleRowsInTheFormatOfTh
     QFile file(*fileName.answer);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << prompts.errors.join('\n').toStdString();
     const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
-    EXPECT_EQ(lines, (QStringList{"department\ttill\tdepartment_name\ttype\tsection\tsetting\tvalue",
-                                  QStringList{a.avdelingsnummer, a.kassenummer, changed.Ku_Adresse1, changed.Type,
-                                              changed.Seksjon, changed.Navn, changed.GammelVerdi}
-                                      .join('\t')}));
+    EXPECT_EQ(lines,
+              (QStringList{"department\ttill\tdepartment_name\ttype\tsection\tsetting\tvalue",
+                           QStringList{a.avdelingsnummer, a.kassenummer, changed.Ku_Adresse1, changed.Type,
+                                       changed.Seksjon, changed.Navn, changed.GammelVerdi}
+                               .join('\t')}));
     EXPECT_TRUE(window->logLines().first().contains("Eksporterte 1 linjer til " + *fileName.answer));
 
     // Cancelling the file dialog writes nothing.
@@ -250,4 +256,3 @@ TEST_F(UpdateReviewWindowTest, EksporterWritesTheGridsVisibleRowsInTheFormatOfTh
 
 }  // namespace
 }  // namespace tamrik::testing
-

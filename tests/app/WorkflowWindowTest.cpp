@@ -1,3 +1,4 @@
+#include "ScriptedPrompts.h"
 #include "app/TfrmMain.h"
 #include "fleet/DemoFleet.h"
 #include "fleet/HeldTill.h"
@@ -8,15 +9,14 @@
 #include "ui/SettingsGridHeader.h"
 #include "ui/SettingsGridModel.h"
 #include "ui/SettingsGridView.h"
-#include "ScriptedPrompts.h"
 
+#include <gtest/gtest.h>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QListWidget>
-#include <QPushButton>
 #include <QFile>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -24,7 +24,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
-#include <gtest/gtest.h>
 
 namespace tamrik::testing {
 namespace {
@@ -67,7 +66,9 @@ protected:
         ASSERT_TRUE(window->startedUp()) << prompts.messages.join('\n').toStdString();
     }
 
-    const tools::FleetTill& ordinary(int nth) const { return fleetTill(fleet, tools::TillCase::Ordinary, nth); }
+    const tools::FleetTill& ordinary(int nth) const {
+        return fleetTill(fleet, tools::TillCase::Ordinary, nth);
+    }
 
     std::vector<TKasseItem> ordinaryTills(int count) const {
         std::vector<TKasseItem> items;
@@ -78,13 +79,14 @@ protected:
     // Runs `act` once, when the log first gets a line holding `text` (the
     // run lets window events through between tills, as a person's click).
     void whenLogged(const QString& text, std::function<void()> act) {
-        QObject::connect(window->memLog(), &QPlainTextEdit::textChanged, window.get(),
-                         [this, text, act, done = false]() mutable {
-                             if (done || window->logLines().isEmpty() || !window->logLines().first().contains(text))
-                                 return;
-                             done = true;
-                             act();
-                         });
+        QObject::connect(
+            window->memLog(), &QPlainTextEdit::textChanged, window.get(),
+            [this, text, act, done = false]() mutable {
+                if (done || window->logLines().isEmpty() || !window->logLines().first().contains(text))
+                    return;
+                done = true;
+                act();
+            });
     }
 
     // The window shown; a fetch of three tills during which the person
@@ -143,7 +145,8 @@ TEST_F(WorkflowWindowTest, UpdateAsksSendsAndGivesTheCommandsBack) {
 
     EXPECT_EQ(prompts.questions, QStringList({"Vil du oppdatere TamrikPOS.ini filen på kassene?"}));
     EXPECT_TRUE(prompts.errors.isEmpty()) << prompts.errors.join('\n').toStdString();
-    EXPECT_TRUE(window->logLines().first().contains("Sendt ny TamrikPOS.ini fil avd. " + ordinary(0).avdelingsnummer));
+    EXPECT_TRUE(window->logLines().first().contains("Sendt ny TamrikPOS.ini fil avd. " +
+                                                    ordinary(0).avdelingsnummer));
     EXPECT_FALSE(window->cbVisKunEndredeLinjer()->isChecked());
     EXPECT_TRUE(window->actiHentInnstillinger()->isEnabled());
     EXPECT_TRUE(window->grMain()->isEnabled());
@@ -163,7 +166,8 @@ TEST_F(WorkflowWindowTest, AnUnreachableTillDuringTheUpdateShowsItsError) {
     EXPECT_TRUE(log[0].contains("Ikke sendt ny TamrikPOS.ini fil avd. " + ordinary(1).avdelingsnummer) &&
                 log[0].endsWith(": oppdateringen stoppet"))
         << log[0].toStdString();
-    EXPECT_TRUE(log[1].startsWith("!! ") && log[1].contains("Oppdateringen stoppet ved avd. " + ordinary(1).avdelingsnummer))
+    EXPECT_TRUE(log[1].startsWith("!! ") &&
+                log[1].contains("Oppdateringen stoppet ved avd. " + ordinary(1).avdelingsnummer))
         << log[1].toStdString();
     EXPECT_TRUE(log[2].contains("Sendt ny TamrikPOS.ini fil avd. " + ordinary(0).avdelingsnummer));
     EXPECT_TRUE(window->actiOppdaterEndringer()->isEnabled());
@@ -179,7 +183,8 @@ TEST_F(WorkflowWindowTest, ClosingDuringAFetchAsksThenStopsTheFetchAndCloses) {
     const int fetched = logLinesHolding("Hentet TamrikPOS.ini");
     EXPECT_GE(fetched, 1);
     EXPECT_LE(fetched, 2);
-    EXPECT_TRUE(window->logLines().first().endsWith(QString("avbrutt; %1 kasser ble ikke hentet.").arg(3 - fetched)));
+    EXPECT_TRUE(
+        window->logLines().first().endsWith(QString("avbrutt; %1 kasser ble ikke hentet.").arg(3 - fetched)));
     EXPECT_TRUE(window->isVisible()) << "the window closes once the run has ended, not during it";
     QCoreApplication::processEvents();
     EXPECT_FALSE(window->isVisible());
@@ -219,8 +224,8 @@ TEST_F(WorkflowWindowTest, ClosingDuringAnUpdateAsksOnceStopsSendingAndCloses) {
     const int sent = logLinesHolding("Sendt ny TamrikPOS.ini");
     EXPECT_GE(sent, 1);
     EXPECT_LE(sent, 2);
-    EXPECT_TRUE(
-        window->logLines().first().endsWith(QString("avbrutt; %1 kasser fikk ikke ny TamrikPOS.ini fil.").arg(3 - sent)));
+    EXPECT_TRUE(window->logLines().first().endsWith(
+        QString("avbrutt; %1 kasser fikk ikke ny TamrikPOS.ini fil.").arg(3 - sent)));
     QCoreApplication::processEvents();
     // Closed without asking about the unsent changes again.
     EXPECT_FALSE(window->isVisible());
@@ -252,11 +257,13 @@ TEST_F(WorkflowWindowTest, AHeaderFilterThatShowsTillsOnlyInPartSendsThemNothing
     prompts.answers = {true, true};
     QTest::mouseClick(window->cxButton1(), Qt::LeftButton);
     ASSERT_EQ(prompts.questions.size(), 2);
-    EXPECT_TRUE(prompts.questions[1].contains("0 kasser får ny fil, 2 kasser hoppes over")) << prompts.questions[1].toStdString();
+    EXPECT_TRUE(prompts.questions[1].contains("0 kasser får ny fil, 2 kasser hoppes over"))
+        << prompts.questions[1].toStdString();
     EXPECT_EQ(prompts.defaults[1], Prompts::Default::No);
     const QStringList log = window->logLines();
     for (int i : {0, 1})
-        EXPECT_TRUE(log[i].endsWith("autofilteret viser bare en del av kassens linjer")) << log[i].toStdString();
+        EXPECT_TRUE(log[i].endsWith("autofilteret viser bare en del av kassens linjer"))
+            << log[i].toStdString();
     // No local copy: only the history of what was fetched.
     EXPECT_TRUE(QDir(dir.path() + "/IniFiles").entryList({"*.ini"}, QDir::Files).isEmpty())
         << "no till was sent a partial file";
@@ -313,7 +320,8 @@ TEST_F(WorkflowWindowTest, TheUpdateShowsItsProgressAndKeepsTheTableCommandsBloc
     window->actiOppdaterEndringer()->trigger();
 
     // Each line is logged before its till is counted.
-    EXPECT_EQ(progress, QStringList({"0 av 3 kasser, 0 feil", "1 av 3 kasser, 0 feil", "2 av 3 kasser, 0 feil"}));
+    EXPECT_EQ(progress,
+              QStringList({"0 av 3 kasser, 0 feil", "1 av 3 kasser, 0 feil", "2 av 3 kasser, 0 feil"}));
     EXPECT_TRUE(blocked);
     EXPECT_TRUE(window->actiHentInnstillinger()->isEnabled());
     EXPECT_FALSE(window->prgRun()->isVisible());

@@ -37,9 +37,10 @@ TEST(ChangeFile, ReadsEveryActionWithQuotesDefaultsAndStarTill) {
 }
 
 TEST(ChangeFile, TypeColumnTakesTheTwoKindsOfSetting) {
-    const auto lines = ChangeFile::parse("till,type,section,setting,action,value\n"
-                                         "*,registeret,HKLM,Sti,set,x\n"
-                                         "*,,A,B,set,y\n");
+    const auto lines = ChangeFile::parse(
+        "till,type,section,setting,action,value\n"
+        "*,registeret,HKLM,Sti,set,x\n"
+        "*,,A,B,set,y\n");
     EXPECT_EQ(lines[0].type, "Registeret");
     EXPECT_EQ(lines[1].type, "TamrikPOS.ini");
 }
@@ -65,16 +66,20 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ChangeFileFaults,
     ::testing::Values(
         BadFile{"Empty", "", "tom"},
-        BadFile{"MissingAction", "till,section,setting,value\n*,A,B,x\n", "linje 1, felt action: kolonnen mangler"},
+        BadFile{"MissingAction", "till,section,setting,value\n*,A,B,x\n",
+                "linje 1, felt action: kolonnen mangler"},
         BadFile{"MissingValueForSet", "till,section,setting,action\n*,A,B,set\n", "linje 2, felt value"},
         BadFile{"UnknownColumn", "till,section,settting,action,value\n", "felt settting: ukjent kolonne"},
-        BadFile{"TwiceTheSameColumn", "till,section,setting,action,value,Till\n", "felt till: kolonnen står to ganger"},
+        BadFile{"TwiceTheSameColumn", "till,section,setting,action,value,Till\n",
+                "felt till: kolonnen står to ganger"},
         BadFile{"BadAction", "till,section,setting,action,value\n*,A,B,set,1\n*,A,B,delete,\n",
                 "linje 3, felt action: ukjent handling 'delete'"},
         BadFile{"BadTill", "till,section,setting,action,value\n10-1,A,B,set,1\n", "linje 2, felt till"},
         BadFile{"BadType", "till,type,section,setting,action,value\n*,Fil,A,B,set,1\n", "linje 2, felt type"},
-        BadFile{"EmptySetting", "till,section,setting,action,value\n*,A, ,set,1\n", "linje 2, felt setting: tomt"},
-        BadFile{"UnterminatedQuote", "till,section,setting,action,value\n*,A,B,set,1\n*,A,B,set,\"open\n*,C,D,set,2\n",
+        BadFile{"EmptySetting", "till,section,setting,action,value\n*,A, ,set,1\n",
+                "linje 2, felt setting: tomt"},
+        BadFile{"UnterminatedQuote",
+                "till,section,setting,action,value\n*,A,B,set,1\n*,A,B,set,\"open\n*,C,D,set,2\n",
                 "linje 3: anførselstegn som aldri lukkes"},
         BadFile{"TextAfterQuote", "till,section,setting,action,value\n*,A,B,set,\"x\"y\n", "linje 2"},
         BadFile{"FieldCount", "till,section,setting,action,value\n*,A,B,set\n", "linje 2: 4 felt"},

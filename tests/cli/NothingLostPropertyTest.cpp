@@ -8,9 +8,9 @@
 #include "workbench/SettingsFileWriter.h"
 #include "workbench/TableOrder.h"
 
+#include <gtest/gtest.h>
 #include <QMap>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 #include <random>
 
 using namespace tamrik;
@@ -57,7 +57,8 @@ Seen tillReads(const QStringList& lines) {
 
 QString describe(const Seen& s) {
     QStringList out;
-    for (auto it = s.cbegin(); it != s.cend(); ++it) out << "[" + it.key().first + "] " + it.key().second + "=" + it.value();
+    for (auto it = s.cbegin(); it != s.cend(); ++it)
+        out << "[" + it.key().first + "] " + it.key().second + "=" + it.value();
     return out.join(" | ");
 }
 
@@ -69,26 +70,39 @@ public:
     int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
     bool chance(int percent) { return pick(100) < percent; }
     template <typename T>
-    const T& oneOf(const std::vector<T>& v) { return v[size_t(pick(int(v.size())))]; }
+    const T& oneOf(const std::vector<T>& v) {
+        return v[size_t(pick(int(v.size())))];
+    }
 
     // The same text in another letter case, now and then.
     QString spelt(const QString& s) {
         switch (pick(4)) {
-            case 0: return s.toUpper();
-            case 1: return s.toLower();
-            default: return s;
+            case 0:
+                return s.toUpper();
+            case 1:
+                return s.toLower();
+            default:
+                return s;
         }
     }
     QString section() { return spelt(oneOf(sections_)); }
-    QString name(bool forSetExisting) { return spelt(forSetExisting ? QStringLiteral("Linje1") : oneOf(names_)); }
+    QString name(bool forSetExisting) {
+        return spelt(forSetExisting ? QStringLiteral("Linje1") : oneOf(names_));
+    }
     QString value() {
         switch (pick(6)) {
-            case 0: return QString();
-            case 1: return QStringLiteral("  med blanke  ");
-            case 2: return QString::fromUtf8("Åpent 09–21; ikke søndag");
-            case 3: return QStringLiteral("a=b=c");
-            case 4: return QString(300, QChar(u'x')) + QString::number(pick(1000));
-            default: return QString::number(pick(100));
+            case 0:
+                return QString();
+            case 1:
+                return QStringLiteral("  med blanke  ");
+            case 2:
+                return QString::fromUtf8("Åpent 09–21; ikke søndag");
+            case 3:
+                return QStringLiteral("a=b=c");
+            case 4:
+                return QString(300, QChar(u'x')) + QString::number(pick(1000));
+            default:
+                return QString::number(pick(100));
         }
     }
 
@@ -102,12 +116,24 @@ public:
             const int count = pick(5);
             for (int l = 0; l < count; ++l) {
                 switch (pick(8)) {
-                    case 0: lines << "; kommentar"; break;
-                    case 1: lines << "#" + name(false) + "=1"; break;
-                    case 2: lines << "//" + name(false) + "=2"; break;
-                    case 3: lines << ""; break;
-                    case 4: lines << "uten likhetstegn"; break;
-                    default: lines << "  " + name(pick(4) == 0) + " = " + value() + " "; break;
+                    case 0:
+                        lines << "; kommentar";
+                        break;
+                    case 1:
+                        lines << "#" + name(false) + "=1";
+                        break;
+                    case 2:
+                        lines << "//" + name(false) + "=2";
+                        break;
+                    case 3:
+                        lines << "";
+                        break;
+                    case 4:
+                        lines << "uten likhetstegn";
+                        break;
+                    default:
+                        lines << "  " + name(pick(4) == 0) + " = " + value() + " ";
+                        break;
                 }
             }
         }
@@ -146,13 +172,15 @@ private:
 // compares letter case) and which settings it has at all.
 class Expectation {
 public:
-    Expectation(const SettingsWorkbench& wb, const std::vector<TillRow>& tills, const std::vector<QStringList>& files) {
+    Expectation(const SettingsWorkbench& wb, const std::vector<TillRow>& tills,
+                const std::vector<QStringList>& files) {
         for (size_t i = 0; i < tills.size(); ++i) {
             Till t;
             t.read = !wb.memInnstilling().rowsOfTill({tills[i].Ik_Ku_Id, tills[i].tillForMessages()}).empty();
             t.seen = tillReads(files[i]);
             t.before = t.seen;
-            for (int recId : wb.memInnstilling().rowsOfTill({tills[i].Ik_Ku_Id, tills[i].tillForMessages()})) {
+            for (int recId :
+                 wb.memInnstilling().rowsOfTill({tills[i].Ik_Ku_Id, tills[i].tillForMessages()})) {
                 const SettingsRow* r = wb.memInnstilling().findByRecId(recId);
                 t.spellings.insert({r->Seksjon, r->Navn});
                 t.keys.insert(key(r->Seksjon, r->Navn));
@@ -216,7 +244,9 @@ private:
 
 class MemoryStore : public TillFileStore {
 public:
-    QByteArray encode(const QStringList& lines) const override { return SettingsFileBytes::encode(lines, codePage()); }
+    QByteArray encode(const QStringList& lines) const override {
+        return SettingsFileBytes::encode(lines, codePage());
+    }
     QString codePage() const override { return QStringLiteral("windows-1252"); }
     void StoreSettingsFile(const QByteArray& bytes) override { stored = bytes; }
     QByteArray stored;
@@ -244,7 +274,8 @@ TEST(NothingLostProperty, EveryTillSentAFileSeesItsOldSettingsPlusTheChanges) {
         }
         // As the fetch does it: the numbers trimmed, a till without rows marked.
         for (size_t i = 0; i < tills.size(); ++i)
-            if (wb.LoadSettingsRows(tills[i].departmentForMessages(), tills[i].tillForMessages(), files[i]) == 0)
+            if (wb.LoadSettingsRows(tills[i].departmentForMessages(), tills[i].tillForMessages(), files[i]) ==
+                0)
                 wb.markNotRead(tills[i], SettingsWorkbench::NotRead::NothingRead);
 
         Expectation expected(wb, tills, files);
@@ -255,8 +286,8 @@ TEST(NothingLostProperty, EveryTillSentAFileSeesItsOldSettingsPlusTheChanges) {
         for (const ChangeLine& line : changes) {
             applier.apply(line);
             expected.apply(line);
-            asked << (line.till ? line.till->text() : "*") + " " + actionName(line.action) + " [" + line.section +
-                         "] " + line.setting + "=" + line.value.left(20);
+            asked << (line.till ? line.till->text() : "*") + " " + actionName(line.action) + " [" +
+                         line.section + "] " + line.setting + "=" + line.value.left(20);
         }
 
         MemoryStore store;
@@ -271,7 +302,8 @@ TEST(NothingLostProperty, EveryTillSentAFileSeesItsOldSettingsPlusTheChanges) {
                                         .arg(i)
                                         .arg(files[i].join(" | "), asked.join(" | "));
             if (!expected.read(i)) {
-                EXPECT_TRUE(store.stored.isEmpty()) << "a till nothing was read from was sent a file; " << context.toStdString();
+                EXPECT_TRUE(store.stored.isEmpty())
+                    << "a till nothing was read from was sent a file; " << context.toStdString();
                 continue;
             }
             const Seen got = tillReads(SettingsFileBytes::decode(store.stored, store.codePage()));

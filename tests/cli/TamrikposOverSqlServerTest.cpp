@@ -1,8 +1,8 @@
 #include "cli/Tamrikpos.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 #include <memory>
 
 #include "fleet/DemoFleet.h"
@@ -24,20 +24,23 @@ struct Output {
 class TamrikposOverSqlServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!TdsTestServer::freeTdsInstalled()) GTEST_SKIP() << "FreeTDS ODBC driver not registered (run script/bootstrap)";
+        if (!TdsTestServer::freeTdsInstalled())
+            GTEST_SKIP() << "FreeTDS ODBC driver not registered (run script/bootstrap)";
         ASSERT_TRUE(dir.isValid());
         sqlite = tools::buildDemoFleet(dir.filePath("sqlite"), {.tills = 12});
         QDir(dir.path()).mkpath("sqlserver");
         server = std::make_unique<TdsTestServer>(dir.filePath("sqlserver"));
         tools::FleetOptions options{.tills = 12};
-        options.sqlServer = tools::SqlServerLogin{server->server(), TdsTestServer::kUser, TdsTestServer::kPassword};
+        options.sqlServer =
+            tools::SqlServerLogin{server->server(), TdsTestServer::kUser, TdsTestServer::kPassword};
         sqlServer = tools::buildDemoFleet(dir.filePath("sqlserver"), options);
     }
 
     static Output run(const tools::Fleet& fleet, const QStringList& args) {
         QString out, err, in;
         QTextStream o(&out), e(&err), i(&in);
-        cli::Tamrikpos program(fleet.folder + "/", o, e, i, [] { return QDateTime(QDate(2024, 3, 5), QTime(14, 7)); });
+        cli::Tamrikpos program(fleet.folder + "/", o, e, i,
+                               [] { return QDateTime(QDate(2024, 3, 5), QTime(14, 7)); });
         Output r;
         r.code = program.run(args);
         o.flush();

@@ -1,25 +1,25 @@
 #include "cli/Tamrikpos.h"
 
+#include "data/TillHistory.h"
 #include "data/sql/Connection.h"
 #include "data/sql/Query.h"
 #include "fleet/DemoFleet.h"
-#include "testsupport/FileSizeLimit.h"
 #include "fleet/HeldTill.h"
-#include "testsupport/FleetFixtures.h"
 #include "fleet/TillSimulator.h"
-#include "data/TillHistory.h"
 #include "support/Error.h"
+#include "testsupport/FileSizeLimit.h"
+#include "testsupport/FleetFixtures.h"
 
-#include <QDir>
+#include <gtest/gtest.h>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
-#include <QTimer>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
+#include <QTimer>
 
 using namespace tamrik;
 using namespace tamrik::cli;
@@ -87,8 +87,9 @@ protected:
     std::vector<LeftFile> leftFiles(const tools::FleetTill& t) const {
         sql::Connection c(tamrik::testing::tillDatabase(fleet, t));
         c.open();
-        sql::Query q(c, "SELECT BO_STATUS, BO_OBJECT FROM BinaryObject WHERE BO_DIRECTION = 0 AND "
-                        "BO_TYPE = 'TAMRIKPOS.INI' ORDER BY BO_ID");
+        sql::Query q(c,
+                     "SELECT BO_STATUS, BO_OBJECT FROM BinaryObject WHERE BO_DIRECTION = 0 AND "
+                     "BO_TYPE = 'TAMRIKPOS.INI' ORDER BY BO_ID");
         q.open();
         std::vector<LeftFile> files;
         for (q.first(); !q.atEnd(); q.next()) files.push_back({q.integer("BO_STATUS"), q.bytes("BO_OBJECT")});
@@ -112,8 +113,9 @@ protected:
     QByteArray publishedFile(const tools::FleetTill& t) const {
         sql::Connection c(tamrik::testing::tillDatabase(fleet, t));
         c.open();
-        sql::Query q(c, "SELECT BO_OBJECT FROM BinaryObject WHERE BO_DIRECTION = 1 AND BO_STATUS = 0 AND "
-                        "BO_TYPE = 'TAMRIKPOS.INI'");
+        sql::Query q(c,
+                     "SELECT BO_OBJECT FROM BinaryObject WHERE BO_DIRECTION = 1 AND BO_STATUS = 0 AND "
+                     "BO_TYPE = 'TAMRIKPOS.INI'");
         q.open();
         return q.isEmpty() ? QByteArray() : q.bytes("BO_OBJECT");
     }
@@ -200,7 +202,8 @@ TEST_F(TamrikposTest, ApplyThenFetchShowsTheChangesAndTheTillsTakeThemUp) {
     const Result applied = run({"apply", changes, "--till", ref(a), "--till", ref(b), "--yes"});
     ASSERT_EQ(applied.code, ExitAllDone) << applied.err.toStdString();
     EXPECT_TRUE(applied.err.contains("Vil du oppdatere TamrikPOS.ini filen på kassene?"));
-    EXPECT_TRUE(applied.err.contains("Sendt ny TamrikPOS.ini fil avd. " + a.avdelingsnummer + " kasse " + a.kassenummer));
+    EXPECT_TRUE(applied.err.contains("Sendt ny TamrikPOS.ini fil avd. " + a.avdelingsnummer + " kasse " +
+                                     a.kassenummer));
     ASSERT_EQ(leftFiles(a).size(), 1u);
     EXPECT_EQ(leftFiles(a)[0].status, 0);
     QFile copy(appFolder + "IniFiles/TamrikPOS_" + a.avdelingsnummer + "_" + a.kassenummer + ".ini");
@@ -214,7 +217,8 @@ TEST_F(TamrikposTest, ApplyThenFetchShowsTheChangesAndTheTillsTakeThemUp) {
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(fetched.out.toUtf8(), &error);
     ASSERT_EQ(error.error, QJsonParseError::NoError) << fetched.out.toStdString();
-    auto value = [&](const QString& till, const QString& section, const QString& setting) -> std::optional<QString> {
+    auto value = [&](const QString& till, const QString& section,
+                     const QString& setting) -> std::optional<QString> {
         for (const auto& v : doc.array()) {
             const auto o = v.toObject();
             if (o["department"].toString() + "/" + o["till"].toString() == till && o["section"] == section &&
@@ -246,7 +250,8 @@ TEST_F(TamrikposTest, PlanAndApplyAfterTheTillTookTheFileUpSayUnchanged) {
         const QStringList yes = command == QString("apply") ? QStringList{"--yes"} : QStringList{};
         const Result r = run(QStringList{command, changes, "--till", ref(a)} + yes);
         ASSERT_EQ(r.code, ExitAllDone) << command << ": " << r.err.toStdString();
-        EXPECT_EQ(r.out.split('\n', Qt::SkipEmptyParts).filter("# ").value(0), "# " + ref(a) + ": ny fil, uendret")
+        EXPECT_EQ(r.out.split('\n', Qt::SkipEmptyParts).filter("# ").value(0),
+                  "# " + ref(a) + ": ny fil, uendret")
             << r.out.toStdString();
         EXPECT_FALSE(r.out.contains("@@")) << r.out.toStdString();
     }
@@ -280,10 +285,14 @@ TEST_F(TamrikposTest, BadChangeFilesAndCommandLinesFailWith2AndTouchNothing) {
         QString message;
     };
     const Case cases[] = {
-        {"till,section,setting,action,value\n*,A,B,set,1\n99/9,A,B,set,1\n", {}, "linje 3, felt till: ukjent kasse 99/9"},
+        {"till,section,setting,action,value\n*,A,B,set,1\n99/9,A,B,set,1\n",
+         {},
+         "linje 3, felt till: ukjent kasse 99/9"},
         // A till of the catalogue, but not among those chosen.
-        {"till,section,setting,action,value\n" + ref(tillOf(tools::TillCase::Ordinary, 1)).toUtf8() + ",A,B,set,1\n",
-         {"--till", ref(a)}, "linje 2, felt till"},
+        {"till,section,setting,action,value\n" + ref(tillOf(tools::TillCase::Ordinary, 1)).toUtf8() +
+             ",A,B,set,1\n",
+         {"--till", ref(a)},
+         "linje 2, felt till"},
         {"till,section,setting,value\n*,A,B,1\n", {}, "felt action: kolonnen mangler"},
         {"till,section,setting,action,value\n*,A,B,replace,1\n", {}, "linje 2, felt action"},
         {"till,section,setting,action,value\n*,A,B,set,\"1\n", {}, "linje 2: anførselstegn som aldri lukkes"},
@@ -318,9 +327,11 @@ TEST_F(TamrikposTest, ATillUnreachableAtFetchTimeIsSkippedAndTheOthersAreSent) {
     ASSERT_LT(missing.kuId, after.kuId);
     const QString changes = writeChanges("till,section,setting,action,value\n*,Printer,Navn,set,X\n");
 
-    const Result r = run({"apply", changes, "--till", ref(before), "--till", ref(missing), "--till", ref(after), "--yes"});
+    const Result r =
+        run({"apply", changes, "--till", ref(before), "--till", ref(missing), "--till", ref(after), "--yes"});
     EXPECT_EQ(r.code, ExitTillFailed);
-    EXPECT_TRUE(r.err.contains("Klarte ikke å hente TamrikPOS.ini innstillinger fra avd. " + missing.avdelingsnummer));
+    EXPECT_TRUE(r.err.contains("Klarte ikke å hente TamrikPOS.ini innstillinger fra avd. " +
+                               missing.avdelingsnummer));
     EXPECT_TRUE(r.err.contains("Ikke sendt ny TamrikPOS.ini fil avd. " + missing.avdelingsnummer + " kasse " +
                                missing.kassenummer + ": innstillingene kunne ikke hentes"))
         << r.err.toStdString();
@@ -355,13 +366,16 @@ TEST_F(TamrikposTest, AFailedStoreStopsTheUpdateAfterTheTillsBeforeIt) {
     }
     const QString changes = writeChanges("till,section,setting,action,value\n*,Printer,Navn,set,X\n");
 
-    const Result r = run({"apply", changes, "--till", ref(before), "--till", ref(missing), "--till", ref(refusing),
-                          "--till", ref(after), "--yes", "--parallel", "1"});
+    const Result r = run({"apply", changes, "--till", ref(before), "--till", ref(missing), "--till",
+                          ref(refusing), "--till", ref(after), "--yes", "--parallel", "1"});
     EXPECT_EQ(r.code, ExitTillFailed);
-    EXPECT_TRUE(r.err.contains("Klarte ikke å hente TamrikPOS.ini innstillinger fra avd. " + missing.avdelingsnummer));
+    EXPECT_TRUE(r.err.contains("Klarte ikke å hente TamrikPOS.ini innstillinger fra avd. " +
+                               missing.avdelingsnummer));
     // A till that could not be fetched is passed by without a connection.
-    EXPECT_TRUE(r.err.contains("Ikke sendt ny TamrikPOS.ini fil avd. " + missing.avdelingsnummer)) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains("oppdateringen stoppet ved kasse " + ref(refusing) + ": ")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("Ikke sendt ny TamrikPOS.ini fil avd. " + missing.avdelingsnummer))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("oppdateringen stoppet ved kasse " + ref(refusing) + ": "))
+        << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("kassen tar ikke imot filer")) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("Ikke sendt ny TamrikPOS.ini fil avd. " + after.avdelingsnummer + " kasse " +
                                after.kassenummer + ": oppdateringen stoppet"));
@@ -425,7 +439,8 @@ TEST_F(TamrikposTest, FetchNamesFailedTillsAndWritesTheOutputFile) {
     const auto& a = tillOf(tools::TillCase::Ordinary, 0);
     const auto& missing = tillOf(tools::TillCase::MissingDatabase);
     const QString output = dir.filePath("table.tsv");
-    const Result r = run({"fetch", "--till", ref(a), "--till", ref(missing), "--format", "tsv", "-o", output});
+    const Result r =
+        run({"fetch", "--till", ref(a), "--till", ref(missing), "--format", "tsv", "-o", output});
     EXPECT_EQ(r.code, ExitTillFailed);
     EXPECT_TRUE(r.err.contains("kasse " + ref(missing) + " feilet"));
     QFile f(output);
@@ -433,7 +448,8 @@ TEST_F(TamrikposTest, FetchNamesFailedTillsAndWritesTheOutputFile) {
     const QStringList lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
     EXPECT_EQ(lines.front(), "department\ttill\tdepartment_name\ttype\tsection\tsetting\tvalue");
     EXPECT_GT(lines.size(), 10);
-    for (const QString& line : lines.mid(1)) EXPECT_TRUE(line.startsWith(a.avdelingsnummer + "\t" + a.kassenummer + "\t"));
+    for (const QString& line : lines.mid(1))
+        EXPECT_TRUE(line.startsWith(a.avdelingsnummer + "\t" + a.kassenummer + "\t"));
 }
 
 // A full disk, played by a file-size limit in a child process: the new file
@@ -443,7 +459,8 @@ TEST_F(TamrikposTest, AFullDiskFailsTheStoreAndTheExportAndKeepsTheEarlierFiles)
     const auto& a = tillOf(tools::TillCase::Ordinary, 0);
     const QString small = writeChanges("till,section,setting,action,value\n*,Printer,Navn,set,X\n");
     ASSERT_EQ(run({"apply", small, "--till", ref(a), "--yes"}).code, ExitAllDone);
-    const QString copyPath = appFolder + "IniFiles/TamrikPOS_" + a.avdelingsnummer + "_" + a.kassenummer + ".ini";
+    const QString copyPath =
+        appFolder + "IniFiles/TamrikPOS_" + a.avdelingsnummer + "_" + a.kassenummer + ".ini";
     QFile copy(copyPath);
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
     const QByteArray earlierCopy = copy.readAll();
@@ -451,8 +468,8 @@ TEST_F(TamrikposTest, AFullDiskFailsTheStoreAndTheExportAndKeepsTheEarlierFiles)
     const QByteArray earlierLeft = leftFiles(a).at(0).bytes;
     const qint64 published = QFileInfo(appFolder + "tmp.ini").size();
 
-    const QString large = writeChanges("till,section,setting,action,value\n*,Printer,Navn,set," +
-                                       QByteArray(4000, 'x') + "\n");
+    const QString large =
+        writeChanges("till,section,setting,action,value\n*,Printer,Navn,set," + QByteArray(4000, 'x') + "\n");
     const rlim_t limit = rlim_t(std::max<qint64>(published, earlierCopy.size()) + 1000);
     const auto applied = tamrik::testing::runWithFileSizeLimit(limit, [&](QByteArray& output) {
         const Result r = run({"apply", large, "--till", ref(a), "--yes"});
@@ -477,11 +494,12 @@ TEST_F(TamrikposTest, AFullDiskFailsTheStoreAndTheExportAndKeepsTheEarlierFiles)
     const QByteArray earlierTable = table.readAll();
     table.close();
     ASSERT_GT(earlierTable.size(), QFileInfo(appFolder + "tmp.ini").size() + 400);
-    const auto fetched = tamrik::testing::runWithFileSizeLimit(rlim_t(earlierTable.size() - 200), [&](QByteArray& out) {
-        const Result r = run({"fetch", "--till", ref(a), "-o", output});
-        out = r.err.toUtf8();
-        return r.code;
-    });
+    const auto fetched =
+        tamrik::testing::runWithFileSizeLimit(rlim_t(earlierTable.size() - 200), [&](QByteArray& out) {
+            const Result r = run({"fetch", "--till", ref(a), "-o", output});
+            out = r.err.toUtf8();
+            return r.code;
+        });
     EXPECT_EQ(fetched.exitCode, ExitTillFailed) << fetched.output.toStdString();
     EXPECT_TRUE(QString::fromUtf8(fetched.output).contains("Kan ikke skrive filen " + output))
         << fetched.output.toStdString();
@@ -491,7 +509,8 @@ TEST_F(TamrikposTest, AFullDiskFailsTheStoreAndTheExportAndKeepsTheEarlierFiles)
 
 TEST_F(TamrikposTest, ALineBreakInADepartmentNumberForgesNoLine) {
     const auto& missing = tillOf(tools::TillCase::MissingDatabase);
-    const QString forged = missing.avdelingsnummer + "\n!! 05.03.24 14:07:00   Klarte ikke å hente noe\ntamrikpos: x";
+    const QString forged =
+        missing.avdelingsnummer + "\n!! 05.03.24 14:07:00   Klarte ikke å hente noe\ntamrikpos: x";
     changeCatalogue("UPDATE internkunde SET ik_avdelingsnummer = :avd WHERE ik_ku_id = :id",
                     {{"avd", forged}, {"id", missing.kuId}});
 
@@ -512,7 +531,8 @@ TEST_F(TamrikposTest, ANullInATillNotChosenBlocksNothingAndInAChosenOneIsItsErro
 
     const Result tills = run({"tills"});
     EXPECT_EQ(tills.code, ExitAllDone) << tills.err.toStdString();
-    EXPECT_TRUE(tills.out.contains(faulty.avdelingsnummer + ",," + faulty.kassenummer + "\n")) << tills.out.toStdString();
+    EXPECT_TRUE(tills.out.contains(faulty.avdelingsnummer + ",," + faulty.kassenummer + "\n"))
+        << tills.out.toStdString();
     EXPECT_EQ(run({"fetch", "--till", ref(a)}).code, ExitAllDone);
     const Result applied = run({"apply", changes, "--till", ref(a), "--yes"});
     EXPECT_EQ(applied.code, ExitAllDone) << applied.err.toStdString();
@@ -532,8 +552,10 @@ TEST_F(TamrikposTest, TillsListsTheActiveTillsAndHelpAnswersEveryCommand) {
     EXPECT_EQ(lines.size(), 1 + 11);  // one of the twelve is inactive
     const auto& inactive = tillOf(tools::TillCase::Inactive);
     for (const QString& line : lines)
-        EXPECT_FALSE(line.startsWith(inactive.avdelingsnummer + ",") && line.endsWith("," + inactive.kassenummer));
-    for (const QString& command : {"", "tills", "fetch", "plan", "apply", "history", "restore", "deviations"}) {
+        EXPECT_FALSE(line.startsWith(inactive.avdelingsnummer + ",") &&
+                     line.endsWith("," + inactive.kassenummer));
+    for (const QString& command :
+         {"", "tills", "fetch", "plan", "apply", "history", "restore", "deviations"}) {
         const Result help = run(command.isEmpty() ? QStringList{"--help"} : QStringList{command, "--help"});
         EXPECT_EQ(help.code, ExitAllDone);
         EXPECT_TRUE(help.out.contains("Bruk: tamrikpos")) << command.toStdString();
@@ -553,13 +575,15 @@ TEST_F(TamrikposTest, HistoryKeepsEveryFileFetchedAndSentAndRestoreSendsAKeptFil
     EXPECT_EQ(kept[0].back(), "hentet");
     const QString fetchedFile = kept[0].front();
 
-    const QString changes = writeChanges("till,section,setting,action,value\n*,Printer,Navn,set,Ny skriver\n");
+    const QString changes =
+        writeChanges("till,section,setting,action,value\n*,Printer,Navn,set,Ny skriver\n");
     ASSERT_EQ(run({"apply", changes, "--till", ref(a), "--yes"}).code, ExitAllDone);
     kept = historyOf(a);
     ASSERT_EQ(kept.size(), 3u);
     EXPECT_EQ(kept[1].back(), "hentet");
     EXPECT_EQ(kept[2].back(), "sendt");
-    const QString historyFolder = appFolder + "IniFiles/historikk/" + a.avdelingsnummer + "_" + a.kassenummer + "/";
+    const QString historyFolder =
+        appFolder + "IniFiles/historikk/" + a.avdelingsnummer + "_" + a.kassenummer + "/";
     auto bytesOf = [&](const QString& name) {
         QFile f(historyFolder + name);
         EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
@@ -573,8 +597,10 @@ TEST_F(TamrikposTest, HistoryKeepsEveryFileFetchedAndSentAndRestoreSendsAKeptFil
 
     const Result restored = run({"restore", ref(a), fetchedFile, "--yes"});
     ASSERT_EQ(restored.code, ExitAllDone) << restored.err.toStdString();
-    EXPECT_TRUE(restored.err.contains("Vil du sende " + fetchedFile + " tilbake til avd. " + a.avdelingsnummer));
-    EXPECT_TRUE(restored.err.contains("Sendt ny TamrikPOS.ini fil avd. " + a.avdelingsnummer + " kasse " + a.kassenummer));
+    EXPECT_TRUE(
+        restored.err.contains("Vil du sende " + fetchedFile + " tilbake til avd. " + a.avdelingsnummer));
+    EXPECT_TRUE(restored.err.contains("Sendt ny TamrikPOS.ini fil avd. " + a.avdelingsnummer + " kasse " +
+                                      a.kassenummer));
     ASSERT_EQ(leftFiles(a).size(), 1u);
     EXPECT_EQ(leftFiles(a)[0].bytes, published);
     EXPECT_EQ(leftFiles(a)[0].status, 0);
@@ -593,7 +619,8 @@ TEST_F(TamrikposTest, RestoreRefusesUnknownAndEmptyFilesAndSendsNothingOnNo) {
     const QString fetchedFile = historyOf(a).at(0).front();
     const TillHistory history(appFolder);
     const QString commentsOnly =
-        history.keep(a.avdelingsnummer, a.kassenummer, HistoryDirection::Fetched, "; tom\r\n[Kasse]\r\n#x=1\r\n")
+        history
+            .keep(a.avdelingsnummer, a.kassenummer, HistoryDirection::Fetched, "; tom\r\n[Kasse]\r\n#x=1\r\n")
             .fileName;
 
     struct Case {
@@ -603,8 +630,14 @@ TEST_F(TamrikposTest, RestoreRefusesUnknownAndEmptyFilesAndSendsNothingOnNo) {
         QString message;
     };
     const Case cases[] = {
-        {{"restore", ref(a), "20200101-000000-000_sendt.ini", "--yes"}, {}, ExitBadUsage, "er ikke en lagret fil"},
-        {{"restore", ref(a), "../../TamrikPosManager.ini", "--yes"}, {}, ExitBadUsage, "er ikke en lagret fil"},
+        {{"restore", ref(a), "20200101-000000-000_sendt.ini", "--yes"},
+         {},
+         ExitBadUsage,
+         "er ikke en lagret fil"},
+        {{"restore", ref(a), "../../TamrikPosManager.ini", "--yes"},
+         {},
+         ExitBadUsage,
+         "er ikke en lagret fil"},
         {{"restore", "99/9", fetchedFile, "--yes"}, {}, ExitBadUsage, "er ikke en lagret fil"},
         {{"restore", ref(a), commentsOnly, "--yes"}, {}, ExitTillFailed, "har ingen innstillinger"},
         {{"restore", ref(a), fetchedFile}, "n\n", ExitTillFailed, "avbrutt"},
@@ -629,7 +662,9 @@ TEST(TamrikposDeviations, ListsEachSettingsValuesWithTheirTillsDisagreementsFirs
     options.tills = 9;
     options.settingsFile = [](int i) {
         QStringList lines{"[Kasse]", QStringLiteral("Skriver=%1").arg(i % 2 ? 1 : 2), "Lyd=på"};
-        if (i % 3 == 0) lines << "[Bank]" << "Ekstra=x";
+        if (i % 3 == 0)
+            lines << "[Bank]"
+                  << "Ekstra=x";
         return lines;
     };
     const tools::Fleet fleet = tools::buildDemoFleet(dir.filePath("fleet"), options);

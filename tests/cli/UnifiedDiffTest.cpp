@@ -1,8 +1,8 @@
 #include "cli/UnifiedDiff.h"
 
+#include <gtest/gtest.h>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <gtest/gtest.h>
 
 using namespace tamrik::cli;
 
@@ -50,13 +50,14 @@ TEST(UnifiedDiff, OneChangeWithContext) {
     const QStringList from = {"1", "2", "3", "4", "5", "6", "7", "8"};
     QStringList to = from;
     to[4] = "five";
-    EXPECT_EQ(unifiedDiff(from, to, "nå", "ny"),
-              (QStringList{"--- nå", "+++ ny", "@@ -2,7 +2,7 @@", " 2", " 3", " 4", "-5", "+five", " 6", " 7", " 8"}));
+    EXPECT_EQ(unifiedDiff(from, to, "nå", "ny"), (QStringList{"--- nå", "+++ ny", "@@ -2,7 +2,7 @@", " 2",
+                                                              " 3", " 4", "-5", "+five", " 6", " 7", " 8"}));
 }
 
 TEST(UnifiedDiff, AddingToAnEmptyFileAndEmptyingAFile) {
     EXPECT_EQ(unifiedDiff({}, {"a"}, "f", "t"), (QStringList{"--- f", "+++ t", "@@ -0,0 +1 @@", "+a"}));
-    EXPECT_EQ(unifiedDiff({"a", "b"}, {}, "f", "t"), (QStringList{"--- f", "+++ t", "@@ -1,2 +0,0 @@", "-a", "-b"}));
+    EXPECT_EQ(unifiedDiff({"a", "b"}, {}, "f", "t"),
+              (QStringList{"--- f", "+++ t", "@@ -1,2 +0,0 @@", "-a", "-b"}));
 }
 
 TEST(UnifiedDiff, DistantChangesMakeTwoHunksAndWhitespaceCounts) {

@@ -1,11 +1,11 @@
 #include "data/ApplicationPath.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 namespace tamrik {
 namespace {
@@ -33,9 +33,7 @@ protected:
     QString workingDirectory;
 };
 
-TEST_F(ApplicationFolderTest, NoDeployFileMeansTheProgramFolder) {
-    EXPECT_EQ(resolve(), programFolder);
-}
+TEST_F(ApplicationFolderTest, NoDeployFileMeansTheProgramFolder) { EXPECT_EQ(resolve(), programFolder); }
 
 TEST_F(ApplicationFolderTest, DeployFileCases) {
     const QString data = root.filePath("data") + '/';

@@ -1,8 +1,8 @@
 #include "data/Configuration.h"
 
+#include <gtest/gtest.h>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "support/Error.h"
 
@@ -44,14 +44,15 @@ TEST_F(ConfigurationTest, AuthenticationFollowsTheUserName) {
         const char* password;
     };
     const Case cases[] = {
-        {"user name empty, password set", "[General]\nUserName=\nPassword=hemmelig\n", Authentication::auWindows,
-         "hemmelig"},
+        {"user name empty, password set", "[General]\nUserName=\nPassword=hemmelig\n",
+         Authentication::auWindows, "hemmelig"},
         {"user name set, password missing", "[General]\nusername=sa\n", Authentication::auServer, ""},
         {"upper case keys", "[GENERAL]\nUSERNAME=sa\nPASSWORD=pw\n", Authentication::auServer, "pw"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const sql::ConnectionSettings s = Configuration::load(write(c.content)).centralConnectionSettings("/app/");
+        const sql::ConnectionSettings s =
+            Configuration::load(write(c.content)).centralConnectionSettings("/app/");
         EXPECT_EQ(s.authentication, c.authentication);
         EXPECT_EQ(s.password, QString::fromUtf8(c.password));  // set even when it plays no part
     }
@@ -82,8 +83,8 @@ TEST_F(ConfigurationTest, CodePagesAndDrivers) {
     // Only code pages whose line ends and markers are single ASCII bytes.
     for (const char* accepted : {"1250", "1251", "1252", "1257", "UTF-8", "utf8", "ISO-8859-15", "KOI8-R"})
         EXPECT_NO_THROW(Configuration::codePageName(accepted)) << accepted;
-    for (const char* refused : {"1200", "1201", "UTF-16", "UTF-16LE", "UTF-32", "Shift_JIS", "GBK", "Big5",
-                                "IBM037", "UTF-7"}) {
+    for (const char* refused :
+         {"1200", "1201", "UTF-16", "UTF-16LE", "UTF-32", "Shift_JIS", "GBK", "Big5", "IBM037", "UTF-7"}) {
         try {
             Configuration::codePageName(refused);
             ADD_FAILURE() << refused << " accepted";
@@ -100,7 +101,8 @@ TEST_F(ConfigurationTest, ParallelTakesAWholeNumberOfTillsAndSaysWhichKeyIsWrong
     const struct {
         const char* value;
         int expected;  // 0: refused
-    } cases[] = {{"", 16}, {"1", 1}, {" 4 ", 4}, {"256", 256}, {"0", 0}, {"-3", 0}, {"257", 0}, {"fire", 0}, {"2.5", 0}};
+    } cases[] = {{"", 16},  {"1", 1},   {" 4 ", 4},  {"256", 256}, {"0", 0},
+                 {"-3", 0}, {"257", 0}, {"fire", 0}, {"2.5", 0}};
     for (const auto& c : cases) {
         const QString path = write(QByteArray("[General]\nParallel=") + c.value + "\n");
         if (c.expected == 0) {
@@ -108,7 +110,8 @@ TEST_F(ConfigurationTest, ParallelTakesAWholeNumberOfTillsAndSaysWhichKeyIsWrong
                 Configuration::load(path);
                 ADD_FAILURE() << "accepted " << c.value;
             } catch (const Error& e) {
-                EXPECT_TRUE(e.message().contains("Parallel i TamrikPosManager.ini")) << e.message().toStdString();
+                EXPECT_TRUE(e.message().contains("Parallel i TamrikPosManager.ini"))
+                    << e.message().toStdString();
             }
         } else {
             EXPECT_EQ(Configuration::load(path).parallel, c.expected) << c.value;
@@ -128,8 +131,12 @@ TEST_F(ConfigurationTest, HistoryDaysIsANumberOfDaysOrAnError) {
         std::optional<int> days;  // empty: refused
     };
     const Case cases[] = {
-        {"", 90}, {"HistoryDays=", 90}, {"HistoryDays= 30 ", 30}, {"HistoryDays=0", 0},
-        {"HistoryDays=-1", std::nullopt}, {"HistoryDays=ninety", std::nullopt},
+        {"", 90},
+        {"HistoryDays=", 90},
+        {"HistoryDays= 30 ", 30},
+        {"HistoryDays=0", 0},
+        {"HistoryDays=-1", std::nullopt},
+        {"HistoryDays=ninety", std::nullopt},
     };
     for (const Case& c : cases) {
         const QString path = write("[General]\n" + c.line + "\n");

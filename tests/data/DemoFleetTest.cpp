@@ -1,5 +1,5 @@
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <QTemporaryDir>
 
 #include "data/Configuration.h"
 #include "data/TillCatalogue.h"
@@ -88,7 +88,8 @@ TEST_F(DemoFleetTest, StoredFileIsTakenUpAndFetchedAgain) {
     link.ConnectToTill(memKasse.current());
     QStringList lines = link.FetchSettingsFile();
     ASSERT_FALSE(lines.isEmpty());
-    lines << "[Printer]" << "Bunntekst=Ny tekst på kvitteringen";
+    lines << "[Printer]"
+          << "Bunntekst=Ny tekst på kvitteringen";
     link.StoreSettingsFile(lines, true);
     const QStringList tookUp = tools::takeUpFleet(fleet.folder);
     EXPECT_EQ(tookUp, QStringList{fleet.tills[0].database}) << "only the till that got a file";

@@ -1,8 +1,8 @@
 #include "data/ProfileReader.h"
 
+#include <gtest/gtest.h>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 namespace tamrik {
 namespace {
@@ -57,8 +57,9 @@ TEST_F(ProfileReaderTest, ValuesByTheProfileStringRules) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.section) + "/" + c.key);
-        EXPECT_EQ(r.value(QString::fromUtf8(c.section), QString::fromUtf8(c.key), QStringLiteral("<default>")),
-                  QString::fromUtf8(c.expected));
+        EXPECT_EQ(
+            r.value(QString::fromUtf8(c.section), QString::fromUtf8(c.key), QStringLiteral("<default>")),
+            QString::fromUtf8(c.expected));
     }
 }
 
@@ -86,9 +87,15 @@ TEST_F(ProfileReaderTest, EncodingsOfTheFile) {
         return b;
     }();
     const Case cases[] = {
-        {"UTF-8 with mark", "\xEF\xBB\xBF[General]\nDatabase=Sj\xC3\xB8" "bod\n"},
-        {"UTF-8", "[General]\nDatabase=Sj\xC3\xB8" "bod\n"},
-        {"Windows-1252", "[General]\nDatabase=Sj\xF8" "bod\n"},
+        {"UTF-8 with mark",
+         "\xEF\xBB\xBF[General]\nDatabase=Sj\xC3\xB8"
+         "bod\n"},
+        {"UTF-8",
+         "[General]\nDatabase=Sj\xC3\xB8"
+         "bod\n"},
+        {"Windows-1252",
+         "[General]\nDatabase=Sj\xF8"
+         "bod\n"},
         {"UTF-16LE with mark", utf16},
     };
     for (const Case& c : cases) {

@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "data/sql/Connection.h"
 #include "data/sql/Dialect.h"
@@ -36,7 +36,8 @@ struct Column {
 };
 
 TEST(TdsCatalogueTest, NationalLettersInEveryTextColumnBothWays) {
-    if (!TdsTestServer::freeTdsInstalled()) GTEST_SKIP() << "FreeTDS ODBC driver not registered (run script/bootstrap)";
+    if (!TdsTestServer::freeTdsInstalled())
+        GTEST_SKIP() << "FreeTDS ODBC driver not registered (run script/bootstrap)";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     createSqliteDatabase(dir.filePath("sentral.db"), kSchema);
@@ -52,7 +53,8 @@ TEST(TdsCatalogueTest, NationalLettersInEveryTextColumnBothWays) {
 
     const std::vector<Column> columns = {
         {"kunde", "ku_navn", "Blåbær & Søn – ÆØÅ", "Blåbær & Søn – 谢谢 ÆØÅ", "Blåbær & Søn – 谢谢 ÆØÅ"},
-        {"kunde", "ku_adresse1", "Ærlige Øystein på Åsen 3, Tromsø €", "", "Ærlige Øystein på Åsen 3, Tromsø €"},
+        {"kunde", "ku_adresse1", "Ærlige Øystein på Åsen 3, Tromsø €", "",
+         "Ærlige Øystein på Åsen 3, Tromsø €"},
         {"internkunde", "ik_avdelingsnummer", "Å12", "", "Å12   "},
         {"internkundekasse", "ikk_kassenummer", "ø7", "", "ø7  "},
         {"internkundekasse", "Ikk_Server", "kasse-ærø,1433", "", "kasse-ærø,1433"},

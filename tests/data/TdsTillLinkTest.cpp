@@ -1,6 +1,6 @@
+#include <gtest/gtest.h>
 #include <QElapsedTimer>
 #include <QFile>
-#include <gtest/gtest.h>
 #include <set>
 #include <thread>
 
@@ -21,7 +21,8 @@ using testing::TdsTillFolder;
 class TdsTillLinkTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!TdsTestServer::freeTdsInstalled()) GTEST_SKIP() << "FreeTDS ODBC driver not registered (run script/bootstrap)";
+        if (!TdsTestServer::freeTdsInstalled())
+            GTEST_SKIP() << "FreeTDS ODBC driver not registered (run script/bootstrap)";
     }
 };
 
@@ -31,7 +32,8 @@ QByteArray settingsBytes(qsizetype size) {
     bytes.reserve(size + 64);
     bytes += "[Generelt]\r\n";
     for (int i = 0; bytes.size() < size; ++i) {
-        bytes += "Innstilling" + QByteArray::number(i) + "=Verdi \xe6\xf8\xe5 " + QByteArray::number(i * 7) + "\r\n";
+        bytes += "Innstilling" + QByteArray::number(i) + "=Verdi \xe6\xf8\xe5 " + QByteArray::number(i * 7) +
+                 "\r\n";
     }
     bytes.truncate(size);
     return bytes;
@@ -65,10 +67,12 @@ void expectFetchedWhole(const std::vector<FetchCase>& cases) {
         folder.newDatabase(QLatin1String(c.name),
                            {QStringLiteral("CREATE TABLE BinaryObject (BO_ID INTEGER, BO_TYPE VARCHAR(50), "
                                            "BO_DIRECTION INTEGER, BO_STATUS INTEGER, BO_DATETIME DATETIME, "
-                                           "BO_OBJECT %1)").arg(QLatin1String(c.objectType))});
+                                           "BO_OBJECT %1)")
+                                .arg(QLatin1String(c.objectType))});
         const QByteArray bytes = c.size < 0 ? QByteArray() : settingsBytes(c.size);
         publish(folder.direct(QLatin1String(c.name)),
-                c.size < 0 ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(bytes.isNull() ? QByteArray("") : bytes));
+                c.size < 0 ? QVariant(QMetaType(QMetaType::QByteArray))
+                           : QVariant(bytes.isNull() ? QByteArray("") : bytes));
 
         link.ConnectToTill(folder.till(QLatin1String(c.name)));
         const QStringList lines = link.FetchSettingsFile();
@@ -89,7 +93,9 @@ TEST_F(TdsTillLinkTest, FetchesPublishedFilesWholeAtEverySizeAndNull) {
                         {"image_en_mib", "IMAGE", 1 << 20}});
 }
 
-TEST_F(TdsTillLinkTest, FetchesAFiftyMebibyteFileWhole) { expectFetchedWhole({{"femti_mib", "BLOB", 50 << 20}}); }
+TEST_F(TdsTillLinkTest, FetchesAFiftyMebibyteFileWhole) {
+    expectFetchedWhole({{"femti_mib", "BLOB", 50 << 20}});
+}
 
 TEST_F(TdsTillLinkTest, TwoWritersStoringAtOnceNeverShareANumber) {
     TdsTillFolder folder;
@@ -102,9 +108,8 @@ TEST_F(TdsTillLinkTest, TwoWritersStoringAtOnceNeverShareANumber) {
             TillLink link = folder.makeLink();
             link.ConnectToTill(folder.till(QStringLiteral("kasse")));
             for (int i = 0; i < kStoresEach; ++i) {
-                ids[w].push_back(link.StoreSettingsFile({QStringLiteral("[Skriver%1]").arg(w),
-                                                         QStringLiteral("Runde=%1").arg(i)},
-                                                        false));
+                ids[w].push_back(link.StoreSettingsFile(
+                    {QStringLiteral("[Skriver%1]").arg(w), QStringLiteral("Runde=%1").arg(i)}, false));
             }
         } catch (const Error& e) {
             failures[w] = e.message().toStdString();
@@ -130,15 +135,19 @@ TEST_F(TdsTillLinkTest, TwoWritersStoringAtOnceNeverShareANumber) {
 
 TEST_F(TdsTillLinkTest, StoreRewritesTheLeftRowAndKeepsColumnsItDoesNotKnow) {
     TdsTillFolder folder;
-    folder.newDatabase(QStringLiteral("kasse"),
-                       {QStringLiteral("CREATE TABLE BinaryObject (BO_ID BIGINT, BO_TYPE VARCHAR(50), BO_DIRECTION INTEGER, "
-                                       "BO_STATUS INTEGER, BO_DATETIME DATETIME, BO_OBJECT IMAGE, \"BO_Størrelse\" INTEGER)"),
-                        QStringLiteral("INSERT INTO BinaryObject VALUES (7, 'TAMRIKPOS.INI', 0, 1, '2024-01-02 03:04:05.000', "
-                                       "x'6f6c64', 42)"),
-                        QStringLiteral("INSERT INTO BinaryObject VALUES (4000000000, 'PRISFIL.CSV', 0, 1, NULL, x'', 1)")});
+    folder.newDatabase(
+        QStringLiteral("kasse"),
+        {QStringLiteral(
+             "CREATE TABLE BinaryObject (BO_ID BIGINT, BO_TYPE VARCHAR(50), BO_DIRECTION INTEGER, "
+             "BO_STATUS INTEGER, BO_DATETIME DATETIME, BO_OBJECT IMAGE, \"BO_Størrelse\" INTEGER)"),
+         QStringLiteral(
+             "INSERT INTO BinaryObject VALUES (7, 'TAMRIKPOS.INI', 0, 1, '2024-01-02 03:04:05.000', "
+             "x'6f6c64', 42)"),
+         QStringLiteral("INSERT INTO BinaryObject VALUES (4000000000, 'PRISFIL.CSV', 0, 1, NULL, x'', 1)")});
     TillLink link = folder.makeLink();
     link.ConnectToTill(folder.till(QStringLiteral("kasse")));
-    const QStringList lines = {QStringLiteral("[Kvittering]"), QStringLiteral("Bunntekst=Velkommen til Ærlige Øystein på Åsen")};
+    const QStringList lines = {QStringLiteral("[Kvittering]"),
+                               QStringLiteral("Bunntekst=Velkommen til Ærlige Øystein på Åsen")};
     EXPECT_EQ(link.StoreSettingsFile(lines, true), 4000000001LL);
 
     sql::Connection direct(folder.direct(QStringLiteral("kasse")));
@@ -151,7 +160,8 @@ TEST_F(TdsTillLinkTest, StoreRewritesTheLeftRowAndKeepsColumnsItDoesNotKnow) {
     EXPECT_EQ(row.integer(QStringLiteral("BO_DIRECTION")), 0);
     EXPECT_EQ(row.integer(QStringLiteral("BO_STATUS")), 2);
     EXPECT_FALSE(row.isNull(QStringLiteral("BO_DATETIME")));
-    EXPECT_EQ(row.bytes(QStringLiteral("BO_OBJECT")), SettingsFileBytes::encode(lines, QStringLiteral("windows-1252")));
+    EXPECT_EQ(row.bytes(QStringLiteral("BO_OBJECT")),
+              SettingsFileBytes::encode(lines, QStringLiteral("windows-1252")));
 }
 
 TEST_F(TdsTillLinkTest, WrongPasswordGivesTheServersMessageAndShowsThePasswordNowhere) {
@@ -165,7 +175,8 @@ TEST_F(TdsTillLinkTest, WrongPasswordGivesTheServersMessageAndShowsThePasswordNo
         link.ConnectToTill(till);
         FAIL() << "a wrong password was let in";
     } catch (const sql::DatabaseError& e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("Login failed for user 'tamrik_test'"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("Login failed for user 'tamrik_test'")))
+            << e.message().toStdString();
         EXPECT_FALSE(e.message().contains(wrong));
         EXPECT_FALSE(e.message().contains(QLatin1String(TdsTestServer::kPassword)));
     }

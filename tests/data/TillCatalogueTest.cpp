@@ -1,5 +1,5 @@
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <QTemporaryDir>
 
 #include "data/TillCatalogue.h"
 #include "data/sql/Connection.h"
@@ -42,8 +42,8 @@ protected:
     }
 
     bool build() {
-        return catalogue.BuildTillList(chooser, memKasse, [this] { ++settingsEmptied; },
-                                       [this](const QString& s) { statuses << s; });
+        return catalogue.BuildTillList(
+            chooser, memKasse, [this] { ++settingsEmptied; }, [this](const QString& s) { statuses << s; });
     }
 
     QTemporaryDir dir;
@@ -61,13 +61,16 @@ TEST_F(TillCatalogueTest, OffersActiveTillsByDepartmentAndTillNumber) {
     EXPECT_EQ(offered.size(), fleet.tills.size() - 1) << "the inactive till is not offered";
     const auto& inactive = fleetTill(tools::TillCase::Inactive);
     for (const OfferedTill& t : offered) {
-        EXPECT_FALSE(t.ku_id.toInt() == inactive.kuId && t.ikk_kassenummer.toString() == inactive.kassenummer);
+        EXPECT_FALSE(t.ku_id.toInt() == inactive.kuId &&
+                     t.ikk_kassenummer.toString() == inactive.kassenummer);
         EXPECT_EQ(t.PK.toString(), t.ik_avdelingsnummer.toString() + t.ikk_kassenummer.toString());
     }
     // Text order of department numbers, as the query sorts: "10" < "100" < "20".
     for (size_t i = 1; i < offered.size(); ++i) {
-        const QString a = offered[i - 1].ik_avdelingsnummer.toString() + '/' + offered[i - 1].ikk_kassenummer.toString();
-        const QString b = offered[i].ik_avdelingsnummer.toString() + '/' + offered[i].ikk_kassenummer.toString();
+        const QString a =
+            offered[i - 1].ik_avdelingsnummer.toString() + '/' + offered[i - 1].ikk_kassenummer.toString();
+        const QString b =
+            offered[i].ik_avdelingsnummer.toString() + '/' + offered[i].ikk_kassenummer.toString();
         EXPECT_LT(a, b);
     }
 }
@@ -118,8 +121,8 @@ TEST_F(TillCatalogueTest, ChosenTillsGetTheirConnectionDetailsInChosenOrder) {
     chooser.answer = std::vector<TKasseItem>{
         item(a.kuId, a.avdelingsnummer, a.kassenummer),
         item(b.kuId, b.avdelingsnummer, b.kassenummer),
-        item(4242, "99", "1"),                                       // gone from the catalogue: left out
-        item(a.kuId, a.avdelingsnummer, a.kassenummer),              // chosen twice: once
+        item(4242, "99", "1"),                           // gone from the catalogue: left out
+        item(a.kuId, a.avdelingsnummer, a.kassenummer),  // chosen twice: once
         item(inactive.kuId, inactive.avdelingsnummer, inactive.kassenummer),  // found, active or not
     };
     ASSERT_TRUE(build());
@@ -143,8 +146,9 @@ TEST_F(TillCatalogueTest, ChosenTillsGetTheirConnectionDetailsInChosenOrder) {
 }
 
 TEST_F(TillCatalogueTest, TillNumberMatchesWholeAndIgnoringCase) {
-    central.execute("INSERT INTO internkundekasse (ikk_ik_ku_id, ikk_kassenummer, Ikk_Server, Ikk_Database, "
-                    "Ikk_Brukernavn, Ikk_Passord) VALUES (1001, 'A1', 's', 'd', 'u', 'p')");
+    central.execute(
+        "INSERT INTO internkundekasse (ikk_ik_ku_id, ikk_kassenummer, Ikk_Server, Ikk_Database, "
+        "Ikk_Brukernavn, Ikk_Passord) VALUES (1001, 'A1', 's', 'd', 'u', 'p')");
     chooser.answer = std::vector<TKasseItem>{item(1001, "10", "a"), item(1001, "10", "a1")};
     ASSERT_TRUE(build());
     ASSERT_EQ(memKasse.count(), 1) << "\"a\" is no prefix match of \"A1\"";
@@ -154,8 +158,9 @@ TEST_F(TillCatalogueTest, TillNumberMatchesWholeAndIgnoringCase) {
 }
 
 TEST_F(TillCatalogueTest, NullConnectionDetailEndsTheBuildNamingTillAndColumn) {
-    central.execute("UPDATE internkundekasse SET Ikk_Passord = NULL WHERE ikk_ik_ku_id = :id AND ikk_kassenummer = :k",
-                    {{"id", fleet.tills[1].kuId}, {"k", fleet.tills[1].kassenummer}});
+    central.execute(
+        "UPDATE internkundekasse SET Ikk_Passord = NULL WHERE ikk_ik_ku_id = :id AND ikk_kassenummer = :k",
+        {{"id", fleet.tills[1].kuId}, {"k", fleet.tills[1].kassenummer}});
     const auto& a = fleet.tills[0];
     const auto& bad = fleet.tills[1];
     const auto& c = fleet.tills[2];

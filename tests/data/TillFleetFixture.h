@@ -1,12 +1,12 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "data/Configuration.h"
-#include "data/TillList.h"
 #include "data/TillLink.h"
+#include "data/TillList.h"
 #include "data/sql/Connection.h"
 #include "data/sql/SqliteDatabase.h"
 

@@ -2,10 +2,10 @@
 
 #include "support/Error.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 namespace tamrik {
 namespace {
@@ -50,8 +50,9 @@ TEST_F(TillHistoryTest, ListsOldestFirstAndTellsFilesOfOneMillisecondApart) {
     h.keep("10", "3", HistoryDirection::Fetched, "other till");
 
     const std::vector<HistoryEntry> entries = h.entries("10", "2");
-    EXPECT_EQ(namesOf(entries), (QStringList{"20240305-130700-123_sendt.ini", "20240305-140700-123_hentet.ini",
-                                             "20240305-140700-123_sendt.ini", "20240305-140700-123_sendt-2.ini"}));
+    EXPECT_EQ(namesOf(entries),
+              (QStringList{"20240305-130700-123_sendt.ini", "20240305-140700-123_hentet.ini",
+                           "20240305-140700-123_sendt.ini", "20240305-140700-123_sendt-2.ini"}));
     EXPECT_EQ(entries[0].direction, HistoryDirection::Sent);
     EXPECT_EQ(entries[1].direction, HistoryDirection::Fetched);
     EXPECT_EQ(h.read("10", "2", entries[3].fileName), "c");
@@ -81,7 +82,9 @@ TEST_F(TillHistoryTest, PrunesFilesOlderThanTheDaysToKeepWhenKeepingANewOne) {
     const Case cases[] = {
         {90, {"20231210-140700-123_hentet.ini", "20240305-140700-123_sendt.ini"}},
         {1, {"20240305-140700-123_sendt.ini"}},
-        {0, {"20230101-000000-000_hentet.ini", "20231210-140700-123_hentet.ini", "20240305-140700-123_sendt.ini"}},
+        {0,
+         {"20230101-000000-000_hentet.ini", "20231210-140700-123_hentet.ini",
+          "20240305-140700-123_sendt.ini"}},
     };
     const QDateTime today = now;
     for (const Case& c : cases) {

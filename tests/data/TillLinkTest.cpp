@@ -1,6 +1,6 @@
+#include <gtest/gtest.h>
 #include <QFile>
 #include <QThread>
-#include <gtest/gtest.h>
 #include <limits>
 #include <set>
 
@@ -12,8 +12,8 @@
 #include "data/sql/OdbcDriver.h"
 #include "data/sql/Query.h"
 #include "fleet/TillSimulator.h"
-#include "testsupport/FileSizeLimit.h"
 #include "sql/LoopbackListener.h"
+#include "testsupport/FileSizeLimit.h"
 
 namespace tamrik {
 namespace {
@@ -39,13 +39,14 @@ TEST(SettingsFileBytesTest, DecodesLineEndsNulAndByteOrderMarks) {
         {"610062", {"a"}},
         {"0a", {""}},
         {"efbbbf5b47656e6572616c5d0d0a4e61766e3dc3b8", {"[General]", "Navn=ø"}},  // UTF-8 with mark
-        {"5b47656e6572616c5d0d0a4e61766e3dc3b8", {"[General]", "Navn=Ã¸"}},      // same bytes, no mark: code page
-        {"4e61766e3df8", {"Navn=ø"}},                                               // windows-1252 ø
-        {"fffe61000d000a00f8000000620000", {"a", "ø"}},                            // UTF-16 LE, NUL ends
-        {"feff0061000a00f8", {"a", "ø"}},                                          // UTF-16 BE
+        {"5b47656e6572616c5d0d0a4e61766e3dc3b8", {"[General]", "Navn=Ã¸"}},  // same bytes, no mark: code page
+        {"4e61766e3df8", {"Navn=ø"}},                                        // windows-1252 ø
+        {"fffe61000d000a00f8000000620000", {"a", "ø"}},                      // UTF-16 LE, NUL ends
+        {"feff0061000a00f8", {"a", "ø"}},                                    // UTF-16 BE
     };
     for (const DecodeCase& c : cases) {
-        EXPECT_EQ(SettingsFileBytes::decode(hex(c.bytes), QStringLiteral("windows-1252")), c.lines) << c.bytes;
+        EXPECT_EQ(SettingsFileBytes::decode(hex(c.bytes), QStringLiteral("windows-1252")), c.lines)
+            << c.bytes;
     }
 }
 
@@ -58,7 +59,8 @@ TEST(SettingsFileBytesTest, EncodesEachLineWithCrLfAndAMarkOnlyForUtf8) {
 }
 
 TEST(SettingsFileBytesTest, UnencodableCharacterNamesSectionAndSetting) {
-    const QStringList lines = {"[General]", "Butikk=Møller", "[Printer]", "; kommentar", "Bunntekst=Takk 谢谢"};
+    const QStringList lines = {"[General]", "Butikk=Møller", "[Printer]", "; kommentar",
+                               "Bunntekst=Takk 谢谢"};
     try {
         SettingsFileBytes::encode(lines, QStringLiteral("windows-1252"));
         FAIL() << "an unencodable character was written";
@@ -74,13 +76,14 @@ TEST(SettingsFileBytesTest, UnencodableCharacterNamesSectionAndSetting) {
 
 class TillLinkTest : public ::testing::Test {
 protected:
-    void insertRow(const QString& file, const QVariant& id, int direction, int status, const QByteArray& bytes,
-                   const QString& type = QStringLiteral("TAMRIKPOS.INI")) {
+    void insertRow(const QString& file, const QVariant& id, int direction, int status,
+                   const QByteArray& bytes, const QString& type = QStringLiteral("TAMRIKPOS.INI")) {
         sql::Connection c = folder.openDirect(file);
         c.open();
-        c.execute(QStringLiteral("INSERT INTO BinaryObject (BO_ID, BO_TYPE, BO_DIRECTION, BO_STATUS, BO_DATETIME, "
-                                 "BO_OBJECT) VALUES (:id, :type, :dir, :status, '2020-01-01 00:00:00', :obj)"),
-                  {{"id", id}, {"type", type}, {"dir", direction}, {"status", status}, {"obj", bytes}});
+        c.execute(
+            QStringLiteral("INSERT INTO BinaryObject (BO_ID, BO_TYPE, BO_DIRECTION, BO_STATUS, BO_DATETIME, "
+                           "BO_OBJECT) VALUES (:id, :type, :dir, :status, '2020-01-01 00:00:00', :obj)"),
+            {{"id", id}, {"type", type}, {"dir", direction}, {"status", status}, {"obj", bytes}});
     }
 
     struct Row {
@@ -111,7 +114,8 @@ TEST_F(TillLinkTest, ConnectShowsTrimmedNumbersAndRecordsAuthentication) {
     till.Ikk_AutentiseringType = 1;
     TillLink link = folder.makeLink();
     link.ConnectToTill(till);
-    EXPECT_EQ(folder.statuses, (QStringList{"Kobler til kasse 2 på avdeling 10 ...", "Koblet til kasse 2 på avdeling 10"}));
+    EXPECT_EQ(folder.statuses,
+              (QStringList{"Kobler til kasse 2 på avdeling 10 ...", "Koblet til kasse 2 på avdeling 10"}));
     EXPECT_EQ(link.SourceAuthMethod(), TAuthMethod::amTrusted);
     EXPECT_EQ(link.connectionSettings().server, "kasser");
     EXPECT_EQ(link.connectionSettings().database, "k.db");
@@ -138,8 +142,8 @@ TEST(ProviderTableTest, CodesSelectProvidersAndUnknownCodesKeepThePrevious) {
     const struct {
         std::optional<int> code;
         Provider expected;
-    } cases[] = {{std::nullopt, Provider::prSQL}, {0, Provider::prAuto},  {1, Provider::prCompact},
-                 {2, Provider::prNativeClient},   {3, Provider::prSQL},   {4, Provider::prNativeClient},
+    } cases[] = {{std::nullopt, Provider::prSQL}, {0, Provider::prAuto}, {1, Provider::prCompact},
+                 {2, Provider::prNativeClient},   {3, Provider::prSQL},  {4, Provider::prNativeClient},
                  {-1, Provider::prNativeClient}};
     for (const auto& c : cases) {
         EXPECT_EQ(providerForCode(c.code, Provider::prNativeClient), c.expected) << c.code.value_or(-99);
@@ -168,8 +172,8 @@ TEST_F(TillLinkTest, FetchTakesOnlyAPublishedRowWithStatus0) {
     link.ConnectToTill(till);
     EXPECT_TRUE(link.FetchSettingsFile().isEmpty()) << "empty table";
 
-    insertRow("k.db", 1, 1, 1, "[General]\r\nA=1\r\n");             // status 1: not for us
-    insertRow("k.db", 2, 0, 0, "[General]\r\nA=2\r\n");             // left for the till
+    insertRow("k.db", 1, 1, 1, "[General]\r\nA=1\r\n");              // status 1: not for us
+    insertRow("k.db", 2, 0, 0, "[General]\r\nA=2\r\n");              // left for the till
     insertRow("k.db", 3, 1, 0, "x", QStringLiteral("PRISFIL.CSV"));  // another kind of file
     EXPECT_TRUE(link.FetchSettingsFile().isEmpty());
 
@@ -185,7 +189,9 @@ TEST_F(TillLinkTest, NullPublishedObjectGivesNoLines) {
     const TillRow till = folder.newTill("k.db");
     sql::Connection c = folder.openDirect("k.db");
     c.open();
-    c.execute("INSERT INTO BinaryObject (BO_ID, BO_TYPE, BO_DIRECTION, BO_STATUS) VALUES (1, 'TAMRIKPOS.INI', 1, 0)");
+    c.execute(
+        "INSERT INTO BinaryObject (BO_ID, BO_TYPE, BO_DIRECTION, BO_STATUS) VALUES (1, 'TAMRIKPOS.INI', 1, "
+        "0)");
     TillLink link = folder.makeLink();
     link.ConnectToTill(till);
     EXPECT_TRUE(link.FetchSettingsFile().isEmpty());
@@ -249,7 +255,8 @@ TEST(ObjectIdCapacity, FollowsTheColumnTypeOnSqlServerAnd64BitsOnSqlite) {
         {Dialect::SqlServer, QMetaType::LongLong, std::numeric_limits<qint64>::max()},
         {Dialect::Sqlite, QMetaType::Int, std::numeric_limits<qint64>::max()},
     };
-    for (const auto& c : cases) EXPECT_EQ(sql::largestInteger(c.dialect, QMetaType(c.type)), c.largest) << c.type;
+    for (const auto& c : cases)
+        EXPECT_EQ(sql::largestInteger(c.dialect, QMetaType(c.type)), c.largest) << c.type;
 }
 
 // Extra columns of the till's BinaryObject keep their values when the left
@@ -263,8 +270,9 @@ TEST_F(TillLinkTest, StoreKeepsExtraColumnsWithNationalLettersBlanksAndBracketsI
         c.execute(QString::fromUtf8("ALTER TABLE BinaryObject ADD COLUMN \"BO_Størrelse\" INTEGER"));
         c.execute("ALTER TABLE BinaryObject ADD COLUMN \"BO Merknad\" TEXT");
         c.execute("ALTER TABLE BinaryObject ADD COLUMN \"BO[1]\" TEXT");
-        c.execute(QString::fromUtf8("UPDATE BinaryObject SET \"BO_Størrelse\" = 42, \"BO Merknad\" = 'kasse 7', "
-                                    "\"BO[1]\" = 'y'"));
+        c.execute(
+            QString::fromUtf8("UPDATE BinaryObject SET \"BO_Størrelse\" = 42, \"BO Merknad\" = 'kasse 7', "
+                              "\"BO[1]\" = 'y'"));
     }
     TillLink link = folder.makeLink();
     link.ConnectToTill(till);
@@ -272,7 +280,8 @@ TEST_F(TillLinkTest, StoreKeepsExtraColumnsWithNationalLettersBlanksAndBracketsI
 
     sql::Connection c = folder.openDirect("k.db");
     c.open();
-    sql::Query q(c, QString::fromUtf8("SELECT BO_OBJECT, \"BO_Størrelse\", \"BO Merknad\", \"BO[1]\" FROM BinaryObject"));
+    sql::Query q(c, QString::fromUtf8(
+                        "SELECT BO_OBJECT, \"BO_Størrelse\", \"BO Merknad\", \"BO[1]\" FROM BinaryObject"));
     q.open();
     ASSERT_EQ(q.rowCount(), 1);
     EXPECT_EQ(q.bytes(0), hex("6e790d0a"));
@@ -291,9 +300,11 @@ TEST_F(TillLinkTest, FetchReadsOnlyThePublishedRowItUses) {
         c.execute("DROP TABLE BinaryObject");
         c.execute("CREATE TABLE Objects (n INTEGER, BO_OBJECT BLOB)");
         c.execute("INSERT INTO Objects VALUES (1, x'610d0a62'), (2, x'63')");
-        c.execute("CREATE VIEW BinaryObject AS SELECT n AS BO_ID, 'TAMRIKPOS.INI' AS BO_TYPE, 1 AS BO_DIRECTION, "
-                  "0 AS BO_STATUS, CASE WHEN n = 1 THEN BO_OBJECT ELSE abs(-9223372036854775807 - 1) END AS BO_OBJECT "
-                  "FROM Objects");
+        c.execute(
+            "CREATE VIEW BinaryObject AS SELECT n AS BO_ID, 'TAMRIKPOS.INI' AS BO_TYPE, 1 AS BO_DIRECTION, "
+            "0 AS BO_STATUS, CASE WHEN n = 1 THEN BO_OBJECT ELSE abs(-9223372036854775807 - 1) END AS "
+            "BO_OBJECT "
+            "FROM Objects");
         sql::Query both(c, "SELECT BO_OBJECT FROM BinaryObject");
         ASSERT_THROW(both.open(), Error) << "the second row must fail when read";
     }
@@ -328,7 +339,8 @@ TEST_F(TillLinkTest, AScratchFileTheDiskRefusesFailsTheFetchAndTheStore) {
         return failures;
     });
     EXPECT_EQ(r.exitCode, 2) << r.output.toStdString();
-    EXPECT_EQ(r.output.count(("Kan ikke skrive filen " + folder.path("tmp.ini")).toUtf8()), 2) << r.output.toStdString();
+    EXPECT_EQ(r.output.count(("Kan ikke skrive filen " + folder.path("tmp.ini")).toUtf8()), 2)
+        << r.output.toStdString();
     EXPECT_EQ(rows("k.db").at(1).bytes, QByteArray("old"));
     EXPECT_FALSE(QFile::exists(folder.path("tmp.ini")));
 }
@@ -412,7 +424,11 @@ TEST_F(TillLinkTest, Utf8CodePageWritesTheMarkAndReadsBack) {
 // Store, the till takes the file up and publishes it, fetch: the same lines.
 TEST_F(TillLinkTest, RoundTripThroughTheTillSimulator) {
     const TillRow till = folder.newTill("k.db");
-    const QStringList lines = {"; kommentar", "[General]", "Butikknavn=Tamrik Sjøgata", "", "[Printer]",
+    const QStringList lines = {"; kommentar",
+                               "[General]",
+                               "Butikknavn=Tamrik Sjøgata",
+                               "",
+                               "[Printer]",
                                "Bunntekst=" + QString(2000, u'å')};
     TillLink link = folder.makeLink();
     link.ConnectToTill(till);
@@ -437,7 +453,8 @@ TEST_F(TillLinkTest, ConcurrentWritersNeverGetTheSameObjectId) {
         try {
             TillLink link = folder.makeLink();
             link.ConnectToTill(TillFolder::tillAt("k.db", "10", "1"));
-            for (int i = 0; i < kRounds; ++i) linkIds.push_back(link.StoreSettingsFile({QString::number(i)}, false));
+            for (int i = 0; i < kRounds; ++i)
+                linkIds.push_back(link.StoreSettingsFile({QString::number(i)}, false));
         } catch (const Error& e) {
             linkError = e.message();
         }
@@ -492,8 +509,9 @@ TEST_F(TillLinkTest, StoreWaitsForAWriterThatHoldsTheLock) {
     });
     linkWriter->start();
     linkWriter->wait(500);  // time for the link to run into the lock (or, unlocked, to write)
-    other.execute("INSERT INTO BinaryObject (BO_ID, BO_TYPE, BO_DIRECTION, BO_STATUS) VALUES (:id, 'X', 1, 0)",
-                  {{"id", otherId}});
+    other.execute(
+        "INSERT INTO BinaryObject (BO_ID, BO_TYPE, BO_DIRECTION, BO_STATUS) VALUES (:id, 'X', 1, 0)",
+        {{"id", otherId}});
     otherWrite->commit();
     linkWriter->wait();
     delete linkWriter;
@@ -501,7 +519,8 @@ TEST_F(TillLinkTest, StoreWaitsForAWriterThatHoldsTheLock) {
     EXPECT_EQ(otherId, 6);
     EXPECT_EQ(linkId, 7);
     std::set<int> ids;
-    for (const Row& r : rows("k.db")) EXPECT_TRUE(ids.insert(r.id.toInt()).second) << "BO_ID " << r.id.toInt() << " twice";
+    for (const Row& r : rows("k.db"))
+        EXPECT_TRUE(ids.insert(r.id.toInt()).second) << "BO_ID " << r.id.toInt() << " twice";
 }
 
 // --- SQL Server through FreeTDS, loopback only ---------------------------------

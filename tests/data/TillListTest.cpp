@@ -70,8 +70,8 @@ TEST(TillList, SearchComparesWholeTrimmedValuesIgnoringCase) {
         int foundKuId;  // 0: not found
     } cases[] = {
         // A char(n) column pads the number: "b2 " is till b2.
-        {"10", "a1", 1},   {"10", "A1", 1},    {"10", "b2", 2},  {"10 ", " b2 ", 2},
-        {"ØSTBY", "å3", 3}, {"1", "A1", 0},    {"10", "A", 0},   {"100", "1", 4},
+        {"10", "a1", 1},    {"10", "A1", 1}, {"10", "b2", 2}, {"10 ", " b2 ", 2},
+        {"ØSTBY", "å3", 3}, {"1", "A1", 0},  {"10", "A", 0},  {"100", "1", 4},
     };
     for (const auto& c : cases) {
         list.moveTo(3);

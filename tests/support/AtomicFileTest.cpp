@@ -3,10 +3,10 @@
 #include "support/Error.h"
 #include "testsupport/FileSizeLimit.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 using namespace tamrik;
 
@@ -25,7 +25,9 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         ASSERT_EQ(f.write(bytes), bytes.size());
     }
-    QStringList entries() const { return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); }
+    QStringList entries() const {
+        return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
 
     QTemporaryDir dir;
 };
@@ -88,7 +90,8 @@ TEST_F(AtomicFileTest, AMissingFolderOrAFolderInTheWayThrowsNamingTheFile) {
             writeFileAtomically(target, "data");
             ADD_FAILURE() << "no error for " << target.toStdString();
         } catch (const Error& e) {
-            EXPECT_TRUE(e.message().startsWith("Kan ikke skrive filen " + target + ": ")) << e.message().toStdString();
+            EXPECT_TRUE(e.message().startsWith("Kan ikke skrive filen " + target + ": "))
+                << e.message().toStdString();
             EXPECT_GT(e.message().size(), ("Kan ikke skrive filen " + target + ": ").size());
         }
     }

@@ -44,7 +44,6 @@ TEST(DateFormat, PatternsWriteLeadingZerosAndCopyOtherCharacters) {
     const QDateTime when(QDate(2024, 3, 5), QTime(14, 7, 9));
     const QString sep = text::timeSeparator();
     EXPECT_EQ(text::formatDateTime(text::kFileHeaderTimePattern, when), "05.03.2024 14" + sep + "07");
-    EXPECT_EQ(text::formatDateTime(text::kLogTimePattern, when),
-              "05.03.24 14" + sep + "07" + sep + "09");
+    EXPECT_EQ(text::formatDateTime(text::kLogTimePattern, when), "05.03.24 14" + sep + "07" + sep + "09");
     EXPECT_EQ(text::formatDateTime("dd.mm.yy", QDateTime(QDate(2009, 12, 31), QTime(0, 0))), "31.12.09");
 }

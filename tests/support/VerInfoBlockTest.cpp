@@ -5,8 +5,8 @@
 #include "VerInfoSamples.h"
 #include "VersionBlockWriter.h"
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <QTemporaryDir>
 
 using namespace tamrik;
 using namespace tamrik::verinfo;
@@ -61,8 +61,8 @@ TEST(VerInfoBlockTest, TruncatedAndCorruptedBlocksAreRefusedSafely) {
             QByteArray changed = bytes;
             changed[i] = v;
             if (const auto block = VersionBlock::parse(changed)) {
-                for (const auto* path : {u"\\", u"\\VarFileInfo\\Translation",
-                                         u"\\StringFileInfo\\041404E4\\FileVersion"}) {
+                for (const auto* path :
+                     {u"\\", u"\\VarFileInfo\\Translation", u"\\StringFileInfo\\041404E4\\FileVersion"}) {
                     if (const auto value = block->query(path)) {
                         EXPECT_GE(value->data(), changed.constData());
                         EXPECT_LE(value->data() + value->size(), changed.constData() + changed.size());
@@ -100,8 +100,7 @@ TEST(VerInfoBlockTest, LengthsThatBreakTheTreeAreRefused) {
 
 TEST(VerInfoBlockTest, DeepNestingIsRefused) {
     verres::VersionNode node{"leaf", true, verres::textValue("x"), {}};
-    for (int i = 0; i < 20; ++i)
-        node = verres::VersionNode{"n", true, {}, {node}};
+    for (int i = 0; i < 20; ++i) node = verres::VersionNode{"n", true, {}, {node}};
     node.key = "VS_VERSION_INFO";
     EXPECT_FALSE(VersionBlock::parse(verres::serialize(node)));
 }

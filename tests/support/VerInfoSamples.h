@@ -1,11 +1,11 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <QByteArray>
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
 #include <QtEndian>
-#include <gtest/gtest.h>
 
 #include "support/VerInfo.h"
 
@@ -13,9 +13,7 @@
 // of them, for the version reader's tests.
 namespace tamrik::verinfo_test {
 
-inline QString samplePath(const QString& name) {
-    return QStringLiteral(TAMRIK_PE_SAMPLE_DIR "/") + name;
-}
+inline QString samplePath(const QString& name) { return QStringLiteral(TAMRIK_PE_SAMPLE_DIR "/") + name; }
 
 // The sample's bytes; fails the test loudly when the sample was not built.
 inline QByteArray sampleBytes(const QString& name) {
@@ -41,12 +39,8 @@ inline qsizetype fixedInfoOffset(const QByteArray& file) {
     return file.indexOf(QByteArray("\xBD\x04\xEF\xFE", 4));
 }
 
-inline void putDword(QByteArray& bytes, qsizetype at, quint32 v) {
-    qToLittleEndian(v, bytes.data() + at);
-}
-inline void putWord(QByteArray& bytes, qsizetype at, quint16 v) {
-    qToLittleEndian(v, bytes.data() + at);
-}
+inline void putDword(QByteArray& bytes, qsizetype at, quint32 v) { qToLittleEndian(v, bytes.data() + at); }
+inline void putWord(QByteArray& bytes, qsizetype at, quint16 v) { qToLittleEndian(v, bytes.data() + at); }
 
 // The PE file with its version block replaced by block, zero-filled up to the
 // old block's length (the resource keeps its declared size).

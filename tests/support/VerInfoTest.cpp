@@ -3,9 +3,9 @@
 #include "VerInfoSamples.h"
 #include "VersionBlockWriter.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 using namespace tamrik;
 using namespace tamrik::verinfo_test;
@@ -14,8 +14,7 @@ TEST(VerInfoTest, ReadsEveryEntryOfARealDll) {
     sampleBytes("full.dll");  // fails loudly when the sample is missing
     TVerInfoRes info(samplePath("full.dll"));
     EXPECT_EQ(info.GetPreDefKeyString(TVerInfoType::viCompanyName), u"Tamrik Søraust AS");
-    EXPECT_EQ(info.GetPreDefKeyString(TVerInfoType::viFileDescription),
-              u"Kassestyring for Æøå-butikker");
+    EXPECT_EQ(info.GetPreDefKeyString(TVerInfoType::viFileDescription), u"Kassestyring for Æøå-butikker");
     EXPECT_EQ(info.GetPreDefKeyString(TVerInfoType::viFileVersion), "1.2.3.4");
     EXPECT_EQ(info.GetPreDefKeyString(TVerInfoType::viInternalName), "tamrik");
     EXPECT_EQ(info.GetPreDefKeyString(TVerInfoType::viLegalCopyright), u"© Tamrik");
@@ -72,13 +71,11 @@ TEST(VerInfoTest, ConstructionFailuresNameTheirCause) {
         {samplePath("notranslation.dll"), "EVerInfoError: No language info."},
         {dir.filePath("missing.exe"), "ENoVerInfoError: No Version Info Available."},
         {writeFile(dir, "empty.exe", {}), "ENoVerInfoError: No Version Info Available."},
-        {writeFile(dir, "text.ini", "[General]\nServer=x\n"),
-         "ENoVerInfoError: No Version Info Available."},
+        {writeFile(dir, "text.ini", "[General]\nServer=x\n"), "ENoVerInfoError: No Version Info Available."},
         // An ELF program our build did not give a version section.
         {QStringLiteral(TAMRIK_VERRES_PATH), "ENoVerInfoError: No Version Info Available."},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(failureOf(c.file), c.failure) << c.file.toStdString();
+    for (const auto& c : cases) EXPECT_EQ(failureOf(c.file), c.failure) << c.file.toStdString();
 }
 
 TEST(VerInfoTest, TheThreeErrorsAreUnrelated) {
@@ -122,8 +119,7 @@ TEST_F(VerInfoBlockShapeTest, FixedBlockMissingOrShort) {
     for (const int length : {0, 4, 51}) {
         verres::VersionNode root = verres::toTree(resource());
         root.value = verres::fixedFileInfoBytes(resource().fixed).left(length);
-        EXPECT_EQ(failureOf(dllWith(verres::serialize(root))),
-                  "eNoFixeVerInfo: No fixed file info")
+        EXPECT_EQ(failureOf(dllWith(verres::serialize(root))), "eNoFixeVerInfo: No fixed file info")
             << length;
     }
 }
@@ -216,8 +212,7 @@ TEST(VerInfoTest, OwnProgramAnswersWithTheProjectVersion) {
               QCoreApplication::applicationFilePath().section('/', -1));
     const QStringList parts = QStringLiteral(TAMRIK_PROJECT_VERSION).split('.');
     QStringList expected = parts;
-    while (expected.size() < 4)
-        expected.append("0");
+    while (expected.size() < 4) expected.append("0");
     EXPECT_EQ(info.FileVersion(), expected.join('.'));
     EXPECT_TRUE(info.FileFlags().isEmpty());
 }

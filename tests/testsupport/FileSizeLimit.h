@@ -3,12 +3,12 @@
 #include <QByteArray>
 #include <functional>
 
-#include <cerrno>
-#include <csignal>
-#include <exception>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
+#include <exception>
 
 namespace tamrik::testing {
 
@@ -23,7 +23,8 @@ struct ChildResult {
 // instead of killing the child). The body's result is the child's exit code;
 // an escaping exception gives 99 with its text as output. Files written
 // below the limit and everything the parent owned before stay as they are.
-inline ChildResult runWithFileSizeLimit(rlim_t maxFileSize, const std::function<int(QByteArray& output)>& body) {
+inline ChildResult runWithFileSizeLimit(rlim_t maxFileSize,
+                                        const std::function<int(QByteArray& output)>& body) {
     int channel[2];
     if (::pipe(channel) != 0) return {};
     const pid_t pid = ::fork();
@@ -54,8 +55,10 @@ inline ChildResult runWithFileSizeLimit(rlim_t maxFileSize, const std::function<
     char buffer[4096];
     for (;;) {
         const ssize_t n = ::read(channel[0], buffer, sizeof buffer);
-        if (n > 0) result.output.append(buffer, n);
-        else if (n == 0 || errno != EINTR) break;
+        if (n > 0)
+            result.output.append(buffer, n);
+        else if (n == 0 || errno != EINTR)
+            break;
     }
     ::close(channel[0]);
     int status = 0;

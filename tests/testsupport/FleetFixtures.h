@@ -4,8 +4,8 @@
 
 #include "data/KasseCollection.h"
 #include "data/TillChooser.h"
-#include "fleet/DemoFleet.h"
 #include "data/sql/ConnectionSettings.h"
+#include "fleet/DemoFleet.h"
 #include "support/Error.h"
 
 #include <QFileInfo>

@@ -6,13 +6,13 @@ namespace tamrik::testing {
 
 namespace {
 
-const char* const kSections[] = {"Kasse",   "POS",        "Skriver", "Skuff",  "Bank",     "Terminal",
-                                 "Display", "Vekt",       "Database", "Logg",   "Rabatt",   "Kunde",
-                                 "Bong",    "Valuta",     "Mva",      "Tilgang", "Lager",   "Pris",
-                                 "Meny",    "Tastatur",   "Oppgjør",  "Nettverk", "Sikkerhet", "Rapport"};
+const char* const kSections[] = {"Kasse",   "POS",      "Skriver",  "Skuff",    "Bank",      "Terminal",
+                                 "Display", "Vekt",     "Database", "Logg",     "Rabatt",    "Kunde",
+                                 "Bong",    "Valuta",   "Mva",      "Tilgang",  "Lager",     "Pris",
+                                 "Meny",    "Tastatur", "Oppgjør",  "Nettverk", "Sikkerhet", "Rapport"};
 
-const char* const kWords[] = {"Aktiv", "Port", "Navn", "Tekst", "Antall", "Grense", "Tid", "Farge",
-                              "Bredde", "Høyde", "Skrift", "Språk", "Kø", "Sti", "Kode", "Nivå"};
+const char* const kWords[] = {"Aktiv",  "Port",  "Navn",   "Tekst", "Antall", "Grense", "Tid",  "Farge",
+                              "Bredde", "Høyde", "Skrift", "Språk", "Kø",     "Sti",    "Kode", "Nivå"};
 
 }  // namespace
 
@@ -38,14 +38,22 @@ std::vector<GeneratedTill> generateFleet(int tills, int settingsPerTill, unsigne
         for (int s = 0; s < sectionCount && written < settingsPerTill; ++s) {
             lines << QString() << QStringLiteral("[%1]").arg(QString::fromUtf8(kSections[s]));
             for (int i = 0; i < perSection && written < settingsPerTill; ++i, ++written) {
-                const QString name = QString::fromUtf8(kWords[rng.bounded(int(std::size(kWords)))]) +
-                                     QString::number(i);
+                const QString name =
+                    QString::fromUtf8(kWords[rng.bounded(int(std::size(kWords)))]) + QString::number(i);
                 QString value;
                 switch (rng.bounded(4)) {
-                    case 0: value = QString::number(rng.bounded(10000)); break;
-                    case 1: value = QStringLiteral("Blåbærsyltetøy %1").arg(rng.bounded(100)); break;
-                    case 2: value = QStringLiteral("C:\\TamrikPOS\\Data\\fil%1.dat").arg(i); break;
-                    default: value = QString(int(rng.bounded(10, 60)), u'x'); break;
+                    case 0:
+                        value = QString::number(rng.bounded(10000));
+                        break;
+                    case 1:
+                        value = QStringLiteral("Blåbærsyltetøy %1").arg(rng.bounded(100));
+                        break;
+                    case 2:
+                        value = QStringLiteral("C:\\TamrikPOS\\Data\\fil%1.dat").arg(i);
+                        break;
+                    default:
+                        value = QString(int(rng.bounded(10, 60)), u'x');
+                        break;
                 }
                 // Most tills write "name=value"; some files have blanks around "=".
                 lines << name + (i % 5 == 0 ? QStringLiteral(" = ") : QStringLiteral("=")) + value;

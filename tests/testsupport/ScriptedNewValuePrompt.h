@@ -24,7 +24,8 @@ public:
 
 // An answer for the settings file, added to every till unless said otherwise.
 inline NewValueAnswer newValueAnswer(const QString& section, const QString& setting, const QString& value,
-                                     bool allTills = true, const QString& type = QStringLiteral("TamrikPOS.ini")) {
+                                     bool allTills = true,
+                                     const QString& type = QStringLiteral("TamrikPOS.ini")) {
     NewValueAnswer a;
     a.type = type;
     a.section = section;

@@ -12,10 +12,10 @@ namespace tamrik::testing {
 TdsTestServer::TdsTestServer(const QString& folder, const QStringList& knobs) {
     const QString program = QStringLiteral(TAMRIK_BINARY_DIR "/tools/tds/tds_test_server");
     if (!QFile::exists(program)) throw Error(QStringLiteral("%1 is not built").arg(program));
-    process_.start(program, QStringList{QStringLiteral("--folder"), folder, QStringLiteral("--user"),
-                                        QLatin1String(kUser), QStringLiteral("--password"),
-                                        QLatin1String(kPassword)} +
-                                knobs);
+    process_.start(program,
+                   QStringList{QStringLiteral("--folder"), folder, QStringLiteral("--user"),
+                               QLatin1String(kUser), QStringLiteral("--password"), QLatin1String(kPassword)} +
+                       knobs);
     QByteArray line;
     QDeadlineTimer deadline(10000);
     while (!line.contains('\n') && !deadline.hasExpired() && process_.state() != QProcess::NotRunning) {

@@ -115,11 +115,11 @@ TEST_F(NyVerdiDlgTest, ShowsItsTextsAndTheTillGivenByTheCaller) {
 
 TEST_F(NyVerdiDlgTest, OffersTheKnownSectionsInOrder) {
     const QStringList expected = {
-        "navn",     "AdvertDisplay", "Appearance", "Backup",      "BankTerminal", "CEDevice",
-        "CustomerCard", "Database",  "Debug",      "Display",     "General",      "Labels",
-        "Mifare",   "Oculos",        "Ping",       "Preh",        "Printer",      "Reporting",
-        "Scanner",  "Security",      "SignaturePad", "StickyStreet", "Timelog",   "Undocumented",
-        "WebBrowser"};
+        "navn",         "AdvertDisplay", "Appearance", "Backup",       "BankTerminal",
+        "CEDevice",     "CustomerCard",  "Database",   "Debug",        "Display",
+        "General",      "Labels",        "Mifare",     "Oculos",       "Ping",
+        "Preh",         "Printer",       "Reporting",  "Scanner",      "Security",
+        "SignaturePad", "StickyStreet",  "Timelog",    "Undocumented", "WebBrowser"};
     QStringList entries;
     for (int i = 0; i < section()->count(); ++i) entries << section()->itemText(i);
     EXPECT_EQ(entries, expected);
@@ -148,7 +148,7 @@ TEST_F(NyVerdiDlgTest, OkIsEnabledOnlyWhileNoTextIsBlank) {
         {"   ", "Language", "nb", false},
         {"General", "   ", "nb", false},
         {"General", "Language", "   ", false},
-        {"General", "\t", "nb", false},             // control characters count as blank
+        {"General", "\t", "nb", false},  // control characters count as blank
     };
     for (const auto& c : cases) {
         section()->setEditText(c.section);
@@ -221,8 +221,8 @@ TEST_F(NyVerdiDlgTest, TabWalksTheFieldsThenTheButtons) {
     typeEntries("General", "Language", "nb");
     section()->setFocus(Qt::TabFocusReason);
 
-    const QStringList order = {"edInnstilling", "edVerdi", "OKBtn", "rbTamrikPosIni",
-                               "CancelBtn", "cbAlle", "edSeksjon"};
+    const QStringList order = {"edInnstilling", "edVerdi", "OKBtn",    "rbTamrikPosIni",
+                               "CancelBtn",     "cbAlle",  "edSeksjon"};
     for (const QString& expected : order) {
         pressOnFocus(Qt::Key_Tab);
         QWidget* focus = QApplication::focusWidget();

@@ -79,7 +79,7 @@ TEST_F(GridModelTest, StartsGroupedByDepartmentTillAndTypeWithCaptionsAndCounts)
     addRow(table, t10_2, "Kasse", "Skriver", "0");
 
     EXPECT_EQ(model.grouping(), QList<SettingsField>({SettingsField::Ik_Avdelingsnummer,
-                                                        SettingsField::Ik_Kassenummer, SettingsField::Type}));
+                                                      SettingsField::Ik_Kassenummer, SettingsField::Type}));
     // Text order of the groups: "10" before "2"; rows keep table order.
     EXPECT_EQ(visibleTree(), QStringList({
                                  "Avd.nr. : 10 (3)",
@@ -110,7 +110,7 @@ TEST_F(GridModelTest, GroupingCommandsGiveAFlatListAndRestoreExactlyTheThreeLeve
     model.groupBy(SettingsField::Navn);
     model.Avdnrkassenrtype1Click();
     EXPECT_EQ(model.grouping(), QList<SettingsField>({SettingsField::Ik_Avdelingsnummer,
-                                                        SettingsField::Ik_Kassenummer, SettingsField::Type}));
+                                                      SettingsField::Ik_Kassenummer, SettingsField::Type}));
     EXPECT_EQ(visibleTree().first(), "Avd.nr. : 10 (1)");
 }
 
@@ -217,8 +217,9 @@ TEST_F(GridModelTest, SortingIsLocaleAwareIgnoresCaseAndBreaksTiesByTheExactText
     for (const char* name : {"Ål", "zebra", "beta", "Æser", "Beta", "Øl", "apple", "alfa"})
         addRow(table, t10_1, "S", QString::fromUtf8(name), "1");
     model.sort(col(SettingsField::Navn), Qt::AscendingOrder);
-    EXPECT_EQ(namesInDisplayOrder(), QStringList({"alfa", "apple", "Beta", "beta", "zebra", QString::fromUtf8("Æser"),
-                                                  QString::fromUtf8("Øl"), QString::fromUtf8("Ål")}))
+    EXPECT_EQ(namesInDisplayOrder(),
+              QStringList({"alfa", "apple", "Beta", "beta", "zebra", QString::fromUtf8("Æser"),
+                           QString::fromUtf8("Øl"), QString::fromUtf8("Ål")}))
         << "Norwegian letters after z, letter case ignored, ties by the exact text whatever the table order";
     model.sort(col(SettingsField::Navn), Qt::DescendingOrder);
     EXPECT_EQ(namesInDisplayOrder().first(), QString::fromUtf8("Ål"));
@@ -235,7 +236,8 @@ TEST_F(GridModelTest, SortBySectionAndNameKeepsTheGrouping) {
     const QItemSelectionModel selection(&model);
     SettingsGridOrder order(model, selection);
     order.sortBySectionAndName();
-    EXPECT_EQ(model.sortKeys(), QList<SettingsGridModel::SortKey>({{SettingsField::Seksjon}, {SettingsField::Navn}}));
+    EXPECT_EQ(model.sortKeys(),
+              QList<SettingsGridModel::SortKey>({{SettingsField::Seksjon}, {SettingsField::Navn}}));
     // Till 1 before till 2; within till 1 the type "Registeret" first; then
     // sections ignoring case ("b" and "B" tie, sorted by name).
     EXPECT_EQ(namesInDisplayOrder(), QStringList({"y", "z", "a", "b", "x"}));
@@ -251,7 +253,8 @@ TEST_F(GridModelTest, SelectedRowsComeInDisplayOrderWithoutGroupRows) {
 
     for (int recId : {a, c, b})
         selection.select(model.indexOfRecId(recId), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    selection.select(model.index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);  // a group row
+    selection.select(model.index(0, 0),
+                     QItemSelectionModel::Select | QItemSelectionModel::Rows);  // a group row
     EXPECT_EQ(order.selectedRecIds(), std::vector<int>({b, c, a}));
 
     // After "Ingen gruppering" the same rows stay selected.
@@ -277,8 +280,8 @@ TEST_F(GridModelTest, ColumnFilterNarrowsTheDisplayOrderAndOffersTheRemainingVal
 
     model.setColumnFilter(SettingsField::GammelVerdi, {""});
     EXPECT_EQ(namesInDisplayOrder(), QStringList({"d"}));
-    EXPECT_EQ(visibleTree(), QStringList({"Avd.nr. : 2 (1)", "  Kassenr. : 1 (1)", "    Type : TamrikPOS.ini (1)",
-                                          "      Bong/d"}));
+    EXPECT_EQ(visibleTree(), QStringList({"Avd.nr. : 2 (1)", "  Kassenr. : 1 (1)",
+                                          "    Type : TamrikPOS.ini (1)", "      Bong/d"}));
 
     model.clearColumnFilters();
     EXPECT_FALSE(model.columnFilterActive());

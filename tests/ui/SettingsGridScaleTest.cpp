@@ -89,9 +89,9 @@ TEST_F(SettingsGridScaleTest, ARegroupByDragKeepsThePersistentIndexesFew) {
     dropHeaderOnGroupPanel(panel, SettingsField::Seksjon, QPoint(panel->width() - 10, panel->height() / 2));
     QCoreApplication::processEvents();
 
-    ASSERT_EQ(model().grouping(), QList<SettingsField>({SettingsField::Ik_Avdelingsnummer,
-                                                        SettingsField::Ik_Kassenummer, SettingsField::Type,
-                                                        SettingsField::Seksjon}));
+    ASSERT_EQ(model().grouping(),
+              QList<SettingsField>({SettingsField::Ik_Avdelingsnummer, SettingsField::Ik_Kassenummer,
+                                    SettingsField::Type, SettingsField::Seksjon}));
     // The open groups stay open; the new level's groups start closed.
     EXPECT_TRUE(view().isExpanded(model().index(0, 0)));
     const int groups = groupCount();

@@ -13,12 +13,12 @@
 #include <QBrush>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QTest>
 #include <QToolButton>
-#include <QLayout>
 
 #include <limits>
 
@@ -75,8 +75,8 @@ protected:
 };
 
 TEST_F(SettingsGridTest, GroupedColumnsLeaveTheHeaderRowAndShowInTheGroupPanel) {
-    EXPECT_EQ(headerTexts(), QStringList({"Avdeling", "Seksjon", "Innstilling", "Gjeldende verdi", "Ny verdi",
-                                          "Handling"}));
+    EXPECT_EQ(headerTexts(),
+              QStringList({"Avdeling", "Seksjon", "Innstilling", "Gjeldende verdi", "Ny verdi", "Handling"}));
     EXPECT_EQ(grid.groupPanel()->captions(), QStringList({"Avd.nr. ▲", "Kassenr. ▲", "Type ▲"}));
 
     grid.pmiIngengruppering()->trigger();
@@ -104,7 +104,8 @@ TEST_F(SettingsGridTest, ColumnsFitTheirCaptionsAndValues) {
             EXPECT_GE(h->sectionSize(column), QFontMetrics(h->font()).horizontalAdvance(caption) + 40)
                 << caption.toStdString() << (flat ? " flat" : " grouped");
             for (int p = 0; p < model().displayedRowCount(); ++p) {
-                const QString value = SettingsGridModel::displayText(*model().displayedRow(p), *SettingsGridModel::fieldOf(column));
+                const QString value = SettingsGridModel::displayText(*model().displayedRow(p),
+                                                                     *SettingsGridModel::fieldOf(column));
                 EXPECT_GE(h->sectionSize(column), text.horizontalAdvance(value) + 8) << value.toStdString();
             }
         }
@@ -115,8 +116,9 @@ TEST_F(SettingsGridTest, MenusCarryTheirCaptions) {
     QStringList context, grouping;
     for (QAction* action : grid.pmMain()->actions()) context << action->text();
     for (QAction* action : grid.pmGroup()->actions()) grouping << action->text();
-    EXPECT_EQ(context, QStringList({"Kopier verdi til alle som eksisterer", "Kopier eller legg til verdi til alle", "",
-                                    "Åpne alle grupper", "Lukk alle grupper"}));
+    EXPECT_EQ(context,
+              QStringList({"Kopier verdi til alle som eksisterer", "Kopier eller legg til verdi til alle", "",
+                           "Åpne alle grupper", "Lukk alle grupper"}));
     EXPECT_EQ(grouping, QStringList({"Ingen gruppering", "Avd.nr , kassenr, type"}));
 }
 
@@ -149,7 +151,8 @@ private:
         return lines;
     }
     static void record(QtMsgType type, const QMessageLogContext&, const QString& message) {
-        if (type != QtDebugMsg && type != QtInfoMsg && !message.contains("propagateSizeHints")) seen() << message;
+        if (type != QtDebugMsg && type != QtInfoMsg && !message.contains("propagateSizeHints"))
+            seen() << message;
     }
     QtMessageHandler previous_;
 };
@@ -211,7 +214,8 @@ TEST_F(SettingsGridTest, ACommandUnderSuspensionKeepsOpenGroupsAndTheSelection) 
     ASSERT_TRUE(view().isExpanded(group));
     view().selectionModel()->clearSelection();
     for (int recId : {b, a})
-        view().selectionModel()->select(model().indexOfRecId(recId), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        view().selectionModel()->select(model().indexOfRecId(recId),
+                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
     ASSERT_EQ(grid.gridOrder().selectedRecIds(), std::vector<int>({a, b}));
 
     {

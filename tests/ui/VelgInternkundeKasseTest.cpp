@@ -1,7 +1,8 @@
+#include <gtest/gtest.h>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
-#include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -9,7 +10,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 #include "data/sql/Connection.h"
 #include "data/sql/SqliteDatabase.h"
@@ -128,8 +128,9 @@ TEST_F(VelgInternkundeKasseTest, ChosenTillsFollowTheGridOrderNotTheClicks) {
     ctrlClick(dept10);
     ctrlClick(dept20);
     const QHeaderView* header = grid()->horizontalHeader();
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                      QPoint(header->sectionViewportPosition(OfferedTillsModel::Adresse) + 5, header->height() / 2));
+    QTest::mouseClick(
+        header->viewport(), Qt::LeftButton, {},
+        QPoint(header->sectionViewportPosition(OfferedTillsModel::Adresse) + 5, header->height() / 2));
     chosen = dialog->chosenTills();
     ASSERT_EQ(chosen.count(), 2);
     EXPECT_EQ(chosen[0].Avdnr, "20");
@@ -157,7 +158,8 @@ TEST_F(VelgInternkundeKasseTest, SearchKeepsTheChoiceOfHiddenTills) {
     QStringList chosenTills;
     for (int row : outside) {
         ctrlClick(row);
-        chosenTills << cellText(row, OfferedTillsModel::Avdeling) + "/" + cellText(row, OfferedTillsModel::Kassenr);
+        chosenTills << cellText(row, OfferedTillsModel::Avdeling) + "/" +
+                           cellText(row, OfferedTillsModel::Kassenr);
     }
     ASSERT_EQ(countText(), "3 valgt");
 
@@ -210,7 +212,8 @@ TEST_F(VelgInternkundeKasseTest, ColumnFilterDropDownNarrowsAndKeepsTheChoice) {
     EXPECT_EQ(list->item(0)->text(), "(Alle)");
     EXPECT_TRUE(offered.contains("10"));
     EXPECT_EQ(offered.removeDuplicates(), 0);
-    EXPECT_LE(list->height(), list->sizeHintForRow(0) * ValueFilterPopup::kVisibleItems + 2 * list->frameWidth());
+    EXPECT_LE(list->height(),
+              list->sizeHintForRow(0) * ValueFilterPopup::kVisibleItems + 2 * list->frameWidth());
 
     list->item(0)->setCheckState(Qt::Unchecked);  // (Alle) off: every value off
     list->item(1 + int(offered.indexOf("10")))->setCheckState(Qt::Checked);
@@ -246,8 +249,8 @@ TEST(OfferedTillsFilterTest, ValuesAreCappedSortedAndFollowTheOtherFilters) {
     OfferedTillsModel model;
     std::vector<OfferedTill> tills;
     for (int i = 0; i < 1200; ++i)
-        tills.push_back({i, QString("Butikk"), i % 2 ? QString("Oslo") : QString("Bergen"), QString::number(i),
-                         QString("1"), QString::number(i)});
+        tills.push_back({i, QString("Butikk"), i % 2 ? QString("Oslo") : QString("Bergen"),
+                         QString::number(i), QString("1"), QString::number(i)});
     model.setTills(tills);
     OfferedTillsFilter filter;
     filter.setSourceModel(&model);
@@ -260,7 +263,8 @@ TEST(OfferedTillsFilterTest, ValuesAreCappedSortedAndFollowTheOtherFilters) {
     EXPECT_EQ(filter.rowCount(), 600);
     values = filter.valuesOf(OfferedTillsModel::Avdeling);
     EXPECT_EQ(values.front(), "1");
-    EXPECT_EQ(filter.valuesOf(OfferedTillsModel::Adresse), (QStringList{"Bergen", "Oslo"})) << "its own filter aside";
+    EXPECT_EQ(filter.valuesOf(OfferedTillsModel::Adresse), (QStringList{"Bergen", "Oslo"}))
+        << "its own filter aside";
     filter.setColumnFilter(OfferedTillsModel::Adresse, {});
     EXPECT_EQ(filter.rowCount(), 0) << "nothing checked lets nothing through";
     filter.clearColumnFilter(OfferedTillsModel::Adresse);

@@ -23,7 +23,8 @@ QStringList valuesOf(const SettingDeviation& d) {
 
 TEST(Deviations, CountsEachTillsFirstValuePerSettingAndPutsDisagreementsFirst) {
     SettingsTable table;
-    const TillRow t1 = till(1, "10", "1"), t2 = till(2, "10", "2"), t3 = till(3, "20", "1"), empty = till(4, "20", "2");
+    const TillRow t1 = till(1, "10", "1"), t2 = till(2, "10", "2"), t3 = till(3, "20", "1"),
+                  empty = till(4, "20", "2");
     addRow(table, t1, "Kasse", "Skriver", "1");
     addRow(table, t1, "Kasse", "Lyd", "på");
     addRow(table, t1, "Kasse", "Ekstra", "x");
@@ -37,8 +38,7 @@ TEST(Deviations, CountsEachTillsFirstValuePerSettingAndPutsDisagreementsFirst) {
     addRow(table, t3, "Printer", "Navn", "Epson");
     addRow(table, t3, "Printer", "Navn", "Epson", std::nullopt, HandlingIngenEndring, typeRegisteret());
 
-    const FleetDeviations found =
-        findDeviations(table, {{1, "1"}, {2, "2"}, {4, "2"}, {3, "1"}});
+    const FleetDeviations found = findDeviations(table, {{1, "1"}, {2, "2"}, {4, "2"}, {3, "1"}});
 
     // The till without rows is not compared; the others keep the order given.
     ASSERT_EQ(found.tills.size(), 3u);

@@ -151,10 +151,10 @@ TEST_F(EditingCommandsTest, CopyValueIsTheNewValueOnlyWhenTheSourceIsChanged) {
         std::optional<int> handling;
         QString copied;
     } cases[] = {
-        {QString("neste"), HandlingEndre, "neste"},         // changed: NyVerdi
-        {QString(""), HandlingEndre, ""},                   // changed to the empty text
-        {QString("gammel"), HandlingEndre, "gammel"},       // Endre, but not changed
-        {std::nullopt, HandlingFjern, "gammel"},            // unchanged: GammelVerdi
+        {QString("neste"), HandlingEndre, "neste"},    // changed: NyVerdi
+        {QString(""), HandlingEndre, ""},              // changed to the empty text
+        {QString("gammel"), HandlingEndre, "gammel"},  // Endre, but not changed
+        {std::nullopt, HandlingFjern, "gammel"},       // unchanged: GammelVerdi
         {std::nullopt, HandlingIngenEndring, "gammel"},
     };
     for (const auto& command : kCopyCommands) {
@@ -232,7 +232,8 @@ TEST_F(EditingCommandsTest, TheTwoCopyCommandsCompareDifferently) {
             table.empty();
             wb.memKasse().empty();
             addTills({a, b});
-            const int target = addRow(table, b, c.seksjon, c.navn, "annen", std::nullopt, HandlingIngenEndring, c.type);
+            const int target =
+                addRow(table, b, c.seksjon, c.navn, "annen", std::nullopt, HandlingIngenEndring, c.type);
             addRow(table, a, "POS", "Skriver", "gammel", QString("ny"), HandlingEndre);
             if (copyToAll) {
                 commands.copyValueToAll();
@@ -373,7 +374,8 @@ TEST_F(EditingCommandsTest, AFailureInsideTheLoopKeepsWhatWasPostedAndRestoresPo
 
 TEST_F(EditingCommandsTest, CopyToAllOnAClosedTillListFailsAndChangesNothing) {
     SettingsWorkbench fresh;  // no fetch yet: the list is closed
-    const int source = addRow(fresh.memInnstilling(), a, "POS", "Skriver", "gammel", QString("ny"), HandlingEndre);
+    const int source =
+        addRow(fresh.memInnstilling(), a, "POS", "Skriver", "gammel", QString("ny"), HandlingEndre);
     EditingCommands freshCommands(fresh);
     EXPECT_THROW(freshCommands.copyValueToAll(), Error);
     EXPECT_EQ(fresh.memInnstilling().totalCount(), 1);
@@ -520,7 +522,8 @@ TEST_F(EditingCommandsTest, NewValueTrimsWhatWasTypedBeforeTheKeySearch) {
     addRow(table, a, "Kasse", "Skriver", "1");
     table.first();
     ScriptedNewValuePrompt prompt(newValueAnswer("Kasse ", " Skriver", "2", false));
-    EXPECT_THROW(commands.newValue(prompt), KeyExistsError) << "a blank around the name is still the same setting";
+    EXPECT_THROW(commands.newValue(prompt), KeyExistsError)
+        << "a blank around the name is still the same setting";
     EXPECT_EQ(table.totalCount(), 1);
 }
 
@@ -530,9 +533,9 @@ TEST_F(EditingCommandsTest, NewValueRefusesTextThatCannotStandOnOneLine) {
     addRow(table, b, "POS", "Skriver", "1");
     for (const auto& [seksjon, navn, verdi] :
          std::vector<std::tuple<QString, QString, QString>>{{"POS", "Lyd", "x\r\n[POS]\r\nC=hacked"},
-                                                             {"POS", "[Lyd", "1"},
-                                                             {"POS", "Lyd=på", "1"},
-                                                             {"P]OS", "Lyd", "1"}}) {
+                                                            {"POS", "[Lyd", "1"},
+                                                            {"POS", "Lyd=på", "1"},
+                                                            {"P]OS", "Lyd", "1"}}) {
         table.first();
         ScriptedNewValuePrompt prompt(newValueAnswer(seksjon, navn, verdi, true));
         try {

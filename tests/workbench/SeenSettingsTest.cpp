@@ -12,21 +12,35 @@ namespace {
 
 QStringList seen(const SeenSettings& s) {
     QStringList out;
-    for (const SeenSettings::Setting& x : s.settings()) out << "[" + x.section + "] " + x.name + "=" + x.value;
+    for (const SeenSettings::Setting& x : s.settings())
+        out << "[" + x.section + "] " + x.name + "=" + x.value;
     return out;
 }
 
 }  // namespace
 
 TEST(SeenSettings, ATillSeesTheFirstSectionEntryAndTheFirstLineOfEachName) {
-    const QStringList file = {"; comment",       "Before=section", "[Kasse]",  " Skriver = 1 ", "skriver=2",
-                              "#Kommentert=1",   "//Kommentert=2", "Uten likhetstegn", "=tomt navn",
-                              "[KASSE]",         "Ny=3",           "[Printer] ; kommentar", "Navn=x",
-                              QString::fromUtf8("[Skjærm]"), QString::fromUtf8("Æ=1"), QString::fromUtf8("[SKJÆRM]"),
+    const QStringList file = {"; comment",
+                              "Before=section",
+                              "[Kasse]",
+                              " Skriver = 1 ",
+                              "skriver=2",
+                              "#Kommentert=1",
+                              "//Kommentert=2",
+                              "Uten likhetstegn",
+                              "=tomt navn",
+                              "[KASSE]",
+                              "Ny=3",
+                              "[Printer] ; kommentar",
+                              "Navn=x",
+                              QString::fromUtf8("[Skjærm]"),
+                              QString::fromUtf8("Æ=1"),
+                              QString::fromUtf8("[SKJÆRM]"),
                               QString::fromUtf8("æ=2")};
     // "[Printer] ; kommentar" is no section line: Navn=x belongs to the
     // repeated [KASSE] entry, which nobody reads.
-    EXPECT_EQ(seen(SeenSettings::ofFile(file)), QStringList({"[Kasse] Skriver=1", QString::fromUtf8("[Skjærm] Æ=1")}));
+    EXPECT_EQ(seen(SeenSettings::ofFile(file)),
+              QStringList({"[Kasse] Skriver=1", QString::fromUtf8("[Skjærm] Æ=1")}));
 }
 
 TEST(SeenSettings, TheFirstRowWithAChangeSpeaksForASetting) {
@@ -43,9 +57,7 @@ TEST(SeenSettings, TheFirstRowWithAChangeSpeaksForASetting) {
         {"a change on a later row",
          {{"Kasse", "A", "1", {}, 0}, {"KASSE", "A", "1", QString("5"), 1}},
          {"[KASSE] A=5"}},
-        {"removal of a later row",
-         {{"Kasse", "A", "1", {}, 0}, {"Kasse", "A", "1", {}, 2}},
-         {}},
+        {"removal of a later row", {{"Kasse", "A", "1", {}, 0}, {"Kasse", "A", "1", {}, 2}}, {}},
         {"a blank new value removes; blanks are trimmed",
          {{"S", "A", "1", QString("  "), 1}, {"S", " B ", "1", QString(" 2 "), 1}, {"S", " ", "3", {}, 0}},
          {"[S] B=2"}},
@@ -72,7 +84,8 @@ TEST(SeenSettings, TheFirstDifferenceIsNamed) {
         {{"[POS]", "A=1", "[pos]", "B=2"}, "B i seksjonen [POS] mangler (skulle vært \"2\")"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(SeenSettings::ofFile(c.file).firstDifference(asked), c.difference) << c.file.join('|').toStdString();
+        EXPECT_EQ(SeenSettings::ofFile(c.file).firstDifference(asked), c.difference)
+            << c.file.join('|').toStdString();
 }
 
 TEST(SettingText, OnlyTextThatStandsOnOneLineIsAccepted) {

@@ -3,8 +3,8 @@
 
 #include "testsupport/SettingsFixtures.h"
 
-#include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <QSignalSpy>
 
 using namespace tamrik;
 using namespace tamrik::testing;
@@ -58,7 +58,11 @@ TEST_F(ReaderTest, ReadsSettingLinesAsTheRulesSay) {
         {"empty brackets begin a section with no name", {"[]", "A=1", "[ x ]", "B=2"}, {"/A=1", "x/B=2"}},
         {"a lone bracket is no section", {"["}, {}},
         {"no section at all", {"A=1", "B=2"}, {}},
-        {"control characters are trimmed", {"\t[S]\r", "\x01" "A\t=\t1\x1f"}, {"S/A=1"}},
+        {"control characters are trimmed",
+         {"\t[S]\r",
+          "\x01"
+          "A\t=\t1\x1f"},
+         {"S/A=1"}},
     };
     for (const auto& c : cases) {
         wb.memInnstilling().empty();
@@ -128,7 +132,9 @@ TEST_F(ReaderTest, SurvivesHostileFiles) {
 
     wb.memInnstilling().empty();
     QStringList repeated{"[S]", "A=1", "B=2"};
-    for (int i = 0; i < 100000; ++i) repeated << "[s]" << "C=3";
+    for (int i = 0; i < 100000; ++i)
+        repeated << "[s]"
+                 << "C=3";
     EXPECT_EQ(load(repeated).size(), 200002) << "each repeat reads the first entry's two lines";
 
     wb.memInnstilling().empty();

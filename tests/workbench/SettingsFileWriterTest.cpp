@@ -6,13 +6,13 @@
 #include "testsupport/SettingsFixtures.h"
 #include "workbench/TableOrder.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <gtest/gtest.h>
 
 using namespace tamrik;
 using namespace tamrik::testing;
@@ -111,10 +111,11 @@ TEST_F(WriterTest, ActionCodesDecideEachLine) {
 TEST_F(WriterTest, BlocksAreSeparatedByOneEmptyLineAndNamesDecideOnce) {
     addRow(table, kTill, "POS", "B", "2");
     addRow(table, kTill, "Kasse", "A", "1");
-    addRow(table, kTill, "Kasse", "A", "other", std::nullopt, HandlingIngenEndring);  // same name: first decides
-    addRow(table, kTill, "KASSE", "C", "3");                                            // other case: same block
-    addRow(table, kTill, "Ny", "   ", "x");                                             // blank name: nothing
-    addRow(table, kTill, "Fjernet", "X", "1", std::nullopt, HandlingFjern);             // section line alone
+    addRow(table, kTill, "Kasse", "A", "other", std::nullopt,
+           HandlingIngenEndring);                                            // same name: first decides
+    addRow(table, kTill, "KASSE", "C", "3");                                 // other case: same block
+    addRow(table, kTill, "Ny", "   ", "x");                                  // blank name: nothing
+    addRow(table, kTill, "Fjernet", "X", "1", std::nullopt, HandlingFjern);  // section line alone
     EXPECT_EQ(write(), QStringList({header(), "[Fjernet]", "", "[Kasse]", "A=1", "C=3", "", "[POS]", "B=2"}));
 }
 
@@ -124,12 +125,13 @@ TEST_F(WriterTest, BlocksAreSeparatedByOneEmptyLineAndNamesDecideOnce) {
 TEST_F(WriterTest, OneBlockPerSectionNameInTheTillsSpellingAndOneLinePerName) {
     const struct {
         const char* what;
-        QStringList file;       // the till's published file
+        QStringList file;  // the till's published file
         std::function<void()> change;
-        QStringList written;    // without the header
+        QStringList written;  // without the header
     } cases[] = {
         {"sections equal but for case, unchanged",
-         {"[Kasse]", "A=1", "C=3", "[KASSE]", "B=2"}, [] {},
+         {"[Kasse]", "A=1", "C=3", "[KASSE]", "B=2"},
+         [] {},
          {"[Kasse]", "A=1", "C=3"}},
         {"a copied row spelt another way",
          {"[kasse]", "skriver=2"},
@@ -145,7 +147,8 @@ TEST_F(WriterTest, OneBlockPerSectionNameInTheTillsSpellingAndOneLinePerName) {
          },
          {"[POS]", "NAVN=9"}},
         {"national letters in other case",
-         {QString::fromUtf8("[Skjærm]"), "A=1", QString::fromUtf8("[SKJÆRM]"), "A=2", "B=3"}, [] {},
+         {QString::fromUtf8("[Skjærm]"), "A=1", QString::fromUtf8("[SKJÆRM]"), "A=2", "B=3"},
+         [] {},
          {QString::fromUtf8("[Skjærm]"), "A=1"}},
     };
     for (const auto& c : cases) {
@@ -195,7 +198,8 @@ TEST_F(WriterTest, TextThatCannotStandOnOneLineIsRefused) {
             ADD_FAILURE() << "not refused: " << c.seksjon.toStdString() << "/" << c.navn.toStdString();
         } catch (const Error& e) {
             EXPECT_TRUE(e.message().contains("avd. 10 kasse 2")) << e.message().toStdString();
-            EXPECT_FALSE(e.message().contains(u'\n') || e.message().contains(u'\r')) << e.message().toStdString();
+            EXPECT_FALSE(e.message().contains(u'\n') || e.message().contains(u'\r'))
+                << e.message().toStdString();
         }
         EXPECT_TRUE(store.stored.empty());
     }
@@ -212,7 +216,8 @@ TEST_F(WriterTest, BytesThatWouldNotReadBackAsAskedAreNotStored) {
         {"a value changed", [](QByteArray b) { return b.replace("B=3", "B=4"); }, "B i seksjonen [POS]"},
         {"a line lost", [](QByteArray b) { return b.replace("A=1\r\n", ""); }, "A i seksjonen [POS]"},
         {"a line gained", [](QByteArray b) { return b + "C=5\r\n"; }, "C i seksjonen [POS]"},
-        {"cut by a NUL", [](QByteArray b) { return b.replace("B=3", QByteArray("\0B=3", 4)); }, "B i seksjonen [POS]"},
+        {"cut by a NUL", [](QByteArray b) { return b.replace("B=3", QByteArray("\0B=3", 4)); },
+         "B i seksjonen [POS]"},
     };
     for (const auto& c : cases) {
         store.corrupt = c.corrupt;
@@ -244,10 +249,11 @@ TEST_F(WriterTest, ATillTheGridFilterShowsOnlyInPartIsNotSent) {
     grid.hidden << shown;
     write();
     EXPECT_TRUE(store.stored.empty());
-    EXPECT_EQ(log.lines, QStringList({"Ikke sendt ny TamrikPOS.ini fil avd. 10 kasse 2: autofilteret viser bare en "
-                                      "del av kassens linjer",
-                                      "Ikke sendt ny TamrikPOS.ini fil avd. 10 kasse 2: autofilteret viser ingen av "
-                                      "kassens linjer"}));
+    EXPECT_EQ(log.lines,
+              QStringList({"Ikke sendt ny TamrikPOS.ini fil avd. 10 kasse 2: autofilteret viser bare en "
+                           "del av kassens linjer",
+                           "Ikke sendt ny TamrikPOS.ini fil avd. 10 kasse 2: autofilteret viser ingen av "
+                           "kassens linjer"}));
     grid.hidden.clear();
     EXPECT_EQ(write(), QStringList({header(), "[S]", "Hidden=1", "Shown=1"}));
 }
@@ -302,10 +308,12 @@ TEST_F(WriterTest, ALocalCopyTheDiskRefusesIsNoSuccessAndKeepsTheEarlierCopy) {
     });
     EXPECT_EQ(r.exitCode, 1) << r.output.toStdString();
     EXPECT_FALSE(r.output.contains("Sendt")) << r.output.toStdString();
-    EXPECT_TRUE(QString::fromUtf8(r.output).contains("Kan ikke skrive filen " + copyPath)) << r.output.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(r.output).contains("Kan ikke skrive filen " + copyPath))
+        << r.output.toStdString();
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), "[S]\r\nA=earlier\r\n");
-    EXPECT_EQ(QDir(dir.path() + "/IniFiles").entryList(QDir::Files | QDir::Hidden), QStringList{"TamrikPOS_10_2.ini"});
+    EXPECT_EQ(QDir(dir.path() + "/IniFiles").entryList(QDir::Files | QDir::Hidden),
+              QStringList{"TamrikPOS_10_2.ini"});
 }
 
 TEST_F(WriterTest, CleanUpRunsAfterEveryOutcome) {

@@ -3,8 +3,8 @@
 #include "support/Error.h"
 #include "testsupport/SettingsFixtures.h"
 
-#include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <QSignalSpy>
 
 using namespace tamrik;
 using namespace tamrik::testing;
@@ -31,9 +31,8 @@ TEST(SettingsTable, ChangedFlagFollowsTheValuesAsStored) {
         std::optional<QString> ny;
         bool endret;
     } cases[] = {
-        {"1", "1", false},          {"1", "01", true},      {"1", "1 ", true},
-        {"ABC", "abc", true},       {"1", std::nullopt, false}, {"", std::nullopt, false},
-        {"x", "", true},            {"", "", false},
+        {"1", "1", false},          {"1", "01", true},         {"1", "1 ", true}, {"ABC", "abc", true},
+        {"1", std::nullopt, false}, {"", std::nullopt, false}, {"x", "", true},   {"", "", false},
     };
     for (const auto& c : cases) {
         SettingsTable t;
@@ -168,12 +167,9 @@ TEST(SettingsTable, KeySearchIgnoresCaseComparesWholeUntrimmedAndFirstRowWins) {
         QString kasse, seksjon, navn;
         int expected;  // RecId, 0 for none
     } cases[] = {
-        {1, "1", "pos", "skriver", first},
-        {1, "1", "pos ", "skriver", 3},
-        {1, "1", "POS", "Skrive", 0},
+        {1, "1", "pos", "skriver", first},  {1, "1", "pos ", "skriver", 3}, {1, "1", "POS", "Skrive", 0},
         {1, "1 ", "POS", "Skriver", first},  // a padded till number names the same till
-        {2, "1", "POS", "Skriver", 0},
-        {2, "2", "Pos", "skriver", 4},
+        {2, "1", "POS", "Skriver", 0},      {2, "2", "Pos", "skriver", 4},
     };
     for (const auto& c : cases)
         EXPECT_EQ(t.findKey(c.kuId, c.kasse, typeTamrikPosIni(), c.seksjon, c.navn), c.expected)

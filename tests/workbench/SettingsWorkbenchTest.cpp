@@ -68,7 +68,8 @@ TEST_F(WorkbenchTest, TillFilterTakesOnlyTheCurrentTillsRowsAndWinsOverTheView) 
     addTill(a);
     addTill(b);
     addTill(c);
-    for (const TillRow& t : {a, b, c, a}) addRow(table, t, "S", t.Ik_Avdelingsnummer + "-" + t.Ik_Kassenummer, "v");
+    for (const TillRow& t : {a, b, c, a})
+        addRow(table, t, "S", t.Ik_Avdelingsnummer + "-" + t.Ik_Kassenummer, "v");
     wb.cbVisKunEndredeLinjerClick(true);  // nothing changed: the view alone admits nothing
     EXPECT_EQ(table.count(), 0);
 
@@ -102,10 +103,14 @@ TEST_F(WorkbenchTest, SettingExistsLooksAtTheCurrentTillIgnoringCaseAndKeepsTheC
         QString seksjon, navn;
         bool exists;
     } cases[] = {
-        {"pos", "skriver", true}, {"pos ", "Skriver", false}, {"Bank", "Terminal", false}, {"KASSE", "SKUFF", true},
+        {"pos", "skriver", true},
+        {"pos ", "Skriver", false},
+        {"Bank", "Terminal", false},
+        {"KASSE", "SKUFF", true},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(wb.SettingExists(typeTamrikPosIni(), c.seksjon, c.navn), c.exists) << c.seksjon.toStdString();
+        EXPECT_EQ(wb.SettingExists(typeTamrikPosIni(), c.seksjon, c.navn), c.exists)
+            << c.seksjon.toStdString();
         EXPECT_EQ(table.currentRecId(), current);
     }
     EXPECT_FALSE(wb.SettingExists(typeRegisteret(), "POS", "Skriver"));
@@ -113,7 +118,7 @@ TEST_F(WorkbenchTest, SettingExistsLooksAtTheCurrentTillIgnoringCaseAndKeepsTheC
 
 TEST_F(WorkbenchTest, SettingExistsSeesRowsHiddenByTheChangedLinesView) {
     const TillRow t = till(1, "10", "1");
-    addRow(table, t, "POS", "Skriver", "1");                         // unchanged: hidden by the view
+    addRow(table, t, "POS", "Skriver", "1");                           // unchanged: hidden by the view
     addRow(table, t, "POS", "Lyd", "1", std::nullopt, HandlingFjern);  // shown
     wb.cbVisKunEndredeLinjerClick(true);
     ASSERT_EQ(table.count(), 1);

@@ -6,7 +6,8 @@ using namespace tamrik;
 
 namespace {
 
-int add(SettingsTable& t, const QString& kasse, const QString& type, const QString& seksjon, const QString& navn) {
+int add(SettingsTable& t, const QString& kasse, const QString& type, const QString& seksjon,
+        const QString& navn) {
     SettingsRow r;
     r.Ik_Ku_Id = 1;
     r.Ik_Avdelingsnummer = "10";

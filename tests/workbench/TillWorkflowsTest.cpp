@@ -13,11 +13,11 @@
 #include "workbench/TableOrder.h"
 #include "workbench/UpdatePlan.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 using namespace tamrik;
 using namespace tamrik::testing;
@@ -54,7 +54,9 @@ public:
     bool immediateEffect() const override { return immediate; }
     bool gridFilterActive() const override { return filterActive; }
     void uncheckChangedLinesView() override { ++unchecked; }
-    void showProgress(int done, int total, int failed) override { progress << WorkflowHost::progressText(done, total, failed); }
+    void showProgress(int done, int total, int failed) override {
+        progress << WorkflowHost::progressText(done, total, failed);
+    }
     void endProgress() override { ++progressEnded; }
     void keepResponsive() override {
         if (onIdle) onIdle();
@@ -94,9 +96,9 @@ protected:
         config = Configuration::load(appFolder + "TamrikPosManager.ini");
         central.setSettings(config.centralConnectionSettings(appFolder));
         central.open();
-        workflows = std::make_unique<TillWorkflows>(TillWorkflows::Parts{
-            wb, catalogue, config, chooser, grid, prompts, host, appFolder,
-            [] { return QDateTime(QDate(2024, 3, 5), QTime(14, 7)); }});
+        workflows = std::make_unique<TillWorkflows>(
+            TillWorkflows::Parts{wb, catalogue, config, chooser, grid, prompts, host, appFolder,
+                                 [] { return QDateTime(QDate(2024, 3, 5), QTime(14, 7)); }});
     }
 
     const tools::FleetTill& tillOf(tools::TillCase c, int nth = 0) const { return fleetTill(fleet, c, nth); }
@@ -105,17 +107,21 @@ protected:
     std::vector<const tools::FleetTill*> tillsWithAFile() const {
         std::vector<const tools::FleetTill*> tills;
         for (const auto& t : fleet.tills)
-            if (t.tillCase == tools::TillCase::Ordinary || t.tillCase == tools::TillCase::Utf8Bom) tills.push_back(&t);
+            if (t.tillCase == tools::TillCase::Ordinary || t.tillCase == tools::TillCase::Utf8Bom)
+                tills.push_back(&t);
         return tills;
     }
 
-    QString ident(const tools::FleetTill& t) const { return "avd. " + t.avdelingsnummer + " kasse " + t.kassenummer; }
+    QString ident(const tools::FleetTill& t) const {
+        return "avd. " + t.avdelingsnummer + " kasse " + t.kassenummer;
+    }
 
     // The file the tool left for the till (direction 0), as stored.
     QByteArray leftFile(const tools::FleetTill& t) const {
         sql::Connection c(tillDatabase(fleet, t));
         c.open();
-        sql::Query q(c, "SELECT BO_OBJECT FROM BinaryObject WHERE BO_DIRECTION = 0 AND BO_TYPE = 'TAMRIKPOS.INI'");
+        sql::Query q(
+            c, "SELECT BO_OBJECT FROM BinaryObject WHERE BO_DIRECTION = 0 AND BO_TYPE = 'TAMRIKPOS.INI'");
         q.open();
         return q.isEmpty() ? QByteArray() : q.bytes("BO_OBJECT");
     }
@@ -154,10 +160,12 @@ TEST_F(WorkflowsTest, FetchLogsEveryTillAndGoesOnAfterAFailure) {
 
     workflows->actiHentInnstillingerExecute();
 
-    EXPECT_EQ(host.log, QStringList({"Fullført henting av TamrikPOS.ini fra kasser.", "Hentet TamrikPOS.ini fra " + ident(third),
-                                     "!! Klarte ikke å hente TamrikPOS.ini innstillinger fra " + ident(missing),
-                                     "Hentet TamrikPOS.ini fra " + ident(first),
-                                     "Starter henting av TamrikPOS.ini fra kasser."}));
+    EXPECT_EQ(
+        host.log,
+        QStringList(
+            {"Fullført henting av TamrikPOS.ini fra kasser.", "Hentet TamrikPOS.ini fra " + ident(third),
+             "!! Klarte ikke å hente TamrikPOS.ini innstillinger fra " + ident(missing),
+             "Hentet TamrikPOS.ini fra " + ident(first), "Starter henting av TamrikPOS.ini fra kasser."}));
     EXPECT_GT(wb.memInnstilling().count(), 0);
     EXPECT_FALSE(wb.IsDirty());
     EXPECT_TRUE(host.inputEnabled);
@@ -212,7 +220,8 @@ TEST_F(WorkflowsTest, UpdateSendsTheChangeAndASecondFetchShowsIt) {
                                      "Starter oppdatering av endringer til kasser"}));
     EXPECT_FALSE(host.commandsBlocked);
     EXPECT_EQ(host.unchecked, 1);
-    EXPECT_TRUE(QFile::exists(appFolder + "IniFiles/TamrikPOS_" + t.avdelingsnummer + "_" + t.kassenummer + ".ini"));
+    EXPECT_TRUE(
+        QFile::exists(appFolder + "IniFiles/TamrikPOS_" + t.avdelingsnummer + "_" + t.kassenummer + ".ini"));
 
     // The till takes the file up; the next fetch shows the new value as current.
     tools::takeUpFleet(fleet.folder);
@@ -250,7 +259,8 @@ TEST_F(WorkflowsTest, ATillWhoseFetchFailedIsNeverSentAFile) {
     host.log.clear();
 
     workflows->actiOppdaterEndringerExecute();
-    EXPECT_EQ(host.log.first(), "Ikke sendt ny TamrikPOS.ini fil " + ident(t) + ": innstillingene kunne ikke hentes");
+    EXPECT_EQ(host.log.first(),
+              "Ikke sendt ny TamrikPOS.ini fil " + ident(t) + ": innstillingene kunne ikke hentes");
     EXPECT_FALSE(QDir(appFolder + "IniFiles").exists());
 }
 
@@ -267,7 +277,8 @@ TEST_F(WorkflowsTest, AnUnreachableTillEndsTheUpdateThere) {
     // Newest first: the till left without a file, the failure, the till sent.
     ASSERT_EQ(host.log.size(), 4);
     EXPECT_EQ(host.log[0], "Ikke sendt ny TamrikPOS.ini fil " + ident(later) + ": oppdateringen stoppet");
-    EXPECT_TRUE(host.log[1].startsWith("!! Oppdateringen stoppet ved " + ident(later) + ": ")) << host.log[1].toStdString();
+    EXPECT_TRUE(host.log[1].startsWith("!! Oppdateringen stoppet ved " + ident(later) + ": "))
+        << host.log[1].toStdString();
     EXPECT_EQ(host.log[2], "Sendt ny TamrikPOS.ini fil " + ident(ok));
     EXPECT_FALSE(host.commandsBlocked);
     EXPECT_EQ(host.status, "");
@@ -289,7 +300,8 @@ TEST_F(WorkflowsTest, AnUpdateWithoutEditsKeepsEverySettingTheReaderSaw) {
     QFile copy(appFolder + "IniFiles/TamrikPOS_" + t.avdelingsnummer + "_" + t.kassenummer + ".ini");
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
     const QByteArray local = copy.readAll(), left = leftFile(t);
-    EXPECT_TRUE(local == left) << local.size() << " vs " << left.size() << ": " << left.left(80).toStdString();
+    EXPECT_TRUE(local == left) << local.size() << " vs " << left.size() << ": "
+                               << left.left(80).toStdString();
 
     tools::takeUpFleet(fleet.folder);
     workflows->actiHentInnstillingerExecute();
@@ -334,7 +346,8 @@ TEST_F(WorkflowsTest, ATillFromWhichNothingWasReadGetsNoCopiedRowAndNoFile) {
     ScriptedNewValuePrompt prompt(newValueAnswer("Ny", "Innstilling", "1", true));
     commands.newValue(prompt);
     for (const auto* t : {&nothing, &status1})
-        EXPECT_TRUE(wb.memInnstilling().rowsOfTill({t->kuId, t->kassenummer}).empty()) << t->kassenummer.toStdString();
+        EXPECT_TRUE(wb.memInnstilling().rowsOfTill({t->kuId, t->kassenummer}).empty())
+            << t->kassenummer.toStdString();
 
     host.log.clear();
     workflows->actiOppdaterEndringerExecute();
@@ -376,7 +389,8 @@ TEST_F(WorkflowsTest, TheAutofilterChoosesWholeTillsAndNeverSendsAPartialFile) {
     prompts.answers = {true, true};
     workflows->actiOppdaterEndringerExecute();
     EXPECT_EQ(prompts.questions.last(),
-              "Autofilter er aktivt. Bare kasser der filteret viser alle linjene får ny ini fil: 0 kasser får ny fil, "
+              "Autofilter er aktivt. Bare kasser der filteret viser alle linjene får ny ini fil: 0 kasser "
+              "får ny fil, "
               "2 kasser hoppes over. Vil du likevel fortsette?");
     EXPECT_EQ(prompts.defaults.back(), Prompts::Default::No) << "Enter must not send";
     EXPECT_EQ(host.log.first(), "Ikke sendt ny TamrikPOS.ini fil " + ident(second) +
@@ -405,20 +419,24 @@ TEST_F(WorkflowsTest, TheReviewPlansExactlyTheTillsTheUpdateSends) {
     const auto& partly = tillOf(tools::TillCase::Ordinary, 1);
     const auto& empty = tillOf(tools::TillCase::NoPublishedFile);
     const auto& missing = tillOf(tools::TillCase::MissingDatabase);
-    chooser.answer = std::vector{kasseItemOf(whole), kasseItemOf(partly), kasseItemOf(empty), kasseItemOf(missing)};
+    chooser.answer =
+        std::vector{kasseItemOf(whole), kasseItemOf(partly), kasseItemOf(empty), kasseItemOf(missing)};
     workflows->actiHentInnstillingerExecute();
     host.filterActive = true;
     grid.admits = [&](const SettingsRow& r) { return r.Ik_Ku_Id == whole.kuId || r.Seksjon == "Printer"; };
 
     QStringList planned;
-    for (const TillPlan& plan : planUpdate(wb, grid, PublishedFiles(), QDateTime(QDate(2024, 3, 5), QTime(14, 7))))
-        if (plan.outcome == TillPlan::Outcome::NewFile) planned << "avd. " + plan.department + " kasse " + plan.till;
+    for (const TillPlan& plan :
+         planUpdate(wb, grid, PublishedFiles(), QDateTime(QDate(2024, 3, 5), QTime(14, 7))))
+        if (plan.outcome == TillPlan::Outcome::NewFile)
+            planned << "avd. " + plan.department + " kasse " + plan.till;
     host.log.clear();
     prompts.answers = {true, true};
     workflows->actiOppdaterEndringerExecute();
     QStringList sent;
     for (const QString& line : host.log)
-        if (line.startsWith("Sendt ny TamrikPOS.ini fil ")) sent << line.mid(QStringLiteral("Sendt ny TamrikPOS.ini fil ").size());
+        if (line.startsWith("Sendt ny TamrikPOS.ini fil "))
+            sent << line.mid(QStringLiteral("Sendt ny TamrikPOS.ini fil ").size());
     EXPECT_EQ(planned, QStringList{ident(whole)});
     EXPECT_EQ(sent, planned);
 }
@@ -438,7 +456,8 @@ struct FleetRun {
 QByteArray leftFileOf(const tools::Fleet& fleet, const tools::FleetTill& t) {
     sql::Connection c(tillDatabase(fleet, t));
     c.open();
-    sql::Query q(c, "SELECT BO_OBJECT FROM BinaryObject WHERE BO_DIRECTION = 0 AND BO_TYPE = 'TAMRIKPOS.INI'");
+    sql::Query q(c,
+                 "SELECT BO_OBJECT FROM BinaryObject WHERE BO_DIRECTION = 0 AND BO_TYPE = 'TAMRIKPOS.INI'");
     q.open();
     return q.isEmpty() ? QByteArray() : q.bytes("BO_OBJECT");
 }
@@ -485,8 +504,14 @@ FleetRun runOnFreshFleet(int parallel) {
     }
     for (int i = 0; i < table.count(); ++i) {
         const SettingsRow& r = table.rowAt(i);
-        run.table << QStringList{QString::number(r.RecId), QString::number(r.Ik_Ku_Id), r.Ik_Avdelingsnummer,
-                                 r.Ik_Kassenummer, r.Type, r.Seksjon, r.Navn, r.GammelVerdi}
+        run.table << QStringList{QString::number(r.RecId),
+                                 QString::number(r.Ik_Ku_Id),
+                                 r.Ik_Avdelingsnummer,
+                                 r.Ik_Kassenummer,
+                                 r.Type,
+                                 r.Seksjon,
+                                 r.Navn,
+                                 r.GammelVerdi}
                          .join('|');
     }
 
@@ -553,8 +578,10 @@ TEST_F(WorkflowsTest, AFailureDuringAParallelUpdateStartsNoFurtherTillAndTheLogN
     EXPECT_THROW(parallel.actiOppdaterEndringerExecute(), Error);
     const QStringList log = oldestFirst(host.log);
     const QString joined = log.join('\n');
-    EXPECT_TRUE(joined.contains("!! Oppdateringen stoppet ved " + ident(failing) + ": ")) << joined.toStdString();
-    EXPECT_EQ(wb.memKasse().current().Ik_Kassenummer, failing.kassenummer) << "the list stands on the failed till";
+    EXPECT_TRUE(joined.contains("!! Oppdateringen stoppet ved " + ident(failing) + ": "))
+        << joined.toStdString();
+    EXPECT_EQ(wb.memKasse().current().Ik_Kassenummer, failing.kassenummer)
+        << "the list stands on the failed till";
 
     // Every till was either sent its file (with its local copy) or is named
     // as left without one; none after the failure started once the failure
@@ -563,7 +590,8 @@ TEST_F(WorkflowsTest, AFailureDuringAParallelUpdateStartsNoFurtherTillAndTheLogN
     for (int i = 0; i < int(chosen.size()); ++i) {
         const tools::FleetTill& t = *chosen[size_t(i)];
         const bool sent = log.contains("Sendt ny TamrikPOS.ini fil " + ident(t));
-        const bool left = log.contains("Ikke sendt ny TamrikPOS.ini fil " + ident(t) + ": oppdateringen stoppet");
+        const bool left =
+            log.contains("Ikke sendt ny TamrikPOS.ini fil " + ident(t) + ": oppdateringen stoppet");
         EXPECT_NE(sent, left) << ident(t).toStdString();
         if (i < failingAt) {
             EXPECT_TRUE(sent) << ident(t).toStdString();
@@ -598,7 +626,8 @@ TEST_F(WorkflowsTest, ACancelStartsNoFurtherTillAndTheTillsNotReachedAreNeverSen
     // "Avbryt", and the busy tills are let go.
     auto holdTwo = [&](int from) {
         std::vector<std::unique_ptr<tools::HeldTill>> held;
-        for (int i = from; i < from + 2; ++i) held.push_back(std::make_unique<tools::HeldTill>(fleet.tillFile(*chosen[size_t(i)])));
+        for (int i = from; i < from + 2; ++i)
+            held.push_back(std::make_unique<tools::HeldTill>(fleet.tillFile(*chosen[size_t(i)])));
         return held;
     };
     auto held = holdTwo(3);
@@ -612,10 +641,12 @@ TEST_F(WorkflowsTest, ACancelStartsNoFurtherTillAndTheTillsNotReachedAreNeverSen
     // running, and the next if a worker had taken it up before the cancel.
     const int total = int(chosen.size());
     const int reachedCount = int(host.log.filter("Hentet TamrikPOS.ini fra ").size());
-    EXPECT_GE(reachedCount, 4) << host.log.join("\n").toStdString() << "\n" << host.progress.join(" / ").toStdString();
+    EXPECT_GE(reachedCount, 4) << host.log.join("\n").toStdString() << "\n"
+                               << host.progress.join(" / ").toStdString();
     EXPECT_LE(reachedCount, 5);
     EXPECT_EQ(host.log.first(),
-              QString("Henting av TamrikPOS.ini fra kasser avbrutt; %1 kasser ble ikke hentet.").arg(total - reachedCount));
+              QString("Henting av TamrikPOS.ini fra kasser avbrutt; %1 kasser ble ikke hentet.")
+                  .arg(total - reachedCount));
     EXPECT_FALSE(host.log.join('\n').contains("Fullført"));
     EXPECT_EQ(host.progressEnded, 1);
     EXPECT_TRUE(host.inputEnabled);
@@ -654,7 +685,8 @@ TEST_F(WorkflowsTest, ACancelledUpdateFinishesTheTillsBeingWrittenAndNamesTheRes
     host.progress.clear();
 
     std::vector<std::unique_ptr<tools::HeldTill>> held;
-    for (int i : {2, 3}) held.push_back(std::make_unique<tools::HeldTill>(fleet.tillFile(*chosen[size_t(i)])));
+    for (int i : {2, 3})
+        held.push_back(std::make_unique<tools::HeldTill>(fleet.tillFile(*chosen[size_t(i)])));
     host.cancelWhen = [&] { return host.progress.size() >= 3; };  // "0 av", then two tills
     host.onIdle = [&] {
         if (host.cancelRequested()) held.clear();
@@ -670,13 +702,16 @@ TEST_F(WorkflowsTest, ACancelledUpdateFinishesTheTillsBeingWrittenAndNamesTheRes
     for (int i = 0; i < total; ++i) {
         const bool written = i < writtenCount;
         EXPECT_EQ(host.log.contains("Sendt ny TamrikPOS.ini fil " + ident(*chosen[size_t(i)])), written) << i;
-        EXPECT_EQ(host.log.contains("Ikke sendt ny TamrikPOS.ini fil " + ident(*chosen[size_t(i)]) + ": oppdateringen stoppet"), !written)
+        EXPECT_EQ(host.log.contains("Ikke sendt ny TamrikPOS.ini fil " + ident(*chosen[size_t(i)]) +
+                                    ": oppdateringen stoppet"),
+                  !written)
             << i;
         EXPECT_EQ(leftFile(*chosen[size_t(i)]).isEmpty(), !written) << i;
     }
-    EXPECT_EQ(host.log.first(),
-              QString("Oppdatering av endringer til kasser avbrutt; %1 kasser fikk ikke ny TamrikPOS.ini fil.")
-                  .arg(total - writtenCount));
+    EXPECT_EQ(
+        host.log.first(),
+        QString("Oppdatering av endringer til kasser avbrutt; %1 kasser fikk ikke ny TamrikPOS.ini fil.")
+            .arg(total - writtenCount));
     EXPECT_FALSE(host.commandsBlocked);
     EXPECT_EQ(host.status, "");
 }

@@ -3,8 +3,8 @@
 #include <QDateTime>
 #include <QDir>
 
-#include "data/SettingsFileBytes.h"
 #include "data/Configuration.h"
+#include "data/SettingsFileBytes.h"
 #include "data/sql/Connection.h"
 #include "data/sql/Dialect.h"
 #include "data/sql/SqliteDatabase.h"
@@ -16,8 +16,8 @@ namespace tamrik::tools {
 
 namespace {
 
-const char* const kStreets[] = {"Storgata", "Møllergata", "Kongens gate", "Bryggen", "Torget",
-                                "Østre gate", "Åsveien", "Fjordgata", "Sjøgata", "Kirkegata"};
+const char* const kStreets[] = {"Storgata",   "Møllergata", "Kongens gate", "Bryggen", "Torget",
+                                "Østre gate", "Åsveien",    "Fjordgata",    "Sjøgata", "Kirkegata"};
 const char* const kTowns[] = {"Oslo", "Bergen", "Tromsø", "Ålesund", "Bodø", "Trondheim", "Førde", "Skien"};
 
 // Special cases first, so even a small fleet has each of them.
@@ -27,9 +27,7 @@ const TillCase kSpecialCases[] = {TillCase::Utf8Bom,          TillCase::NoPublis
 
 const std::optional<int> kProviders[] = {std::nullopt, 0, 2, 3, 4, std::nullopt, 3, 1};
 
-void writeTextFile(const QString& path, const QString& text) {
-    writeFileAtomically(path, text.toUtf8());
-}
+void writeTextFile(const QString& path, const QString& text) { writeFileAtomically(path, text.toUtf8()); }
 
 // The database a SQL Server serves a file as: its name without ".db".
 QString databaseName(const QString& fileName) {
@@ -45,13 +43,14 @@ sql::ConnectionSettings sqliteAt(const QString& folder, const QString& file) {
 }
 
 void insertObject(sql::Connection& c, int id, int direction, int status, const QByteArray& bytes) {
-    c.execute(QStringLiteral("INSERT INTO BinaryObject (BO_ID, BO_TYPE, BO_DIRECTION, BO_STATUS, BO_DATETIME, "
-                             "BO_OBJECT) VALUES (:id, 'TAMRIKPOS.INI', :dir, :status, :when, :object)"),
-              {{QStringLiteral("id"), id},
-               {QStringLiteral("dir"), direction},
-               {QStringLiteral("status"), status},
-               {QStringLiteral("when"), QDateTime::currentDateTime()},
-               {QStringLiteral("object"), bytes}});
+    c.execute(
+        QStringLiteral("INSERT INTO BinaryObject (BO_ID, BO_TYPE, BO_DIRECTION, BO_STATUS, BO_DATETIME, "
+                       "BO_OBJECT) VALUES (:id, 'TAMRIKPOS.INI', :dir, :status, :when, :object)"),
+        {{QStringLiteral("id"), id},
+         {QStringLiteral("dir"), direction},
+         {QStringLiteral("status"), status},
+         {QStringLiteral("when"), QDateTime::currentDateTime()},
+         {QStringLiteral("object"), bytes}});
 }
 
 void fillTillDatabase(const QString& path, const FleetTill& till, int index, const FleetOptions& options) {
@@ -60,11 +59,13 @@ void fillTillDatabase(const QString& path, const FleetTill& till, int index, con
     sql::Connection c(sqliteAt(info.absolutePath(), info.fileName()));
     c.open();
     sql::Transaction transaction(c);
-    const QStringList lines = options.settingsFile ? options.settingsFile(index) : demoSettingsFile(index, options.seed);
+    const QStringList lines =
+        options.settingsFile ? options.settingsFile(index) : demoSettingsFile(index, options.seed);
     const QString codePage = Configuration::codePageName(options.codePage);
     // Other kinds of file travel through the same table.
-    c.execute(QStringLiteral("INSERT INTO BinaryObject (BO_ID, BO_TYPE, BO_DIRECTION, BO_STATUS, BO_OBJECT) "
-                             "VALUES (1, 'PRISFIL.CSV', 0, 1, X'3B')"));
+    c.execute(
+        QStringLiteral("INSERT INTO BinaryObject (BO_ID, BO_TYPE, BO_DIRECTION, BO_STATUS, BO_OBJECT) "
+                       "VALUES (1, 'PRISFIL.CSV', 0, 1, X'3B')"));
     switch (till.tillCase) {
         case TillCase::NoPublishedFile:
             break;
@@ -74,7 +75,8 @@ void fillTillDatabase(const QString& path, const FleetTill& till, int index, con
         case TillCase::TwoLeftRows:
             insertObject(c, 2, 1, 0, SettingsFileBytes::encode(lines, codePage));
             insertObject(c, 3, 0, 1, SettingsFileBytes::encode(lines.mid(0, 3), codePage));
-            insertObject(c, 4, 0, 1, SettingsFileBytes::encode(lines.mid(0, 5), codePage));  // both taken up long ago
+            insertObject(c, 4, 0, 1,
+                         SettingsFileBytes::encode(lines.mid(0, 5), codePage));  // both taken up long ago
             break;
         case TillCase::Utf8Bom:
             insertObject(c, 2, 1, 0, SettingsFileBytes::encode(lines, QStringLiteral("UTF-8")));
@@ -139,27 +141,33 @@ Fleet buildDemoFleet(const QString& folder, const FleetOptions& options) {
     int lastKuId = 0;
     for (const FleetTill& till : fleet.tills) {
         if (till.kuId != lastKuId) {
-            central.execute(QStringLiteral("INSERT INTO kunde (ku_id, ku_navn, ku_adresse1) VALUES (:id, :navn, :adr)"),
-                            {{QStringLiteral("id"), till.kuId},
-                             {QStringLiteral("navn"), QStringLiteral("Tamrik avd. %1").arg(till.avdelingsnummer)},
-                             {QStringLiteral("adr"), till.address}});
-            central.execute(QStringLiteral("INSERT INTO internkunde (ik_ku_id, ik_avdelingsnummer) VALUES (:id, :avd)"),
-                            {{QStringLiteral("id"), till.kuId}, {QStringLiteral("avd"), till.avdelingsnummer}});
+            central.execute(
+                QStringLiteral("INSERT INTO kunde (ku_id, ku_navn, ku_adresse1) VALUES (:id, :navn, :adr)"),
+                {{QStringLiteral("id"), till.kuId},
+                 {QStringLiteral("navn"), QStringLiteral("Tamrik avd. %1").arg(till.avdelingsnummer)},
+                 {QStringLiteral("adr"), till.address}});
+            central.execute(
+                QStringLiteral("INSERT INTO internkunde (ik_ku_id, ik_avdelingsnummer) VALUES (:id, :avd)"),
+                {{QStringLiteral("id"), till.kuId}, {QStringLiteral("avd"), till.avdelingsnummer}});
             lastKuId = till.kuId;
         }
         central.execute(
-            QStringLiteral("INSERT INTO internkundekasse (ikk_ik_ku_id, ikk_kassenummer, ikk_aktiv, Ikk_Server, "
-                           "Ikk_Database, Ikk_Brukernavn, Ikk_Passord, Ikk_AutentiseringType, Ikk_Provider) "
-                           "VALUES (:id, :kasse, :aktiv, :server, :db, :bruker, :passord, :auth, :provider)"),
+            QStringLiteral(
+                "INSERT INTO internkundekasse (ikk_ik_ku_id, ikk_kassenummer, ikk_aktiv, Ikk_Server, "
+                "Ikk_Database, Ikk_Brukernavn, Ikk_Passord, Ikk_AutentiseringType, Ikk_Provider) "
+                "VALUES (:id, :kasse, :aktiv, :server, :db, :bruker, :passord, :auth, :provider)"),
             {{QStringLiteral("id"), till.kuId},
              {QStringLiteral("kasse"), till.kassenummer},
              {QStringLiteral("aktiv"), till.tillCase == TillCase::Inactive ? 0 : 1},
              {QStringLiteral("server"), options.sqlServer ? options.sqlServer->server : till.server},
              {QStringLiteral("db"), options.sqlServer ? databaseName(till.database) : till.database},
-             {QStringLiteral("bruker"), options.sqlServer ? options.sqlServer->user : QStringLiteral("kasse")},
-             {QStringLiteral("passord"), options.sqlServer ? options.sqlServer->password : options.tillPassword},
+             {QStringLiteral("bruker"),
+              options.sqlServer ? options.sqlServer->user : QStringLiteral("kasse")},
+             {QStringLiteral("passord"),
+              options.sqlServer ? options.sqlServer->password : options.tillPassword},
              {QStringLiteral("auth"), till.kuId % 5 == 0 ? 1 : 0},
-             {QStringLiteral("provider"), till.provider ? QVariant(*till.provider) : QVariant(QMetaType(QMetaType::Int))}});
+             {QStringLiteral("provider"),
+              till.provider ? QVariant(*till.provider) : QVariant(QMetaType(QMetaType::Int))}});
     }
     transaction.commit();
     central.close();
@@ -172,8 +180,9 @@ Fleet buildDemoFleet(const QString& folder, const FleetOptions& options) {
 
     const QString configuration =
         options.sqlServer
-            ? QStringLiteral("[General]\nDriver=SQLServer\nServer=%1\nDatabase=%2\nUserName=%3\nPassword=%4\n"
-                             "CodePage=%5\n")
+            ? QStringLiteral(
+                  "[General]\nDriver=SQLServer\nServer=%1\nDatabase=%2\nUserName=%3\nPassword=%4\n"
+                  "CodePage=%5\n")
                   .arg(options.sqlServer->server, databaseName(QLatin1String(kCentralDatabase)),
                        options.sqlServer->user, options.sqlServer->password, options.codePage)
             : QStringLiteral("[General]\nDriver=SQLite\nServer=.\nDatabase=%1\nCodePage=%2\n")

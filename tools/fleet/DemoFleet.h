@@ -54,8 +54,8 @@ struct FleetOptions {
 };
 
 struct Fleet {
-    QString folder;       // holds TamrikPosManager.ini, the central catalogue and the till folder
-    QString centralFile;  // absolute path of the central catalogue
+    QString folder;                // holds TamrikPosManager.ini, the central catalogue and the till folder
+    QString centralFile;           // absolute path of the central catalogue
     std::vector<FleetTill> tills;  // server and database: the till's file, whatever serves it
 
     QString tillFile(const FleetTill& till) const;

@@ -32,14 +32,16 @@ int TillSimulator::publishLocked(const QByteArray& bytes) {
                                 {QStringLiteral("when"), QDateTime::currentDateTime()},
                                 {QStringLiteral("object"), bytes}};
     const int updated = till_.execute(
-        QStringLiteral("UPDATE BinaryObject SET BO_ID = :id, BO_DATETIME = :when, BO_OBJECT = :object WHERE rowid = "
-                       "(SELECT rowid FROM BinaryObject WHERE BO_TYPE = 'TAMRIKPOS.INI' AND BO_DIRECTION = 1 AND "
-                       "BO_STATUS = 0 LIMIT 1)"),
+        QStringLiteral(
+            "UPDATE BinaryObject SET BO_ID = :id, BO_DATETIME = :when, BO_OBJECT = :object WHERE rowid = "
+            "(SELECT rowid FROM BinaryObject WHERE BO_TYPE = 'TAMRIKPOS.INI' AND BO_DIRECTION = 1 AND "
+            "BO_STATUS = 0 LIMIT 1)"),
         values);
     if (updated == 0) {
-        till_.execute(QStringLiteral("INSERT INTO BinaryObject (BO_ID, BO_TYPE, BO_DIRECTION, BO_STATUS, "
-                                     "BO_DATETIME, BO_OBJECT) VALUES (:id, 'TAMRIKPOS.INI', 1, 0, :when, :object)"),
-                      values);
+        till_.execute(
+            QStringLiteral("INSERT INTO BinaryObject (BO_ID, BO_TYPE, BO_DIRECTION, BO_STATUS, "
+                           "BO_DATETIME, BO_OBJECT) VALUES (:id, 'TAMRIKPOS.INI', 1, 0, :when, :object)"),
+            values);
     }
     return id;
 }
@@ -55,20 +57,23 @@ int TillSimulator::publish(const QByteArray& bytes) {
 bool TillSimulator::takeUp() {
     sql::Transaction transaction(till_);
     lock(till_);
-    sql::Query left(till_, QStringLiteral("SELECT BO_ID, BO_OBJECT FROM BinaryObject WHERE BO_DIRECTION = 0 AND "
-                                          "BO_TYPE = 'TAMRIKPOS.INI' AND BO_STATUS IN (0, 2)"));
+    sql::Query left(till_,
+                    QStringLiteral("SELECT BO_ID, BO_OBJECT FROM BinaryObject WHERE BO_DIRECTION = 0 AND "
+                                   "BO_TYPE = 'TAMRIKPOS.INI' AND BO_STATUS IN (0, 2)"));
     left.open();
     if (left.isEmpty()) return false;
-    const QByteArray bytes = left.isNull(QStringLiteral("BO_OBJECT")) ? QByteArray()
-                                                                      : left.bytes(QStringLiteral("BO_OBJECT"));
+    const QByteArray bytes =
+        left.isNull(QStringLiteral("BO_OBJECT")) ? QByteArray() : left.bytes(QStringLiteral("BO_OBJECT"));
     const QVariant id = left.value(QStringLiteral("BO_ID"));
     if (id.isNull()) {
-        till_.execute(QStringLiteral("DELETE FROM BinaryObject WHERE BO_DIRECTION = 0 AND BO_TYPE = 'TAMRIKPOS.INI' "
-                                     "AND BO_STATUS IN (0, 2) AND BO_ID IS NULL"));
+        till_.execute(
+            QStringLiteral("DELETE FROM BinaryObject WHERE BO_DIRECTION = 0 AND BO_TYPE = 'TAMRIKPOS.INI' "
+                           "AND BO_STATUS IN (0, 2) AND BO_ID IS NULL"));
     } else {
-        till_.execute(QStringLiteral("DELETE FROM BinaryObject WHERE BO_DIRECTION = 0 AND BO_TYPE = 'TAMRIKPOS.INI' "
-                                     "AND BO_STATUS IN (0, 2) AND BO_ID = :id"),
-                      {{QStringLiteral("id"), id}});
+        till_.execute(
+            QStringLiteral("DELETE FROM BinaryObject WHERE BO_DIRECTION = 0 AND BO_TYPE = 'TAMRIKPOS.INI' "
+                           "AND BO_STATUS IN (0, 2) AND BO_ID = :id"),
+            {{QStringLiteral("id"), id}});
     }
     publishLocked(bytes);
     transaction.commit();

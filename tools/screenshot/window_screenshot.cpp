@@ -12,12 +12,12 @@
 #include "app/TamrikApplication.h"
 #include "app/TfrmMain.h"
 #include "data/TillCatalogue.h"
-#include "ui/DeviationsView.h"
-#include "ui/UpdateReviewDialog.h"
 #include "fleet/DemoSettingsFile.h"
+#include "ui/DeviationsView.h"
 #include "ui/SettingsGrid.h"
 #include "ui/SettingsGridModel.h"
 #include "ui/SettingsGridView.h"
+#include "ui/UpdateReviewDialog.h"
 
 #include <QTabWidget>
 #include <QTableWidget>
@@ -64,7 +64,8 @@ int reviewPictures(tamrik::TamrikApplication& app, const QStringList& args) {
     StderrPrompts prompts;
     tamrik::TfrmMainSetup setup;
     setup.programFileName = args.at(0);
-    setup.applicationFolder = args.at(1).endsWith(QLatin1Char('/')) ? args.at(1) : args.at(1) + QLatin1Char('/');
+    setup.applicationFolder =
+        args.at(1).endsWith(QLatin1Char('/')) ? args.at(1) : args.at(1) + QLatin1Char('/');
     setup.prompts = &prompts;
     std::unique_ptr<FirstTillsChooser> chooser;
     struct LateChooser : tamrik::TillChooser {
@@ -166,7 +167,9 @@ void fillWithDemoTills(tamrik::TfrmMain& w) {
     t.post();
     w.AddToLog(QStringLiteral("Starter henting av TamrikPOS.ini fra kasser."), false);
     for (const tamrik::TillRow& till : tills) {
-        w.AddToLog(QStringLiteral("Hentet TamrikPOS.ini fra avd. %1 kasse %2").arg(till.Ik_Avdelingsnummer, till.Ik_Kassenummer), false);
+        w.AddToLog(QStringLiteral("Hentet TamrikPOS.ini fra avd. %1 kasse %2")
+                       .arg(till.Ik_Avdelingsnummer, till.Ik_Kassenummer),
+                   false);
     }
     w.AddToLog(QStringLiteral("Fullført henting av TamrikPOS.ini fra kasser."), false);
 }
@@ -188,7 +191,8 @@ void expandFirstTill(tamrik::SettingsGrid& grid) {
 int main(int argc, char** argv) {
     tamrik::TamrikApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
-    if (args.size() == 5 && args.front() == QStringLiteral("--review")) return reviewPictures(app, args.mid(1));
+    if (args.size() == 5 && args.front() == QStringLiteral("--review"))
+        return reviewPictures(app, args.mid(1));
     if (args.size() != 3) {
         QTextStream(stderr) << "usage: window_screenshot <program file> <application folder> <picture.png>\n";
         return 2;
@@ -196,7 +200,8 @@ int main(int argc, char** argv) {
     StderrPrompts prompts;
     tamrik::TfrmMainSetup setup;
     setup.programFileName = args.at(0);
-    setup.applicationFolder = args.at(1).endsWith(QLatin1Char('/')) ? args.at(1) : args.at(1) + QLatin1Char('/');
+    setup.applicationFolder =
+        args.at(1).endsWith(QLatin1Char('/')) ? args.at(1) : args.at(1) + QLatin1Char('/');
     setup.prompts = &prompts;
     tamrik::TfrmMain w(setup);
     if (!w.startedUp()) return 1;

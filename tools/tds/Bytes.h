@@ -65,7 +65,9 @@ public:
     void u32le(std::uint32_t v);
     void u32be(std::uint32_t v);
     void u64le(std::uint64_t v);
-    void append(const std::uint8_t* data, std::size_t size) { bytes_.insert(bytes_.end(), data, data + size); }
+    void append(const std::uint8_t* data, std::size_t size) {
+        bytes_.insert(bytes_.end(), data, data + size);
+    }
     void append(const Bytes& data) { append(data.data(), data.size()); }
     void ucs2(std::u16string_view text);
     // B_VARCHAR / US_VARCHAR: character count, then the text.

@@ -15,7 +15,8 @@ QString qt(const std::u16string& text) {
 }
 
 std::u16string std16(const QString& text) {
-    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size()));
+    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()),
+                          static_cast<std::size_t>(text.size()));
 }
 
 Bytes bytesOf(const QByteArray& a) { return Bytes(a.begin(), a.end()); }

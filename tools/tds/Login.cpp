@@ -9,8 +9,16 @@ constexpr std::uint8_t kEncryptNotSupported = 2;
 constexpr std::size_t kLoginFixedSize = 94;
 
 // Option tokens of pre-login.
-enum : std::uint8_t { kVersion = 0, kEncryption = 1, kInstance = 2, kThreadId = 3, kMars = 4, kTraceId = 5,
-                      kFedAuthRequired = 6, kNonce = 7 };
+enum : std::uint8_t {
+    kVersion = 0,
+    kEncryption = 1,
+    kInstance = 2,
+    kThreadId = 3,
+    kMars = 4,
+    kTraceId = 5,
+    kFedAuthRequired = 6,
+    kNonce = 7
+};
 
 // LOGIN7 hides the password: every byte's nibbles swapped, then xor 0xA5.
 std::uint8_t unscramble(std::uint8_t b) {
@@ -34,24 +42,24 @@ PreLoginRequest parsePreLogin(const Bytes& payload) {
         }
         ByteReader value(payload.data() + offset, length);
         switch (token) {
-        case kVersion:
-            if (length != 6) throw ProtocolError("pre-login version is not 6 bytes");
-            sawVersion = true;
-            break;
-        case kEncryption:
-            if (length != 1) throw ProtocolError("pre-login encryption is not 1 byte");
-            request.encryption = value.u8();
-            if (request.encryption > 3) throw ProtocolError("unknown pre-login encryption value");
-            break;
-        case kInstance:
-        case kThreadId:
-        case kMars:
-        case kTraceId:
-        case kFedAuthRequired:
-        case kNonce:
-            break;
-        default:
-            throw ProtocolError("unknown pre-login option " + std::to_string(token));
+            case kVersion:
+                if (length != 6) throw ProtocolError("pre-login version is not 6 bytes");
+                sawVersion = true;
+                break;
+            case kEncryption:
+                if (length != 1) throw ProtocolError("pre-login encryption is not 1 byte");
+                request.encryption = value.u8();
+                if (request.encryption > 3) throw ProtocolError("unknown pre-login encryption value");
+                break;
+            case kInstance:
+            case kThreadId:
+            case kMars:
+            case kTraceId:
+            case kFedAuthRequired:
+            case kNonce:
+                break;
+            default:
+                throw ProtocolError("unknown pre-login option " + std::to_string(token));
         }
     }
     if (!sawVersion) throw ProtocolError("pre-login without version");
@@ -93,8 +101,8 @@ LoginRequest parseLogin7(const Bytes& payload) {
     r.u8();             // option flags 1
     const std::uint8_t flags2 = r.u8();
     login.integratedSecurity = (flags2 & 0x80) != 0;
-    r.u8();  // type flags
-    r.u8();  // option flags 3
+    r.u8();         // type flags
+    r.u8();         // option flags 3
     r.skip(4 + 4);  // time zone, LCID
 
     // Offset and character count of a text field, checked against the message.

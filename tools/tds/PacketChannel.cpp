@@ -20,15 +20,15 @@ constexpr std::uint8_t kKnownStatusBits =
 
 bool isClientType(std::uint8_t type) {
     switch (static_cast<PacketType>(type)) {
-    case PacketType::SqlBatch:
-    case PacketType::Rpc:
-    case PacketType::Attention:
-    case PacketType::TransactionManager:
-    case PacketType::Login7:
-    case PacketType::PreLogin:
-        return true;
-    case PacketType::TabularResult:
-        break;
+        case PacketType::SqlBatch:
+        case PacketType::Rpc:
+        case PacketType::Attention:
+        case PacketType::TransactionManager:
+        case PacketType::Login7:
+        case PacketType::PreLogin:
+            return true;
+        case PacketType::TabularResult:
+            break;
     }
     return false;
 }
@@ -76,7 +76,8 @@ std::optional<Message> PacketChannel::receive() {
         const std::uint8_t status = header[1];
         const std::size_t length = (std::size_t(header[2]) << 8) | header[3];
         if (!isClientType(type)) throw ProtocolError("unknown packet type " + std::to_string(type));
-        if (status & ~kKnownStatusBits) throw ProtocolError("unknown packet status bits " + std::to_string(status));
+        if (status & ~kKnownStatusBits)
+            throw ProtocolError("unknown packet status bits " + std::to_string(status));
         if (length < kHeaderSize || length > packetSize_) {
             throw ProtocolError("packet length " + std::to_string(length) + " outside 8.." +
                                 std::to_string(packetSize_));

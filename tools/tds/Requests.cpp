@@ -19,10 +19,14 @@ std::string hex(std::uint8_t b) {
 
 std::int64_t signedOf(std::uint64_t raw, std::size_t size) {
     switch (size) {
-    case 1: return static_cast<std::uint8_t>(raw);  // tinyint is unsigned
-    case 2: return static_cast<std::int16_t>(raw);
-    case 4: return static_cast<std::int32_t>(raw);
-    default: return static_cast<std::int64_t>(raw);
+        case 1:
+            return static_cast<std::uint8_t>(raw);  // tinyint is unsigned
+        case 2:
+            return static_cast<std::int16_t>(raw);
+        case 4:
+            return static_cast<std::int32_t>(raw);
+        default:
+            return static_cast<std::int64_t>(raw);
     }
 }
 
@@ -33,7 +37,8 @@ std::uint64_t littleEndian(ByteReader& r, std::size_t size) {
 }
 
 Value integerOf(ByteReader& r, std::size_t size) {
-    if (size != 1 && size != 2 && size != 4 && size != 8) throw ProtocolError("integer of " + std::to_string(size) + " bytes");
+    if (size != 1 && size != 2 && size != 4 && size != 8)
+        throw ProtocolError("integer of " + std::to_string(size) + " bytes");
     return signedOf(littleEndian(r, size), size);
 }
 
@@ -82,14 +87,14 @@ enum class TextKind { CodePage, Utf16, Binary };
 
 Value textOf(const Bytes& data, TextKind kind) {
     switch (kind) {
-    case TextKind::Binary:
-        return data;
-    case TextKind::CodePage:
-        return fromCodePage(data.data(), data.size());
-    case TextKind::Utf16:
-        if (data.size() % 2) throw ProtocolError("UTF-16 value of an odd number of bytes");
-        ByteReader t(data);
-        return t.ucs2(data.size() / 2);
+        case TextKind::Binary:
+            return data;
+        case TextKind::CodePage:
+            return fromCodePage(data.data(), data.size());
+        case TextKind::Utf16:
+            if (data.size() % 2) throw ProtocolError("UTF-16 value of an odd number of bytes");
+            ByteReader t(data);
+            return t.ucs2(data.size() / 2);
     }
     return {};
 }
@@ -129,64 +134,78 @@ SqlBatch parseSqlBatch(const Bytes& payload) {
 Value readTypedValue(ByteReader& r) {
     const std::uint8_t type = r.u8();
     switch (type) {
-    case 0x1F: return {};  // NULL type
-    case 0x30: return integerOf(r, 1);
-    case 0x32: return integerOf(r, 1);  // bit
-    case 0x34: return integerOf(r, 2);
-    case 0x38: return integerOf(r, 4);
-    case 0x7F: return integerOf(r, 8);
-    case 0x3D: return dateTimeOf(r, 8);
-    case 0x26:    // INTN
-    case 0x68:    // BITN
-    case 0x6F: {  // DATETIMN
-        const std::size_t maxSize = r.u8();
-        const std::size_t size = r.u8();
-        if (size == 0) return {};
-        if (size > maxSize) throw ProtocolError("value longer than its type");
-        return type == 0x6F ? dateTimeOf(r, size) : integerOf(r, size);
-    }
-    case 0x28: {  // DATEN
-        const std::size_t size = r.u8();
-        if (size == 0) return {};
-        if (size != 3) throw ProtocolError("date of " + std::to_string(size) + " bytes");
-        return DateTime::fromDaysSinceYear1(static_cast<std::int32_t>(littleEndian(r, 3)));
-    }
-    case 0x2A: {  // DATETIME2N
-        const int scale = r.u8();
-        if (scale > 7) throw ProtocolError("datetime2 scale above 7");
-        const std::size_t size = r.u8();
-        if (size == 0) return {};
-        return dateTime2Of(r, size, scale);
-    }
-    case 0xA7: case 0xAF:   // varchar, char
-    case 0xE7: case 0xEF:   // nvarchar, nchar
-    case 0xA5: case 0xAD: {  // varbinary, binary
-        const TextKind kind = (type == 0xA7 || type == 0xAF) ? TextKind::CodePage
-                              : (type == 0xE7 || type == 0xEF) ? TextKind::Utf16
-                                                               : TextKind::Binary;
-        const std::uint16_t maxSize = r.u16le();
-        if (kind != TextKind::Binary) r.skip(5);  // collation
-        if (maxSize == 0xFFFF) {
-            bool isNullValue = false;
-            Bytes data = readPlp(r, isNullValue);
-            if (isNullValue) return {};
-            return textOf(data, kind);
+        case 0x1F:
+            return {};  // NULL type
+        case 0x30:
+            return integerOf(r, 1);
+        case 0x32:
+            return integerOf(r, 1);  // bit
+        case 0x34:
+            return integerOf(r, 2);
+        case 0x38:
+            return integerOf(r, 4);
+        case 0x7F:
+            return integerOf(r, 8);
+        case 0x3D:
+            return dateTimeOf(r, 8);
+        case 0x26:    // INTN
+        case 0x68:    // BITN
+        case 0x6F: {  // DATETIMN
+            const std::size_t maxSize = r.u8();
+            const std::size_t size = r.u8();
+            if (size == 0) return {};
+            if (size > maxSize) throw ProtocolError("value longer than its type");
+            return type == 0x6F ? dateTimeOf(r, size) : integerOf(r, size);
         }
-        const std::uint16_t size = r.u16le();
-        if (size == 0xFFFF) return {};
-        if (size > maxSize) throw ProtocolError("value longer than its type");
-        return textOf(r.bytes(size), kind);
-    }
-    case 0x22: case 0x23: case 0x63: {  // image, text, ntext
-        const TextKind kind = type == 0x22 ? TextKind::Binary : type == 0x23 ? TextKind::CodePage : TextKind::Utf16;
-        r.u32le();  // maximum size
-        if (kind != TextKind::Binary) r.skip(5);
-        const std::uint32_t size = r.u32le();
-        if (size == 0xFFFFFFFF) return {};
-        return textOf(r.bytes(size), kind);
-    }
-    default:
-        throw ProtocolError("parameter type " + hex(type) + " is not served");
+        case 0x28: {  // DATEN
+            const std::size_t size = r.u8();
+            if (size == 0) return {};
+            if (size != 3) throw ProtocolError("date of " + std::to_string(size) + " bytes");
+            return DateTime::fromDaysSinceYear1(static_cast<std::int32_t>(littleEndian(r, 3)));
+        }
+        case 0x2A: {  // DATETIME2N
+            const int scale = r.u8();
+            if (scale > 7) throw ProtocolError("datetime2 scale above 7");
+            const std::size_t size = r.u8();
+            if (size == 0) return {};
+            return dateTime2Of(r, size, scale);
+        }
+        case 0xA7:
+        case 0xAF:  // varchar, char
+        case 0xE7:
+        case 0xEF:  // nvarchar, nchar
+        case 0xA5:
+        case 0xAD: {  // varbinary, binary
+            const TextKind kind = (type == 0xA7 || type == 0xAF)   ? TextKind::CodePage
+                                  : (type == 0xE7 || type == 0xEF) ? TextKind::Utf16
+                                                                   : TextKind::Binary;
+            const std::uint16_t maxSize = r.u16le();
+            if (kind != TextKind::Binary) r.skip(5);  // collation
+            if (maxSize == 0xFFFF) {
+                bool isNullValue = false;
+                Bytes data = readPlp(r, isNullValue);
+                if (isNullValue) return {};
+                return textOf(data, kind);
+            }
+            const std::uint16_t size = r.u16le();
+            if (size == 0xFFFF) return {};
+            if (size > maxSize) throw ProtocolError("value longer than its type");
+            return textOf(r.bytes(size), kind);
+        }
+        case 0x22:
+        case 0x23:
+        case 0x63: {  // image, text, ntext
+            const TextKind kind = type == 0x22   ? TextKind::Binary
+                                  : type == 0x23 ? TextKind::CodePage
+                                                 : TextKind::Utf16;
+            r.u32le();  // maximum size
+            if (kind != TextKind::Binary) r.skip(5);
+            const std::uint32_t size = r.u32le();
+            if (size == 0xFFFFFFFF) return {};
+            return textOf(r.bytes(size), kind);
+        }
+        default:
+            throw ProtocolError("parameter type " + hex(type) + " is not served");
     }
 }
 
@@ -231,24 +250,24 @@ TransactionRequest parseTransactionRequest(const Bytes& payload) {
     request.headers = readAllHeaders(r);
     const std::uint16_t type = r.u16le();
     switch (type) {
-    case 5:
-        r.u8();  // isolation level
-        r.bVarchar();
-        break;
-    case 7:
-    case 8: {
-        r.bVarchar();
-        const std::uint8_t flags = r.u8();
-        if (flags & ~0x01) throw ProtocolError("unknown transaction request flags");
-        request.beginAnother = flags & 0x01;
-        if (request.beginAnother) {
-            r.u8();
+        case 5:
+            r.u8();  // isolation level
             r.bVarchar();
+            break;
+        case 7:
+        case 8: {
+            r.bVarchar();
+            const std::uint8_t flags = r.u8();
+            if (flags & ~0x01) throw ProtocolError("unknown transaction request flags");
+            request.beginAnother = flags & 0x01;
+            if (request.beginAnother) {
+                r.u8();
+                r.bVarchar();
+            }
+            break;
         }
-        break;
-    }
-    default:
-        throw ProtocolError("transaction request type " + std::to_string(type) + " is not served");
+        default:
+            throw ProtocolError("transaction request type " + std::to_string(type) + " is not served");
     }
     r.expectEnd("transaction request");
     request.type = static_cast<TransactionRequestType>(type);

@@ -41,7 +41,8 @@ Server::Server(ServerOptions options) : options_(std::move(options)), databases_
         ::listen(listener_, 32) != 0) {
         const std::string reason = std::strerror(errno);
         ::close(listener_);
-        throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(options_.port) + ": " + reason);
+        throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(options_.port) + ": " +
+                                 reason);
     }
     socklen_t length = sizeof address;
     ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);

@@ -39,7 +39,8 @@ std::vector<Value> numberedValues(const std::vector<RpcParameter>& parameters, s
             try {
                 index = std::stoul(toUtf8(name.substr(2)));
             } catch (const std::exception&) {
-                throw statementError(8145, "Parameter " + toUtf8(name) + " is not a parameter of this statement.");
+                throw statementError(8145,
+                                     "Parameter " + toUtf8(name) + " is not a parameter of this statement.");
             }
         }
         if (index == 0 || index > 2100) throw statementError(8003, "Too many parameters.");
@@ -56,7 +57,9 @@ Session::Session(PacketChannel& channel, const ServerOptions& options, DatabaseF
 
 TokenWriter Session::writer() const { return TokenWriter(kServerName); }
 
-void Session::log(const std::string& line) const { std::fprintf(stderr, "tds_test_server: %s\n", line.c_str()); }
+void Session::log(const std::string& line) const {
+    std::fprintf(stderr, "tds_test_server: %s\n", line.c_str());
+}
 
 void Session::run() {
     try {
@@ -100,7 +103,8 @@ bool Session::logIn() {
         return false;
     };
     const std::u16string loginFailed = u"Login failed for user '" + login.userName + u"'.";
-    if (login.tdsVersion != kTds74) return refuse(kLoginFailed, loginFailed + u" This server speaks TDS 7.4 only.");
+    if (login.tdsVersion != kTds74)
+        return refuse(kLoginFailed, loginFailed + u" This server speaks TDS 7.4 only.");
     if (login.integratedSecurity || login.userName != options_.user || login.password != options_.password) {
         log("login refused for user '" + toUtf8(login.userName) + "'");
         return refuse(kLoginFailed, loginFailed);
@@ -109,8 +113,8 @@ bool Session::logIn() {
     databaseKey_ = DatabaseFolder::key(databaseName_);
     const auto file = databaseName_.empty() ? std::nullopt : databases_.find(databaseName_);
     if (!file) {
-        refuse(kCannotOpenDatabase, u"Cannot open database \"" + login.database +
-                                        u"\" requested by the login. The login failed.");
+        refuse(kCannotOpenDatabase,
+               u"Cannot open database \"" + login.database + u"\" requested by the login. The login failed.");
         return false;
     }
     try {
@@ -122,7 +126,8 @@ bool Session::logIn() {
     }
 
     const std::size_t packetSize =
-        login.packetSize >= 512 && login.packetSize <= PacketChannel::kMaxPacketSize ? login.packetSize : 4096;
+        login.packetSize >= 512 && login.packetSize <= PacketChannel::kMaxPacketSize ? login.packetSize
+                                                                                     : 4096;
     out.envChange(EnvChange::Database, login.database, u"master");
     ServerMessage changed;
     changed.number = 5701;
@@ -133,7 +138,8 @@ bool Session::logIn() {
     out.collation();
     out.envChange(EnvChange::Language, u"us_english", u"");
     out.loginAck(u"Microsoft SQL Server");
-    out.envChange(EnvChange::PacketSize, fromUtf8(std::to_string(packetSize)), fromUtf8(std::to_string(packetSize)));
+    out.envChange(EnvChange::PacketSize, fromUtf8(std::to_string(packetSize)),
+                  fromUtf8(std::to_string(packetSize)));
     out.done(kDoneFinal, 0, 0);
     channel_.send(out.bytes());
     channel_.setPacketSize(packetSize);
@@ -152,7 +158,8 @@ bool Session::delayCancelled() {
     if (!channel_.waitForInput(it->second)) return false;
     auto message = channel_.receive();
     if (!message) throw ProtocolError("connection closed while a request was served");
-    if (message->type != PacketType::Attention) throw ProtocolError("a new request before the answer to the last");
+    if (message->type != PacketType::Attention)
+        throw ProtocolError("a new request before the answer to the last");
     return true;
 }
 
@@ -167,17 +174,18 @@ void Session::serve(const Message& message) {
     }
     TokenWriter out = writer();
     switch (message.type) {
-    case PacketType::SqlBatch:
-        serveBatch(message, out);
-        break;
-    case PacketType::Rpc:
-        serveRpc(message, out);
-        break;
-    case PacketType::TransactionManager:
-        serveTransactionRequest(message, out);
-        break;
-    default:
-        throw ProtocolError("unexpected message type " + std::to_string(int(message.type)) + " after login");
+        case PacketType::SqlBatch:
+            serveBatch(message, out);
+            break;
+        case PacketType::Rpc:
+            serveRpc(message, out);
+            break;
+        case PacketType::TransactionManager:
+            serveTransactionRequest(message, out);
+            break;
+        default:
+            throw ProtocolError("unexpected message type " + std::to_string(int(message.type)) +
+                                " after login");
     }
     channel_.send(out.bytes());
 }
@@ -223,8 +231,10 @@ bool Session::execute(const std::u16string& text, const std::vector<Value>& para
             transactionDescriptor_ = 0;
         }
         const std::uint16_t status = kDoneError | more;
-        if (inProcedure) out.doneInProc(status, translation ? translation->command : 0, 0);
-        else out.done(status, translation ? translation->command : 0, 0);
+        if (inProcedure)
+            out.doneInProc(status, translation ? translation->command : 0, 0);
+        else
+            out.done(status, translation ? translation->command : 0, 0);
         return false;
     }
 }
@@ -233,43 +243,45 @@ void Session::apply(const Translation& t, const std::vector<Value>& parameters, 
                     std::uint16_t doneToken) {
     const std::uint16_t more = doneToken == kDoneInProcToken ? kDoneMore : 0;
     const auto done = [&](std::uint16_t status, std::uint64_t rows) {
-        if (doneToken == kDoneInProcToken) out.doneInProc(status | more, t.command, rows);
-        else out.done(status | more, t.command, rows);
+        if (doneToken == kDoneInProcToken)
+            out.doneInProc(status | more, t.command, rows);
+        else
+            out.done(status | more, t.command, rows);
     };
     switch (t.kind) {
-    case Translation::Kind::LockTable:
-        // A write that changes nothing takes the file's write lock for the
-        // rest of the transaction, or fails after the lock time-out.
-        database_->run("UPDATE \"" + t.table + "\" SET rowid = rowid WHERE 0");
-        [[fallthrough]];
-    case Translation::Kind::Query: {
-        const StatementResult result = database_->run(t.sqlite, parameters);
-        if (result.hasRows) {
-            out.columnMetadata(result.columns);
-            for (const auto& row : result.rows) out.row(result.columns, row, textSize_);
-            done(kDoneCount, result.rows.size());
-        } else {
-            done(kDoneCount, static_cast<std::uint64_t>(result.rowsAffected));
+        case Translation::Kind::LockTable:
+            // A write that changes nothing takes the file's write lock for the
+            // rest of the transaction, or fails after the lock time-out.
+            database_->run("UPDATE \"" + t.table + "\" SET rowid = rowid WHERE 0");
+            [[fallthrough]];
+        case Translation::Kind::Query: {
+            const StatementResult result = database_->run(t.sqlite, parameters);
+            if (result.hasRows) {
+                out.columnMetadata(result.columns);
+                for (const auto& row : result.rows) out.row(result.columns, row, textSize_);
+                done(kDoneCount, result.rows.size());
+            } else {
+                done(kDoneCount, static_cast<std::uint64_t>(result.rowsAffected));
+            }
+            return;
         }
-        return;
-    }
-    case Translation::Kind::BeginTransaction:
-        beginTransaction(out);
-        done(kDoneFinal, 0);
-        return;
-    case Translation::Kind::CommitTransaction:
-    case Translation::Kind::RollbackTransaction:
-        endTransaction(t.kind == Translation::Kind::CommitTransaction, out);
-        done(kDoneFinal, 0);
-        return;
-    case Translation::Kind::SetTextSize:
-        textSize_ = t.number == 0 ? 4096 : t.number < 0 ? INT32_MAX : t.number;
-        done(kDoneFinal, 0);
-        return;
-    case Translation::Kind::SetLockTimeout:
-        database_->setLockTimeout(t.number);
-        done(kDoneFinal, 0);
-        return;
+        case Translation::Kind::BeginTransaction:
+            beginTransaction(out);
+            done(kDoneFinal, 0);
+            return;
+        case Translation::Kind::CommitTransaction:
+        case Translation::Kind::RollbackTransaction:
+            endTransaction(t.kind == Translation::Kind::CommitTransaction, out);
+            done(kDoneFinal, 0);
+            return;
+        case Translation::Kind::SetTextSize:
+            textSize_ = t.number == 0 ? 4096 : t.number < 0 ? INT32_MAX : t.number;
+            done(kDoneFinal, 0);
+            return;
+        case Translation::Kind::SetLockTimeout:
+            database_->setLockTimeout(t.number);
+            done(kDoneFinal, 0);
+            return;
     }
 }
 
@@ -282,8 +294,10 @@ void Session::beginTransaction(TokenWriter& out) {
 
 void Session::endTransaction(bool commit, TokenWriter& out) {
     if (transactionCount_ == 0) {
-        throw commit ? statementError(3902, "The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION.")
-                     : statementError(3903, "The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION.");
+        throw commit
+            ? statementError(3902, "The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION.")
+            : statementError(3903,
+                             "The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION.");
     }
     if (commit && --transactionCount_ > 0) return;
     transactionCount_ = 0;
@@ -321,40 +335,46 @@ void Session::serveRpc(const Message& message, TokenWriter& out) {
             checkTransactionDescriptor(request.headers);
             const auto& p = call.parameters;
             const auto need = [&p](std::size_t n) {
-                if (p.size() < n) throw statementError(201, "Procedure expects a parameter that was not supplied.");
+                if (p.size() < n)
+                    throw statementError(201, "Procedure expects a parameter that was not supplied.");
             };
             if (!call.procId) {
-                throw statementError(2812, "Could not find stored procedure '" + toUtf8(call.procName) + "'.");
+                throw statementError(2812,
+                                     "Could not find stored procedure '" + toUtf8(call.procName) + "'.");
             }
             switch (*call.procId) {
-            case ProcId::ExecuteSql:
-                need(1);
-                ok = execute(fromUtf8(parameterText(p[0].value)), numberedValues(p, 2), out, true);
-                break;
-            case ProcId::Prepare:
-            case ProcId::PrepExec: {
-                need(3);
-                const std::int32_t handle = nextHandle_++;
-                prepared_[handle] = fromUtf8(parameterText(p[2].value));
-                if (*call.procId == ProcId::PrepExec) {
-                    ok = execute(prepared_[handle], numberedValues(p, 3), out, true);
+                case ProcId::ExecuteSql:
+                    need(1);
+                    ok = execute(fromUtf8(parameterText(p[0].value)), numberedValues(p, 2), out, true);
+                    break;
+                case ProcId::Prepare:
+                case ProcId::PrepExec: {
+                    need(3);
+                    const std::int32_t handle = nextHandle_++;
+                    prepared_[handle] = fromUtf8(parameterText(p[2].value));
+                    if (*call.procId == ProcId::PrepExec) {
+                        ok = execute(prepared_[handle], numberedValues(p, 3), out, true);
+                    }
+                    handleOut = handle;
+                    break;
                 }
-                handleOut = handle;
-                break;
-            }
-            case ProcId::Execute:
-            case ProcId::Unprepare: {
-                need(1);
-                const auto* handle = std::get_if<std::int64_t>(&p[0].value);
-                const auto it = handle ? prepared_.find(static_cast<std::int32_t>(*handle)) : prepared_.end();
-                if (it == prepared_.end()) throw statementError(8179, "Could not find prepared statement with handle.");
-                if (*call.procId == ProcId::Execute) ok = execute(it->second, numberedValues(p, 1), out, true);
-                else prepared_.erase(it);
-                break;
-            }
-            default:
-                throw statementError(2812, "Could not find stored procedure number " +
-                                               std::to_string(int(*call.procId)) + ".");
+                case ProcId::Execute:
+                case ProcId::Unprepare: {
+                    need(1);
+                    const auto* handle = std::get_if<std::int64_t>(&p[0].value);
+                    const auto it =
+                        handle ? prepared_.find(static_cast<std::int32_t>(*handle)) : prepared_.end();
+                    if (it == prepared_.end())
+                        throw statementError(8179, "Could not find prepared statement with handle.");
+                    if (*call.procId == ProcId::Execute)
+                        ok = execute(it->second, numberedValues(p, 1), out, true);
+                    else
+                        prepared_.erase(it);
+                    break;
+                }
+                default:
+                    throw statementError(2812, "Could not find stored procedure number " +
+                                                   std::to_string(int(*call.procId)) + ".");
             }
         } catch (const StatementError& e) {
             out.error(e.message());

@@ -33,7 +33,8 @@ private:
     void serveRpc(const Message& message, TokenWriter& out);
     void serveTransactionRequest(const Message& message, TokenWriter& out);
     // Runs one statement and writes its tokens; false when it failed.
-    bool execute(const std::u16string& text, const std::vector<Value>& parameters, TokenWriter& out, bool inProcedure);
+    bool execute(const std::u16string& text, const std::vector<Value>& parameters, TokenWriter& out,
+                 bool inProcedure);
     void apply(const Translation& translation, const std::vector<Value>& parameters, TokenWriter& out,
                std::uint16_t doneToken);
     void beginTransaction(TokenWriter& out);

@@ -36,15 +36,24 @@ Declared declared(const char* declType) {
     if (d.empty()) return result;
     result.known = true;
     const bool national = has(d, "NCHAR") || has(d, "NVARCHAR") || has(d, "NTEXT");
-    if (has(d, "BIGINT")) result.type = ColumnType::BigInt;
-    else if (has(d, "INT")) result.type = ColumnType::Int;
-    else if (has(d, "DATE") || has(d, "TIME")) result.type = ColumnType::DateTime;
-    else if (has(d, "IMAGE")) result.type = ColumnType::Image;
-    else if (has(d, "BLOB") || has(d, "BINARY")) result.type = ColumnType::VarBinaryMax;
-    else if (national || has(d, "TEXT")) result.type = ColumnType::NVarChar;
-    else if (has(d, "CHAR")) result.type = ColumnType::VarChar;
-    else throw statementError(kGeneralError, "column type " + d + " is not served");
-    if (has(d, "CHAR(") && !has(d, "VARCHAR(")) result.fixedWidth = std::atoi(d.c_str() + d.find("CHAR(") + 5);
+    if (has(d, "BIGINT"))
+        result.type = ColumnType::BigInt;
+    else if (has(d, "INT"))
+        result.type = ColumnType::Int;
+    else if (has(d, "DATE") || has(d, "TIME"))
+        result.type = ColumnType::DateTime;
+    else if (has(d, "IMAGE"))
+        result.type = ColumnType::Image;
+    else if (has(d, "BLOB") || has(d, "BINARY"))
+        result.type = ColumnType::VarBinaryMax;
+    else if (national || has(d, "TEXT"))
+        result.type = ColumnType::NVarChar;
+    else if (has(d, "CHAR"))
+        result.type = ColumnType::VarChar;
+    else
+        throw statementError(kGeneralError, "column type " + d + " is not served");
+    if (has(d, "CHAR(") && !has(d, "VARCHAR("))
+        result.fixedWidth = std::atoi(d.c_str() + d.find("CHAR(") + 5);
     return result;
 }
 
@@ -56,18 +65,18 @@ std::u16string textFromSqlite(sqlite3_stmt* statement, int column) {
 
 Value cellOf(sqlite3_stmt* statement, int column) {
     switch (sqlite3_column_type(statement, column)) {
-    case SQLITE_NULL:
-        return {};
-    case SQLITE_INTEGER:
-        return static_cast<std::int64_t>(sqlite3_column_int64(statement, column));
-    case SQLITE_BLOB: {
-        const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement, column));
-        return Bytes(data, data + sqlite3_column_bytes(statement, column));
-    }
-    case SQLITE_TEXT:
-        return textFromSqlite(statement, column);
-    default:
-        throw statementError(kGeneralError, "floating-point values are not served");
+        case SQLITE_NULL:
+            return {};
+        case SQLITE_INTEGER:
+            return static_cast<std::int64_t>(sqlite3_column_int64(statement, column));
+        case SQLITE_BLOB: {
+            const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement, column));
+            return Bytes(data, data + sqlite3_column_bytes(statement, column));
+        }
+        case SQLITE_TEXT:
+            return textFromSqlite(statement, column);
+        default:
+            throw statementError(kGeneralError, "floating-point values are not served");
     }
 }
 
@@ -75,40 +84,45 @@ Value cellOf(sqlite3_stmt* statement, int column) {
 Value converted(Value cell, const Column& column, int fixedWidth) {
     if (isNull(cell)) return cell;
     switch (column.type) {
-    case ColumnType::Int:
-    case ColumnType::BigInt:
-        if (!std::holds_alternative<std::int64_t>(cell)) {
-            throw statementError(kConversionError, "Conversion failed for column " + toUtf8(column.name));
+        case ColumnType::Int:
+        case ColumnType::BigInt:
+            if (!std::holds_alternative<std::int64_t>(cell)) {
+                throw statementError(kConversionError, "Conversion failed for column " + toUtf8(column.name));
+            }
+            return cell;
+        case ColumnType::VarChar:
+        case ColumnType::NVarChar: {
+            std::u16string text;
+            if (auto* i = std::get_if<std::int64_t>(&cell))
+                text = fromUtf8(std::to_string(*i));
+            else if (auto* t = std::get_if<std::u16string>(&cell))
+                text = std::move(*t);
+            else if (auto* b = std::get_if<Bytes>(&cell))
+                text = fromUtf8(std::string(b->begin(), b->end()));
+            if (fixedWidth > 0 && text.size() < std::size_t(fixedWidth))
+                text.resize(std::size_t(fixedWidth), u' ');
+            return text;
         }
-        return cell;
-    case ColumnType::VarChar:
-    case ColumnType::NVarChar: {
-        std::u16string text;
-        if (auto* i = std::get_if<std::int64_t>(&cell)) text = fromUtf8(std::to_string(*i));
-        else if (auto* t = std::get_if<std::u16string>(&cell)) text = std::move(*t);
-        else if (auto* b = std::get_if<Bytes>(&cell)) text = fromUtf8(std::string(b->begin(), b->end()));
-        if (fixedWidth > 0 && text.size() < std::size_t(fixedWidth)) text.resize(std::size_t(fixedWidth), u' ');
-        return text;
-    }
-    case ColumnType::DateTime: {
-        DateTime d;
-        const auto* t = std::get_if<std::u16string>(&cell);
-        if (!t || !DateTime::parse(toUtf8(*t), d)) {
-            throw statementError(kConversionError, "Conversion failed when converting date and/or time in column " +
-                                                       toUtf8(column.name));
+        case ColumnType::DateTime: {
+            DateTime d;
+            const auto* t = std::get_if<std::u16string>(&cell);
+            if (!t || !DateTime::parse(toUtf8(*t), d)) {
+                throw statementError(
+                    kConversionError,
+                    "Conversion failed when converting date and/or time in column " + toUtf8(column.name));
+            }
+            return d;
         }
-        return d;
-    }
-    case ColumnType::VarBinaryMax:
-    case ColumnType::Image:
-        if (auto* t = std::get_if<std::u16string>(&cell)) {
-            const std::string utf8 = toUtf8(*t);
-            return Bytes(utf8.begin(), utf8.end());
-        }
-        if (!std::holds_alternative<Bytes>(cell)) {
-            throw statementError(kConversionError, "Conversion failed for column " + toUtf8(column.name));
-        }
-        return cell;
+        case ColumnType::VarBinaryMax:
+        case ColumnType::Image:
+            if (auto* t = std::get_if<std::u16string>(&cell)) {
+                const std::string utf8 = toUtf8(*t);
+                return Bytes(utf8.begin(), utf8.end());
+            }
+            if (!std::holds_alternative<Bytes>(cell)) {
+                throw statementError(kConversionError, "Conversion failed for column " + toUtf8(column.name));
+            }
+            return cell;
     }
     return cell;
 }
@@ -120,7 +134,8 @@ ColumnType typeOfValues(const std::vector<std::vector<Value>>& rows, std::size_t
         const Value& v = row[column];
         if (std::holds_alternative<std::u16string>(v)) return ColumnType::NVarChar;
         if (std::holds_alternative<Bytes>(v)) return ColumnType::VarBinaryMax;
-        if (auto* i = std::get_if<std::int64_t>(&v); i && (*i > INT32_MAX || *i < INT32_MIN)) type = ColumnType::BigInt;
+        if (auto* i = std::get_if<std::int64_t>(&v); i && (*i > INT32_MAX || *i < INT32_MIN))
+            type = ColumnType::BigInt;
     }
     return type;
 }
@@ -165,7 +180,8 @@ void SqliteFile::fail(int code) const {
 StatementResult SqliteFile::run(const std::string& sql, const std::vector<Value>& parameters) {
     sqlite3_stmt* raw = nullptr;
     const char* tail = nullptr;
-    if (const int rc = sqlite3_prepare_v2(db_, sql.c_str(), int(sql.size()), &raw, &tail); rc != SQLITE_OK) fail(rc);
+    if (const int rc = sqlite3_prepare_v2(db_, sql.c_str(), int(sql.size()), &raw, &tail); rc != SQLITE_OK)
+        fail(rc);
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(raw, sqlite3_finalize);
     if (!statement) throw statementError(kGeneralError, "empty statement");
     if (sqlite3_bind_parameter_count(raw) > int(parameters.size())) {
@@ -176,8 +192,10 @@ StatementResult SqliteFile::run(const std::string& sql, const std::vector<Value>
         if (index > sqlite3_bind_parameter_count(raw)) break;
         const Value& v = parameters[i];
         int rc = SQLITE_OK;
-        if (isNull(v)) rc = sqlite3_bind_null(raw, index);
-        else if (auto* n = std::get_if<std::int64_t>(&v)) rc = sqlite3_bind_int64(raw, index, *n);
+        if (isNull(v))
+            rc = sqlite3_bind_null(raw, index);
+        else if (auto* n = std::get_if<std::int64_t>(&v))
+            rc = sqlite3_bind_int64(raw, index, *n);
         else if (auto* t = std::get_if<std::u16string>(&v))
             rc = sqlite3_bind_text16(raw, index, t->data(), int(t->size() * 2), SQLITE_TRANSIENT);
         else if (auto* b = std::get_if<Bytes>(&v))

@@ -17,7 +17,8 @@ namespace tamrik::tds {
 class StatementError : public std::runtime_error {
 public:
     explicit StatementError(ServerMessage message)
-        : std::runtime_error(std::string(message.text.begin(), message.text.end())), message_(std::move(message)) {}
+        : std::runtime_error(std::string(message.text.begin(), message.text.end())),
+          message_(std::move(message)) {}
     const ServerMessage& message() const noexcept { return message_; }
 
 private:

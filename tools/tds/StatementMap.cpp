@@ -35,32 +35,44 @@ Translation ofKind(Kind kind, std::uint16_t command) {
 const std::map<std::string, Translation>& fixedTexts() {
     static const std::map<std::string, Translation> table = [] {
         const Known known[] = {
-            {"SELECT BO_OBJECT from binaryObject (NOLOCK) where bo_type = 'TAMRIKPOS.INI' AND BO_DIRECTION=1 AND "
+            {"SELECT BO_OBJECT from binaryObject (NOLOCK) where bo_type = 'TAMRIKPOS.INI' AND BO_DIRECTION=1 "
+             "AND "
              "BO_STATUS=0",
-             query("SELECT BO_OBJECT from binaryObject where bo_type = 'TAMRIKPOS.INI' AND BO_DIRECTION=1 AND "
-                   "BO_STATUS=0")},
+             query(
+                 "SELECT BO_OBJECT from binaryObject where bo_type = 'TAMRIKPOS.INI' AND BO_DIRECTION=1 AND "
+                 "BO_STATUS=0")},
             {"select max(bo_id) from binaryobject", query("select max(bo_id) AS \"\" from binaryobject")},
             {"SELECT * FROM BinaryObject WHERE BO_DIRECTION=0 AND BO_TYPE='TAMRIKPOS.INI'",
              query("SELECT * FROM BinaryObject WHERE BO_DIRECTION=0 AND BO_TYPE='TAMRIKPOS.INI'")},
-            {"SELECT COUNT(*) FROM BinaryObject WITH (UPDLOCK, TABLOCK, HOLDLOCK)", [] {
+            {"SELECT COUNT(*) FROM BinaryObject WITH (UPDLOCK, TABLOCK, HOLDLOCK)",
+             [] {
                  Translation t = query("SELECT COUNT(*) AS \"\" FROM BinaryObject");
                  t.kind = Kind::LockTable;
                  t.table = "BinaryObject";
                  return t;
              }()},
-            {"select ku_id,ku_navn,ku_adresse1,ik_avdelingsnummer,ikk_kassenummer, rtrim(ik_avdelingsnummer) + "
-             "rtrim(ikk_kassenummer) PK from kunde join internkunde on (ku_id=ik_ku_id) join internkundekasse on ( "
+            {"select ku_id,ku_navn,ku_adresse1,ik_avdelingsnummer,ikk_kassenummer, rtrim(ik_avdelingsnummer) "
+             "+ "
+             "rtrim(ikk_kassenummer) PK from kunde join internkunde on (ku_id=ik_ku_id) join "
+             "internkundekasse on ( "
              "ikk_ik_ku_id=ik_ku_id) where ikk_aktiv=1 order by ik_avdelingsnummer,ikk_kassenummer",
-             query("select ku_id,ku_navn,ku_adresse1,ik_avdelingsnummer,ikk_kassenummer, rtrim(ik_avdelingsnummer) || "
-                   "rtrim(ikk_kassenummer) PK from kunde join internkunde on (ku_id=ik_ku_id) join internkundekasse "
-                   "on ( ikk_ik_ku_id=ik_ku_id) where ikk_aktiv=1 order by ik_avdelingsnummer,ikk_kassenummer")},
+             query("select ku_id,ku_navn,ku_adresse1,ik_avdelingsnummer,ikk_kassenummer, "
+                   "rtrim(ik_avdelingsnummer) || "
+                   "rtrim(ikk_kassenummer) PK from kunde join internkunde on (ku_id=ik_ku_id) join "
+                   "internkundekasse "
+                   "on ( ikk_ik_ku_id=ik_ku_id) where ikk_aktiv=1 order by "
+                   "ik_avdelingsnummer,ikk_kassenummer")},
             {"select Ptl_Ikk_Ik_Ku_ID,ptl_ikk_kassenummer from pristilbudlogg where Ptl_Pl_Pr_ID =@P1",
              query("select Ptl_Ikk_Ik_Ku_ID,ptl_ikk_kassenummer from pristilbudlogg where Ptl_Pl_Pr_ID =?1")},
-            {"select Ikk_Ik_Ku_ID, Ikk_Kassenummer, Ik_Avdelingsnummer, Ku_Adresse1, Ikk_Server, Ikk_Database, "
-             "Ikk_Brukernavn, Ikk_Passord, Ikk_AutentiseringType, Ikk_Provider from internkundekasse join internkunde "
+            {"select Ikk_Ik_Ku_ID, Ikk_Kassenummer, Ik_Avdelingsnummer, Ku_Adresse1, Ikk_Server, "
+             "Ikk_Database, "
+             "Ikk_Brukernavn, Ikk_Passord, Ikk_AutentiseringType, Ikk_Provider from internkundekasse join "
+             "internkunde "
              "on Ikk_Ik_Ku_ID = ik_ku_id join kunde on ku_id=ik_ku_id",
-             query("select Ikk_Ik_Ku_ID, Ikk_Kassenummer, Ik_Avdelingsnummer, Ku_Adresse1, Ikk_Server, Ikk_Database, "
-                   "Ikk_Brukernavn, Ikk_Passord, Ikk_AutentiseringType, Ikk_Provider from internkundekasse join "
+             query("select Ikk_Ik_Ku_ID, Ikk_Kassenummer, Ik_Avdelingsnummer, Ku_Adresse1, Ikk_Server, "
+                   "Ikk_Database, "
+                   "Ikk_Brukernavn, Ikk_Passord, Ikk_AutentiseringType, Ikk_Provider from internkundekasse "
+                   "join "
                    "internkunde on Ikk_Ik_Ku_ID = ik_ku_id join kunde on ku_id=ik_ku_id")},
             {"BEGIN TRANSACTION", ofKind(Kind::BeginTransaction, 0xD4)},
             {"COMMIT TRANSACTION", ofKind(Kind::CommitTransaction, 0xD5)},
@@ -114,7 +126,8 @@ std::vector<std::string> split(const std::string& text, const std::string& separ
 }
 
 // Rewrites "[c] = @Pn" lists; empty when a part has another shape.
-std::optional<std::string> assignments(const std::string& text, const std::string& separator, bool allowIsNull) {
+std::optional<std::string> assignments(const std::string& text, const std::string& separator,
+                                       bool allowIsNull) {
     static const std::regex assign(std::string(kIdentifier) + " = " + kParameter);
     static const std::regex isNullTest(std::string(kIdentifier) + " IS NULL");
     std::string out;
@@ -141,15 +154,17 @@ std::optional<Translation> updateOneRow(const std::string& text) {
     const auto where = assignments(m[3], " AND ", true);
     if (!set || !where) return std::nullopt;
     const std::string table = quoted(m[1]);
-    return query(("UPDATE " + table + " SET " + *set + " WHERE rowid = (SELECT rowid FROM " + table + " WHERE " +
-                  *where + " LIMIT 1)").c_str(),
+    return query(("UPDATE " + table + " SET " + *set + " WHERE rowid = (SELECT rowid FROM " + table +
+                  " WHERE " + *where + " LIMIT 1)")
+                     .c_str(),
                  0xC5);
 }
 
 // INSERT INTO [T] ([a], [b]) VALUES (@P1, @P2) and INSERT INTO [T] DEFAULT VALUES
 std::optional<Translation> insertRow(const std::string& text) {
     static const std::regex defaults(std::string("INSERT INTO ") + kIdentifier + " DEFAULT VALUES");
-    static const std::regex shape(std::string("INSERT INTO ") + kIdentifier + " \\((.+)\\) VALUES \\((.+)\\)");
+    static const std::regex shape(std::string("INSERT INTO ") + kIdentifier +
+                                  " \\((.+)\\) VALUES \\((.+)\\)");
     static const std::regex column(kIdentifier);
     static const std::regex parameter(kParameter);
     std::smatch m;
@@ -163,11 +178,13 @@ std::optional<Translation> insertRow(const std::string& text) {
     std::string columnList, valueList;
     for (std::size_t i = 0; i < columns.size(); ++i) {
         std::smatch c, p;
-        if (!std::regex_match(columns[i], c, column) || !std::regex_match(values[i], p, parameter)) return std::nullopt;
+        if (!std::regex_match(columns[i], c, column) || !std::regex_match(values[i], p, parameter))
+            return std::nullopt;
         columnList += (i ? ", " : "") + quoted(c[1]);
         valueList += (i ? ", ?" : "?") + p[1].str();
     }
-    return query(("INSERT INTO " + quoted(m[1]) + " (" + columnList + ") VALUES (" + valueList + ")").c_str(), 0xC3);
+    return query(("INSERT INTO " + quoted(m[1]) + " (" + columnList + ") VALUES (" + valueList + ")").c_str(),
+                 0xC3);
 }
 
 }  // namespace

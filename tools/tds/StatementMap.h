@@ -9,13 +9,13 @@ namespace tamrik::tds {
 // What a known SQL Server statement becomes on the SQLite side.
 struct Translation {
     enum class Kind {
-        Query,             // run `sqlite`
-        LockTable,         // take `table`'s write lock for the transaction, then run `sqlite`
+        Query,      // run `sqlite`
+        LockTable,  // take `table`'s write lock for the transaction, then run `sqlite`
         BeginTransaction,
         CommitTransaction,
         RollbackTransaction,
-        SetTextSize,       // `number` bytes
-        SetLockTimeout,    // `number` milliseconds, -1 without end
+        SetTextSize,     // `number` bytes
+        SetLockTimeout,  // `number` milliseconds, -1 without end
     };
     Kind kind = Kind::Query;
     std::string sqlite;  // parameters written ?1, ?2, ... after SQL Server's @P1, @P2, ...

@@ -83,7 +83,8 @@ void TokenWriter::message_(std::uint8_t token, const ServerMessage& message) {
     out_.patchU16le(lengthAt, static_cast<std::uint16_t>(out_.size() - lengthAt - 2));
 }
 
-void TokenWriter::done_(std::uint8_t token, std::uint16_t status, std::uint16_t command, std::uint64_t rowCount) {
+void TokenWriter::done_(std::uint8_t token, std::uint16_t status, std::uint16_t command,
+                        std::uint64_t rowCount) {
     out_.u8(token);
     out_.u16le(status);
     out_.u16le(command);
@@ -110,30 +111,30 @@ void TokenWriter::returnIntValue(std::uint16_t ordinal, const std::u16string& na
 
 void TokenWriter::typeInfo(const Column& column) {
     switch (column.type) {
-    case ColumnType::Int:
-    case ColumnType::BigInt:
-        out_.u8(kIntN);
-        out_.u8(column.type == ColumnType::Int ? 4 : 8);
-        return;
-    case ColumnType::VarChar:
-    case ColumnType::NVarChar:
-        out_.u8(column.type == ColumnType::VarChar ? kBigVarChar : kNVarChar);
-        out_.u16le(column.max ? kMaxLengthMarker : 8000);
-        out_.append(kCollation, sizeof kCollation);
-        return;
-    case ColumnType::DateTime:
-        out_.u8(kDateTimeN);
-        out_.u8(8);
-        return;
-    case ColumnType::VarBinaryMax:
-        out_.u8(kBigVarBinary);
-        out_.u16le(kMaxLengthMarker);
-        return;
-    case ColumnType::Image:
-        out_.u8(kImage);
-        out_.u32le(0x7FFFFFFF);
-        out_.u8(0);  // no table name parts
-        return;
+        case ColumnType::Int:
+        case ColumnType::BigInt:
+            out_.u8(kIntN);
+            out_.u8(column.type == ColumnType::Int ? 4 : 8);
+            return;
+        case ColumnType::VarChar:
+        case ColumnType::NVarChar:
+            out_.u8(column.type == ColumnType::VarChar ? kBigVarChar : kNVarChar);
+            out_.u16le(column.max ? kMaxLengthMarker : 8000);
+            out_.append(kCollation, sizeof kCollation);
+            return;
+        case ColumnType::DateTime:
+            out_.u8(kDateTimeN);
+            out_.u8(8);
+            return;
+        case ColumnType::VarBinaryMax:
+            out_.u8(kBigVarBinary);
+            out_.u16le(kMaxLengthMarker);
+            return;
+        case ColumnType::Image:
+            out_.u8(kImage);
+            out_.u32le(0x7FFFFFFF);
+            out_.u8(0);  // no table name parts
+            return;
     }
 }
 
@@ -159,75 +160,79 @@ void TokenWriter::plp(const std::uint8_t* data, std::size_t size) {
     out_.u32le(0);
 }
 
-void TokenWriter::row(const std::vector<Column>& columns, const std::vector<Value>& values, std::int64_t textSize) {
+void TokenWriter::row(const std::vector<Column>& columns, const std::vector<Value>& values,
+                      std::int64_t textSize) {
     out_.u8(0xD1);
     const std::size_t limit = textSize < 0 ? SIZE_MAX : static_cast<std::size_t>(textSize);
     for (std::size_t i = 0; i < columns.size(); ++i) {
         const Column& column = columns[i];
         const Value& value = values.at(i);
         switch (column.type) {
-        case ColumnType::Int:
-        case ColumnType::BigInt:
-            if (isNull(value)) {
-                out_.u8(0);
-            } else if (column.type == ColumnType::Int) {
-                out_.u8(4);
-                out_.u32le(static_cast<std::uint32_t>(std::get<std::int64_t>(value)));
-            } else {
-                out_.u8(8);
-                out_.u64le(static_cast<std::uint64_t>(std::get<std::int64_t>(value)));
-            }
-            break;
-        case ColumnType::VarChar:
-        case ColumnType::NVarChar: {
-            if (isNull(value)) {
-                if (column.max) out_.u64le(kPlpNull); else out_.u16le(kNullShortLength);
+            case ColumnType::Int:
+            case ColumnType::BigInt:
+                if (isNull(value)) {
+                    out_.u8(0);
+                } else if (column.type == ColumnType::Int) {
+                    out_.u8(4);
+                    out_.u32le(static_cast<std::uint32_t>(std::get<std::int64_t>(value)));
+                } else {
+                    out_.u8(8);
+                    out_.u64le(static_cast<std::uint64_t>(std::get<std::int64_t>(value)));
+                }
+                break;
+            case ColumnType::VarChar:
+            case ColumnType::NVarChar: {
+                if (isNull(value)) {
+                    if (column.max)
+                        out_.u64le(kPlpNull);
+                    else
+                        out_.u16le(kNullShortLength);
+                    break;
+                }
+                const auto& text = std::get<std::u16string>(value);
+                Bytes data = column.type == ColumnType::VarChar ? toCodePage(text) : utf16leBytes(text);
+                if (column.max) {
+                    // Cut on a whole character of the column's encoding.
+                    std::size_t keep = std::min(data.size(), limit);
+                    if (column.type == ColumnType::NVarChar) keep &= ~std::size_t(1);
+                    plp(data.data(), keep);
+                } else {
+                    out_.u16le(static_cast<std::uint16_t>(data.size()));
+                    out_.append(data);
+                }
                 break;
             }
-            const auto& text = std::get<std::u16string>(value);
-            Bytes data = column.type == ColumnType::VarChar ? toCodePage(text) : utf16leBytes(text);
-            if (column.max) {
-                // Cut on a whole character of the column's encoding.
-                std::size_t keep = std::min(data.size(), limit);
-                if (column.type == ColumnType::NVarChar) keep &= ~std::size_t(1);
-                plp(data.data(), keep);
-            } else {
-                out_.u16le(static_cast<std::uint16_t>(data.size()));
-                out_.append(data);
-            }
-            break;
-        }
-        case ColumnType::DateTime:
-            if (isNull(value)) {
-                out_.u8(0);
-            } else {
-                const auto& d = std::get<DateTime>(value);
-                out_.u8(8);
-                out_.u32le(static_cast<std::uint32_t>(d.daysSince1900()));
-                out_.u32le(d.ticks());
-            }
-            break;
-        case ColumnType::VarBinaryMax:
-            if (isNull(value)) {
-                out_.u64le(kPlpNull);
-            } else {
-                const auto& data = std::get<Bytes>(value);
-                plp(data.data(), std::min(data.size(), limit));
-            }
-            break;
-        case ColumnType::Image:
-            if (isNull(value)) {
-                out_.u8(0);
-            } else {
-                const auto& data = std::get<Bytes>(value);
-                const std::size_t size = std::min(data.size(), limit);
-                out_.u8(16);
-                for (int k = 0; k < 16; ++k) out_.u8(0xA0);  // text pointer
-                for (int k = 0; k < 8; ++k) out_.u8(0);      // time stamp
-                out_.u32le(static_cast<std::uint32_t>(size));
-                out_.append(data.data(), size);
-            }
-            break;
+            case ColumnType::DateTime:
+                if (isNull(value)) {
+                    out_.u8(0);
+                } else {
+                    const auto& d = std::get<DateTime>(value);
+                    out_.u8(8);
+                    out_.u32le(static_cast<std::uint32_t>(d.daysSince1900()));
+                    out_.u32le(d.ticks());
+                }
+                break;
+            case ColumnType::VarBinaryMax:
+                if (isNull(value)) {
+                    out_.u64le(kPlpNull);
+                } else {
+                    const auto& data = std::get<Bytes>(value);
+                    plp(data.data(), std::min(data.size(), limit));
+                }
+                break;
+            case ColumnType::Image:
+                if (isNull(value)) {
+                    out_.u8(0);
+                } else {
+                    const auto& data = std::get<Bytes>(value);
+                    const std::size_t size = std::min(data.size(), limit);
+                    out_.u8(16);
+                    for (int k = 0; k < 16; ++k) out_.u8(0xA0);  // text pointer
+                    for (int k = 0; k < 8; ++k) out_.u8(0);      // time stamp
+                    out_.u32le(static_cast<std::uint32_t>(size));
+                    out_.append(data.data(), size);
+                }
+                break;
         }
     }
 }

@@ -50,8 +50,12 @@ public:
     // One row; binary and (max) values are cut to `textSize` bytes, as
     // SET TEXTSIZE asks.
     void row(const std::vector<Column>& columns, const std::vector<Value>& values, std::int64_t textSize);
-    void done(std::uint16_t status, std::uint16_t command, std::uint64_t rowCount) { done_(0xFD, status, command, rowCount); }
-    void doneInProc(std::uint16_t status, std::uint16_t command, std::uint64_t rowCount) { done_(0xFF, status, command, rowCount); }
+    void done(std::uint16_t status, std::uint16_t command, std::uint64_t rowCount) {
+        done_(0xFD, status, command, rowCount);
+    }
+    void doneInProc(std::uint16_t status, std::uint16_t command, std::uint64_t rowCount) {
+        done_(0xFF, status, command, rowCount);
+    }
     void doneProc(std::uint16_t status, std::uint16_t command) { done_(0xFE, status, command, 0); }
     void returnStatus(std::int32_t status);
     void returnIntValue(std::uint16_t ordinal, const std::u16string& name, std::int32_t value);

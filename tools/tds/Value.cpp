@@ -13,7 +13,8 @@ constexpr sys_days kEpoch1900 = sys_days{year{1900} / January / 1};
 constexpr sys_days kEpochYear1 = sys_days{year{1} / January / 1};
 
 year_month_day civilDate(int y, int m, int d) {
-    return year_month_day{std::chrono::year{y}, std::chrono::month{unsigned(m)}, std::chrono::day{unsigned(d)}};
+    return year_month_day{std::chrono::year{y}, std::chrono::month{unsigned(m)},
+                          std::chrono::day{unsigned(d)}};
 }
 
 DateTime fromDays(sys_days day) {
@@ -38,8 +39,8 @@ bool DateTime::parse(const std::string& text, DateTime& into) {
     DateTime d;
     char separator = 0;
     int consumed = 0;
-    if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c%2d:%2d:%2d%n", &d.year, &d.month, &d.day, &separator, &d.hour,
-                    &d.minute, &d.second, &consumed) != 7 ||
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c%2d:%2d:%2d%n", &d.year, &d.month, &d.day, &separator,
+                    &d.hour, &d.minute, &d.second, &consumed) != 7 ||
         (separator != ' ' && separator != 'T')) {
         return false;
     }
@@ -55,7 +56,8 @@ bool DateTime::parse(const std::string& text, DateTime& into) {
         while (digits++ < 3) ms *= 10;
         d.millisecond = ms;
     }
-    if (!civilDate(d.year, d.month, d.day).ok() || d.hour > 23 || d.minute > 59 || d.second > 59) return false;
+    if (!civilDate(d.year, d.month, d.day).ok() || d.hour > 23 || d.minute > 59 || d.second > 59)
+        return false;
     into = d;
     return true;
 }
@@ -82,6 +84,8 @@ DateTime DateTime::fromDaysAndTicks(std::int32_t days, std::uint32_t ticks) {
     return d;
 }
 
-DateTime DateTime::fromDaysSinceYear1(std::int32_t days) { return fromDays(kEpochYear1 + std::chrono::days{days}); }
+DateTime DateTime::fromDaysSinceYear1(std::int32_t days) {
+    return fromDays(kEpochYear1 + std::chrono::days{days});
+}
 
 }  // namespace tamrik::tds

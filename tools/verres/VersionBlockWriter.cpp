@@ -20,16 +20,14 @@ void appendDword(QByteArray& out, quint32 v) {
 }
 
 void pad4(QByteArray& out) {
-    while (out.size() % 4 != 0)
-        out.append('\0');
+    while (out.size() % 4 != 0) out.append('\0');
 }
 
 }  // namespace
 
 QByteArray textValue(const QString& text) {
     QByteArray out;
-    for (QChar c : text)
-        appendWord(out, c.unicode());
+    for (QChar c : text) appendWord(out, c.unicode());
     appendWord(out, 0);
     return out;
 }
@@ -56,9 +54,9 @@ QByteArray serialize(const VersionNode& node) {
 
 QByteArray fixedFileInfoBytes(const FixedFileInfo& f) {
     QByteArray out;
-    for (quint32 v : {0xFEEF04BDu, 0x00010000u, f.fileVersionMS, f.fileVersionLS,
-                      f.productVersionMS, f.productVersionLS, f.flagsMask, f.flags, f.fileOS,
-                      f.fileType, f.fileSubtype, f.dateMS, f.dateLS})
+    for (quint32 v :
+         {0xFEEF04BDu, 0x00010000u, f.fileVersionMS, f.fileVersionLS, f.productVersionMS, f.productVersionLS,
+          f.flagsMask, f.flags, f.fileOS, f.fileType, f.fileSubtype, f.dateMS, f.dateLS})
         appendDword(out, v);
     return out;
 }
@@ -68,9 +66,10 @@ VersionNode toTree(const VersionResource& r) {
                           .arg(r.language, 4, 16, QLatin1Char('0'))
                           .arg(r.codePage, 4, 16, QLatin1Char('0'))
                           .toUpper(),
-                      true, {}, {}};
-    for (const auto& [key, value] : r.strings)
-        table.children.push_back({key, true, textValue(value), {}});
+                      true,
+                      {},
+                      {}};
+    for (const auto& [key, value] : r.strings) table.children.push_back({key, true, textValue(value), {}});
 
     QByteArray translation;
     appendWord(translation, r.language);
@@ -78,21 +77,19 @@ VersionNode toTree(const VersionResource& r) {
 
     VersionNode root{QStringLiteral("VS_VERSION_INFO"), false, fixedFileInfoBytes(r.fixed), {}};
     root.children.push_back({QStringLiteral("StringFileInfo"), true, {}, {table}});
-    root.children.push_back({QStringLiteral("VarFileInfo"), true, {},
-                             {{QStringLiteral("Translation"), false, translation, {}}}});
+    root.children.push_back(
+        {QStringLiteral("VarFileInfo"), true, {}, {{QStringLiteral("Translation"), false, translation, {}}}});
     return root;
 }
 
 bool parseVersion(const QString& text, quint32& high, quint32& low) {
     const QStringList parts = text.split(u'.');
-    if (parts.isEmpty() || parts.size() > 4)
-        return false;
+    if (parts.isEmpty() || parts.size() > 4) return false;
     quint32 words[4] = {0, 0, 0, 0};
     for (qsizetype i = 0; i < parts.size(); ++i) {
         bool ok = false;
         const uint v = parts[i].toUInt(&ok);
-        if (!ok || v > 0xFFFF)
-            return false;
+        if (!ok || v > 0xFFFF) return false;
         words[i] = v;
     }
     high = words[0] << 16 | words[1];

@@ -19,8 +19,7 @@ QVariant bindableValue(const QVariant& value) {
 
 void bindNamedParameters(QSqlQuery& query, const QVariantMap& parameters) {
     for (auto it = parameters.cbegin(); it != parameters.cend(); ++it) {
-        const QString name = it.key().startsWith(QLatin1Char(':')) ? it.key()
-                                                                   : QLatin1Char(':') + it.key();
+        const QString name = it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key();
         query.bindValue(name, bindableValue(it.value()));
     }
 }

@@ -18,9 +18,7 @@ namespace tamrik::sql {
 
 namespace {
 
-const char* qtDriverName(DatabaseKind kind) {
-    return kind == DatabaseKind::Sqlite ? "QSQLITE" : "QODBC";
-}
+const char* qtDriverName(DatabaseKind kind) { return kind == DatabaseKind::Sqlite ? "QSQLITE" : "QODBC"; }
 
 // Runs one statement on `db`; throws the driver's message on failure.
 void run(const QSqlDatabase& db, const QString& sql) {
@@ -61,9 +59,9 @@ void Connection::open() {
 }
 
 void Connection::openSqlServer(QSqlDatabase& db) const {
-    const bool byProvider = settings_.odbcDriver.isEmpty() &&
-                            (settings_.provider == Provider::prAuto ||
-                             settings_.provider == Provider::prNativeClient);
+    const bool byProvider =
+        settings_.odbcDriver.isEmpty() &&
+        (settings_.provider == Provider::prAuto || settings_.provider == Provider::prNativeClient);
     const QString driver = odbcDriverFor(settings_.provider, settings_.odbcDriver,
                                          byProvider ? installedOdbcDrivers() : QStringList{});
     ServerAddress address = parseServerAddress(settings_.server);
@@ -84,9 +82,8 @@ void Connection::openSqlServer(QSqlDatabase& db) const {
 
 void Connection::openSqlite(QSqlDatabase& db) const {
     const QString& fileName = settings_.database;
-    if (fileName.isEmpty() || fileName.contains(QLatin1Char('/')) ||
-        fileName.contains(QLatin1Char('\\')) || fileName == QLatin1String(".") ||
-        fileName == QLatin1String("..")) {
+    if (fileName.isEmpty() || fileName.contains(QLatin1Char('/')) || fileName.contains(QLatin1Char('\\')) ||
+        fileName == QLatin1String(".") || fileName == QLatin1String("..")) {
         throw DatabaseError(QStringLiteral("Ugyldig databasenavn \"%1\": ventet et filnavn").arg(fileName));
     }
     const QDir base(settings_.baseFolder.isEmpty() ? QDir::currentPath() : settings_.baseFolder);
@@ -107,9 +104,7 @@ void Connection::close() noexcept {
     if (db.isOpen()) db.close();
 }
 
-bool Connection::isOpen() const {
-    return registered_ && QSqlDatabase::database(name_, false).isOpen();
-}
+bool Connection::isOpen() const { return registered_ && QSqlDatabase::database(name_, false).isOpen(); }
 
 QSqlDatabase Connection::database() const {
     QSqlDatabase db = registered_ ? QSqlDatabase::database(name_, false) : QSqlDatabase();

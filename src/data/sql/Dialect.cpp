@@ -16,80 +16,80 @@ QString lines(std::initializer_list<const char*> parts) {
 
 QString sqlServerText(Statement statement) {
     switch (statement) {
-    case Statement::FetchSettingsFile:
-        return QStringLiteral(
-            "SELECT BO_OBJECT from binaryObject (NOLOCK) where bo_type = 'TAMRIKPOS.INI' AND "
-            "BO_DIRECTION=1 AND BO_STATUS=0");
-    case Statement::MaxObjectId:
-        return QStringLiteral("select max(bo_id) from binaryobject");
-    case Statement::StoredSettingsFileRows:
-        return QStringLiteral(
-            "SELECT * FROM BinaryObject WHERE BO_DIRECTION=0 AND BO_TYPE='TAMRIKPOS.INI'");
-    case Statement::LockBinaryObject:
-        // An update lock on the whole table, held to the end of the
-        // transaction: readers go on, a second writer waits.
-        return QStringLiteral("SELECT COUNT(*) FROM BinaryObject WITH (UPDLOCK, TABLOCK, HOLDLOCK)");
-    case Statement::TillsOffered:
-        return lines({
-            "select ku_id,ku_navn,ku_adresse1,ik_avdelingsnummer,ikk_kassenummer, "
-            "rtrim(ik_avdelingsnummer) + rtrim(ikk_kassenummer) PK",
-            "  from kunde",
-            "       join internkunde on (ku_id=ik_ku_id)",
-            "       join internkundekasse on ( ikk_ik_ku_id=ik_ku_id)",
-            "    where ikk_aktiv=1",
-            "      order by ik_avdelingsnummer,ikk_kassenummer",
-        });
-    case Statement::TillsOfPriceOffer:
-        return QStringLiteral(
-            "select Ptl_Ikk_Ik_Ku_ID,ptl_ikk_kassenummer from pristilbudlogg where Ptl_Pl_Pr_ID "
-            "=:prid");
-    case Statement::TillsWithConnectionDetails:
-        return lines({
-            "select Ikk_Ik_Ku_ID, Ikk_Kassenummer, Ik_Avdelingsnummer, Ku_Adresse1, Ikk_Server, "
-            "Ikk_Database, Ikk_Brukernavn, Ikk_Passord, Ikk_AutentiseringType, Ikk_Provider",
-            "from internkundekasse join internkunde on Ikk_Ik_Ku_ID = ik_ku_id",
-            "join kunde on ku_id=ik_ku_id",
-        });
-    case Statement::BeginTransaction:
-        return QStringLiteral("BEGIN TRANSACTION");
-    case Statement::CommitTransaction:
-        return QStringLiteral("COMMIT TRANSACTION");
-    case Statement::RollbackTransaction:
-        return QStringLiteral("ROLLBACK TRANSACTION");
+        case Statement::FetchSettingsFile:
+            return QStringLiteral(
+                "SELECT BO_OBJECT from binaryObject (NOLOCK) where bo_type = 'TAMRIKPOS.INI' AND "
+                "BO_DIRECTION=1 AND BO_STATUS=0");
+        case Statement::MaxObjectId:
+            return QStringLiteral("select max(bo_id) from binaryobject");
+        case Statement::StoredSettingsFileRows:
+            return QStringLiteral(
+                "SELECT * FROM BinaryObject WHERE BO_DIRECTION=0 AND BO_TYPE='TAMRIKPOS.INI'");
+        case Statement::LockBinaryObject:
+            // An update lock on the whole table, held to the end of the
+            // transaction: readers go on, a second writer waits.
+            return QStringLiteral("SELECT COUNT(*) FROM BinaryObject WITH (UPDLOCK, TABLOCK, HOLDLOCK)");
+        case Statement::TillsOffered:
+            return lines({
+                "select ku_id,ku_navn,ku_adresse1,ik_avdelingsnummer,ikk_kassenummer, "
+                "rtrim(ik_avdelingsnummer) + rtrim(ikk_kassenummer) PK",
+                "  from kunde",
+                "       join internkunde on (ku_id=ik_ku_id)",
+                "       join internkundekasse on ( ikk_ik_ku_id=ik_ku_id)",
+                "    where ikk_aktiv=1",
+                "      order by ik_avdelingsnummer,ikk_kassenummer",
+            });
+        case Statement::TillsOfPriceOffer:
+            return QStringLiteral(
+                "select Ptl_Ikk_Ik_Ku_ID,ptl_ikk_kassenummer from pristilbudlogg where Ptl_Pl_Pr_ID "
+                "=:prid");
+        case Statement::TillsWithConnectionDetails:
+            return lines({
+                "select Ikk_Ik_Ku_ID, Ikk_Kassenummer, Ik_Avdelingsnummer, Ku_Adresse1, Ikk_Server, "
+                "Ikk_Database, Ikk_Brukernavn, Ikk_Passord, Ikk_AutentiseringType, Ikk_Provider",
+                "from internkundekasse join internkunde on Ikk_Ik_Ku_ID = ik_ku_id",
+                "join kunde on ku_id=ik_ku_id",
+            });
+        case Statement::BeginTransaction:
+            return QStringLiteral("BEGIN TRANSACTION");
+        case Statement::CommitTransaction:
+            return QStringLiteral("COMMIT TRANSACTION");
+        case Statement::RollbackTransaction:
+            return QStringLiteral("ROLLBACK TRANSACTION");
     }
     throw Error(QStringLiteral("Unknown SQL statement"));
 }
 
 QString sqliteText(Statement statement) {
     switch (statement) {
-    case Statement::FetchSettingsFile:
-        return QStringLiteral(
-            "SELECT BO_OBJECT from binaryObject where bo_type = 'TAMRIKPOS.INI' AND "
-            "BO_DIRECTION=1 AND BO_STATUS=0");
-    case Statement::LockBinaryObject:
-        // BEGIN IMMEDIATE has taken the database's write lock already.
-        return QStringLiteral("SELECT COUNT(*) FROM BinaryObject");
-    case Statement::TillsOffered:
-        return lines({
-            "select ku_id,ku_navn,ku_adresse1,ik_avdelingsnummer,ikk_kassenummer, "
-            "rtrim(ik_avdelingsnummer) || rtrim(ikk_kassenummer) PK",
-            "  from kunde",
-            "       join internkunde on (ku_id=ik_ku_id)",
-            "       join internkundekasse on ( ikk_ik_ku_id=ik_ku_id)",
-            "    where ikk_aktiv=1",
-            "      order by ik_avdelingsnummer,ikk_kassenummer",
-        });
-    case Statement::BeginTransaction:
-        return QStringLiteral("BEGIN IMMEDIATE");
-    case Statement::CommitTransaction:
-        return QStringLiteral("COMMIT");
-    case Statement::RollbackTransaction:
-        return QStringLiteral("ROLLBACK");
-    case Statement::MaxObjectId:
-    case Statement::StoredSettingsFileRows:
-    case Statement::TillsOfPriceOffer:
-    case Statement::TillsWithConnectionDetails:
-        return sqlServerText(statement);  // plain SQL that SQLite reads alike
+        case Statement::FetchSettingsFile:
+            return QStringLiteral(
+                "SELECT BO_OBJECT from binaryObject where bo_type = 'TAMRIKPOS.INI' AND "
+                "BO_DIRECTION=1 AND BO_STATUS=0");
+        case Statement::LockBinaryObject:
+            // BEGIN IMMEDIATE has taken the database's write lock already.
+            return QStringLiteral("SELECT COUNT(*) FROM BinaryObject");
+        case Statement::TillsOffered:
+            return lines({
+                "select ku_id,ku_navn,ku_adresse1,ik_avdelingsnummer,ikk_kassenummer, "
+                "rtrim(ik_avdelingsnummer) || rtrim(ikk_kassenummer) PK",
+                "  from kunde",
+                "       join internkunde on (ku_id=ik_ku_id)",
+                "       join internkundekasse on ( ikk_ik_ku_id=ik_ku_id)",
+                "    where ikk_aktiv=1",
+                "      order by ik_avdelingsnummer,ikk_kassenummer",
+            });
+        case Statement::BeginTransaction:
+            return QStringLiteral("BEGIN IMMEDIATE");
+        case Statement::CommitTransaction:
+            return QStringLiteral("COMMIT");
+        case Statement::RollbackTransaction:
+            return QStringLiteral("ROLLBACK");
+        case Statement::MaxObjectId:
+        case Statement::StoredSettingsFileRows:
+        case Statement::TillsOfPriceOffer:
+        case Statement::TillsWithConnectionDetails:
+            return sqlServerText(statement);  // plain SQL that SQLite reads alike
     }
     throw Error(QStringLiteral("Unknown SQL statement"));
 }
@@ -132,14 +132,21 @@ QString quotedIdentifier(Dialect dialect, const QString& name) {
 qint64 largestInteger(Dialect dialect, QMetaType columnType) {
     if (dialect == Dialect::Sqlite) return std::numeric_limits<qint64>::max();
     switch (columnType.id()) {
-    case QMetaType::SChar:
-    case QMetaType::Char: return std::numeric_limits<qint8>::max();
-    case QMetaType::UChar: return std::numeric_limits<quint8>::max();
-    case QMetaType::Short: return std::numeric_limits<qint16>::max();
-    case QMetaType::UShort: return std::numeric_limits<quint16>::max();
-    case QMetaType::Int: return std::numeric_limits<qint32>::max();
-    case QMetaType::UInt: return std::numeric_limits<quint32>::max();
-    default: return std::numeric_limits<qint64>::max();
+        case QMetaType::SChar:
+        case QMetaType::Char:
+            return std::numeric_limits<qint8>::max();
+        case QMetaType::UChar:
+            return std::numeric_limits<quint8>::max();
+        case QMetaType::Short:
+            return std::numeric_limits<qint16>::max();
+        case QMetaType::UShort:
+            return std::numeric_limits<quint16>::max();
+        case QMetaType::Int:
+            return std::numeric_limits<qint32>::max();
+        case QMetaType::UInt:
+            return std::numeric_limits<quint32>::max();
+        default:
+            return std::numeric_limits<qint64>::max();
     }
 }
 
@@ -186,8 +193,9 @@ QStringList sqliteCentralSchema() {
                        "Ikk_Brukernavn TEXT COLLATE NOCASE, Ikk_Passord TEXT, "
                        "Ikk_AutentiseringType INTEGER DEFAULT 0, Ikk_Provider INTEGER, "
                        "PRIMARY KEY (ikk_ik_ku_id, ikk_kassenummer))"),
-        QStringLiteral("CREATE TABLE pristilbudlogg (Ptl_Pl_Pr_ID INTEGER NOT NULL, "
-                       "Ptl_Ikk_Ik_Ku_ID INTEGER NOT NULL, Ptl_Ikk_Kassenummer TEXT NOT NULL COLLATE NOCASE)"),
+        QStringLiteral(
+            "CREATE TABLE pristilbudlogg (Ptl_Pl_Pr_ID INTEGER NOT NULL, "
+            "Ptl_Ikk_Ik_Ku_ID INTEGER NOT NULL, Ptl_Ikk_Kassenummer TEXT NOT NULL COLLATE NOCASE)"),
     };
 }
 

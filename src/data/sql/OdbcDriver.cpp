@@ -26,8 +26,7 @@ QString firstMicrosoftDriver(const QStringList& installed) {
 }  // namespace
 
 QStringList microsoftOdbcDrivers() {
-    return {QStringLiteral("ODBC Driver 18 for SQL Server"),
-            QStringLiteral("ODBC Driver 17 for SQL Server")};
+    return {QStringLiteral("ODBC Driver 18 for SQL Server"), QStringLiteral("ODBC Driver 17 for SQL Server")};
 }
 
 QStringList installedOdbcDrivers() {
@@ -40,9 +39,8 @@ QStringList installedOdbcDrivers() {
     SQLSMALLINT descriptionLength = 0;
     SQLSMALLINT attributesLength = 0;
     SQLUSMALLINT direction = SQL_FETCH_FIRST;
-    while (SQL_SUCCEEDED(SQLDrivers(env, direction, description, sizeof description,
-                                   &descriptionLength, attributes, sizeof attributes,
-                                   &attributesLength))) {
+    while (SQL_SUCCEEDED(SQLDrivers(env, direction, description, sizeof description, &descriptionLength,
+                                    attributes, sizeof attributes, &attributesLength))) {
         drivers << QString::fromLocal8Bit(reinterpret_cast<const char*>(description));
         direction = SQL_FETCH_NEXT;
     }
@@ -52,18 +50,17 @@ QStringList installedOdbcDrivers() {
 
 QString odbcDriverFor(Provider provider, const QString& override, const QStringList& installed) {
     if (provider == Provider::prCompact) {
-        throw Error(QStringLiteral(
-            "SQL Server Compact (prCompact) er ikke tilgjengelig på dette systemet"));
+        throw Error(QStringLiteral("SQL Server Compact (prCompact) er ikke tilgjengelig på dette systemet"));
     }
     if (!override.isEmpty()) return override;
     const QString microsoft = firstMicrosoftDriver(installed);
     switch (provider) {
-    case Provider::prAuto:
-    case Provider::prNativeClient:
-        return microsoft.isEmpty() ? QString::fromLatin1(kFreeTdsDriver) : microsoft;
-    case Provider::prSQL:
-    case Provider::prCompact:
-        break;
+        case Provider::prAuto:
+        case Provider::prNativeClient:
+            return microsoft.isEmpty() ? QString::fromLatin1(kFreeTdsDriver) : microsoft;
+        case Provider::prSQL:
+        case Provider::prCompact:
+            break;
     }
     return QString::fromLatin1(kFreeTdsDriver);
 }
@@ -117,7 +114,8 @@ QString odbcConnectionString(const ConnectionSettings& settings, const QString& 
     const auto value = [freeTds](const QString& text, const char* field) {
         if (freeTds && text.contains(QLatin1Char('}'))) {
             throw Error(QStringLiteral("%1 inneholder tegnet }, som ODBC-driveren FreeTDS ikke kan ta "
-                                       "imot trygt").arg(QLatin1String(field)));
+                                       "imot trygt")
+                            .arg(QLatin1String(field)));
         }
         return odbcValue(text);
     };

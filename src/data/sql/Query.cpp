@@ -24,21 +24,21 @@ constexpr int kLongestComparableText = 8000;
 
 bool identifiesRow(const QSqlField& field) {
     switch (field.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-    case QMetaType::Bool:
-        return true;
-    case QMetaType::QString:
-        return field.length() <= kLongestComparableText;
-    default:
-        return false;  // binary, floating point, date and time
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Char:
+        case QMetaType::SChar:
+        case QMetaType::UChar:
+        case QMetaType::Bool:
+            return true;
+        case QMetaType::QString:
+            return field.length() <= kLongestComparableText;
+        default:
+            return false;  // binary, floating point, date and time
     }
 }
 
@@ -46,9 +46,7 @@ bool identifiesRow(const QSqlField& field) {
 
 Query::Query(Connection& connection, QString sql) : connection_(connection), sql_(std::move(sql)) {}
 
-void Query::setParameter(const QString& name, const QVariant& value) {
-    parameters_.insert(name, value);
-}
+void Query::setParameter(const QString& name, const QVariant& value) { parameters_.insert(name, value); }
 
 void Query::open() {
     close();
@@ -88,9 +86,7 @@ bool Query::isEmpty() const {
     return rows_.empty();
 }
 
-int Query::rowCount() const {
-    return static_cast<int>(rows_.size());
-}
+int Query::rowCount() const { return static_cast<int>(rows_.size()); }
 
 void Query::first() {
     cancel();
@@ -102,9 +98,7 @@ void Query::next() {
     if (current_ < rowCount()) ++current_;
 }
 
-bool Query::atEnd() const {
-    return current_ >= rowCount();
-}
+bool Query::atEnd() const { return current_ >= rowCount(); }
 
 int Query::columnIndex(const QString& column) const {
     const int index = record_.indexOf(column);
@@ -124,9 +118,7 @@ QString Query::columnName(int column) const {
     return name.isEmpty() ? QString::number(column + 1) : name;
 }
 
-QVariant Query::value(const QString& column) const {
-    return value(columnIndex(column));
-}
+QVariant Query::value(const QString& column) const { return value(columnIndex(column)); }
 
 QVariant Query::value(int column) const {
     const std::vector<QVariant>& row = currentRow();
@@ -136,17 +128,11 @@ QVariant Query::value(int column) const {
     return row[column];
 }
 
-bool Query::isNull(const QString& column) const {
-    return isNull(columnIndex(column));
-}
+bool Query::isNull(const QString& column) const { return isNull(columnIndex(column)); }
 
-bool Query::isNull(int column) const {
-    return value(column).isNull();
-}
+bool Query::isNull(int column) const { return value(column).isNull(); }
 
-QString Query::text(const QString& column) const {
-    return text(columnIndex(column));
-}
+QString Query::text(const QString& column) const { return text(columnIndex(column)); }
 
 QString Query::text(int column) const {
     const QVariant v = value(column);
@@ -156,21 +142,19 @@ QString Query::text(int column) const {
     return v.toString();
 }
 
-int Query::integer(const QString& column) const {
-    return integer(columnIndex(column));
-}
+int Query::integer(const QString& column) const { return integer(columnIndex(column)); }
 
 int Query::integer(int column) const {
     const qint64 wide = integer64(column);
     if (wide < std::numeric_limits<int>::min() || wide > std::numeric_limits<int>::max()) {
-        throw Error(QStringLiteral("Feltet \"%1\" har et tall som er for stort: %2").arg(columnName(column)).arg(wide));
+        throw Error(QStringLiteral("Feltet \"%1\" har et tall som er for stort: %2")
+                        .arg(columnName(column))
+                        .arg(wide));
     }
     return int(wide);
 }
 
-qint64 Query::integer64(const QString& column) const {
-    return integer64(columnIndex(column));
-}
+qint64 Query::integer64(const QString& column) const { return integer64(columnIndex(column)); }
 
 qint64 Query::integer64(int column) const {
     const QVariant v = value(column);
@@ -187,9 +171,7 @@ QMetaType Query::columnType(const QString& column) const {
     return record_.field(columnIndex(column)).metaType();
 }
 
-QByteArray Query::bytes(const QString& column) const {
-    return bytes(columnIndex(column));
-}
+QByteArray Query::bytes(const QString& column) const { return bytes(columnIndex(column)); }
 
 QByteArray Query::bytes(int column) const {
     const QVariant v = value(column);
@@ -208,8 +190,7 @@ bool Query::locate(const QString& column1, const QString& value1, const QString&
     const auto same = [caseSensitivity](const QVariant& v, const QString& wanted) {
         if (v.isNull()) return false;
         const QString have = v.toString();
-        return caseSensitivity == Qt::CaseSensitive ? have == wanted
-                                                    : text::equalsIgnoringCase(have, wanted);
+        return caseSensitivity == Qt::CaseSensitive ? have == wanted : text::equalsIgnoringCase(have, wanted);
     };
     for (int row = 0; row < rowCount(); ++row) {
         if (same(rows_[row][index1], value1) && same(rows_[row][index2], value2)) {

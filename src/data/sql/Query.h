@@ -69,8 +69,8 @@ public:
     // Reading a column of the current row, by name. While a row is edited or
     // appended, a column that was set reads as its new value.
     bool isNull(const QString& column) const;
-    QString text(const QString& column) const;  // NULL is an error
-    int integer(const QString& column) const;   // NULL, no integer or beyond 32 bits is an error
+    QString text(const QString& column) const;      // NULL is an error
+    int integer(const QString& column) const;       // NULL, no integer or beyond 32 bits is an error
     qint64 integer64(const QString& column) const;  // NULL or no integer is an error
     QByteArray bytes(const QString& column) const;  // NULL gives an empty array: test isNull first
     QVariant value(const QString& column) const;
@@ -91,8 +91,8 @@ public:
     // Finds the first row whose two columns equal the two values, compared
     // whole as text; NULL never matches. A found row becomes the current
     // row; otherwise the current row stays.
-    bool locate(const QString& column1, const QString& value1, const QString& column2,
-                const QString& value2, Qt::CaseSensitivity caseSensitivity);
+    bool locate(const QString& column1, const QString& value1, const QString& column2, const QString& value2,
+                Qt::CaseSensitivity caseSensitivity);
 
     void edit();    // the current row
     void append();  // a new row, with no column set

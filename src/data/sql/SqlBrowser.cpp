@@ -24,7 +24,8 @@ QHostAddress addressOf(const QString& host, const QString& server) {
     if (address.setAddress(host)) return address;
     const QHostInfo info = QHostInfo::fromName(host);
     for (const QHostAddress& a : info.addresses()) {
-        if (a.protocol() == QAbstractSocket::IPv4Protocol || a.protocol() == QAbstractSocket::IPv6Protocol) return a;
+        if (a.protocol() == QAbstractSocket::IPv4Protocol || a.protocol() == QAbstractSocket::IPv6Protocol)
+            return a;
     }
     throw Error(QStringLiteral("Finner ikke serveren %1").arg(server));
 }
@@ -67,7 +68,8 @@ int resolveInstancePort(const QString& host, const QString& instance, int browse
     }
     QDeadlineTimer deadline(timeoutMs);
     while (!deadline.hasExpired()) {
-        if (!socket.hasPendingDatagrams() && !socket.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) {
+        if (!socket.hasPendingDatagrams() &&
+            !socket.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) {
             QThread::msleep(20);  // a socket error: no busy loop until the deadline
             continue;
         }
@@ -77,7 +79,8 @@ int resolveInstancePort(const QString& host, const QString& instance, int browse
             const qint64 size = socket.readDatagram(answer.data(), answer.size(), &from);
             if (size < 3 || !from.isEqual(address, QHostAddress::TolerantConversion)) continue;
             answer.resize(size);
-            const int length = static_cast<unsigned char>(answer[1]) | (static_cast<unsigned char>(answer[2]) << 8);
+            const int length =
+                static_cast<unsigned char>(answer[1]) | (static_cast<unsigned char>(answer[2]) << 8);
             if (answer[0] != kServerResponse || length != size - 3 || length > kMaxAnswerBytes) continue;
             const int port = tcpPortFromBrowserAnswer(answer.mid(3), instance);
             if (port == 0) {

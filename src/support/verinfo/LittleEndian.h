@@ -19,11 +19,9 @@ std::optional<T> readLE(QByteArrayView bytes, std::uint64_t offset) {
 
 // The part [offset, offset + length) of bytes, or nothing when it does not
 // lie wholly inside.
-inline std::optional<QByteArrayView> slice(QByteArrayView bytes, std::uint64_t offset,
-                                           std::uint64_t length) {
+inline std::optional<QByteArrayView> slice(QByteArrayView bytes, std::uint64_t offset, std::uint64_t length) {
     const auto total = std::uint64_t(bytes.size());
-    if (offset > total || total - offset < length)
-        return std::nullopt;
+    if (offset > total || total - offset < length) return std::nullopt;
     return bytes.sliced(qsizetype(offset), qsizetype(length));
 }
 

@@ -38,8 +38,8 @@ private:
         QByteArrayView value;
         std::vector<Node> children;
     };
-    static std::optional<Node> parseNode(QByteArrayView block, qsizetype offset, qsizetype end,
-                                         int depth, qsizetype* nodeEnd);
+    static std::optional<Node> parseNode(QByteArrayView block, qsizetype offset, qsizetype end, int depth,
+                                         qsizetype* nodeEnd);
 
     Node root_;
     qsizetype size_ = 0;

@@ -1,10 +1,10 @@
 #include "data/sql/Connection.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "data/sql/DatabaseError.h"
 #include "data/sql/Dialect.h"

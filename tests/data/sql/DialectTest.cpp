@@ -43,11 +43,12 @@ protected:
         Connection& c = db.connection();
         c.execute("INSERT INTO kunde VALUES (1, 'Kunde 1', 'Avd Øst'), (2, 'Kunde 2', 'Avd Vest')");
         c.execute("INSERT INTO internkunde VALUES (1, '12 '), (2, '1')");
-        c.execute("INSERT INTO internkundekasse (ikk_ik_ku_id, ikk_kassenummer, ikk_aktiv, Ikk_Server, "
-                  "Ikk_Database, Ikk_Brukernavn, Ikk_Passord, Ikk_AutentiseringType, Ikk_Provider) VALUES "
-                  "(1, '3', 1, 'srv1', 'db1', 'u', 'p', 0, NULL), "
-                  "(2, '23', 1, 'srv2', 'db2', 'u', 'p', 1, 3), "
-                  "(2, 'A1', 0, 'srv3', 'db3', 'u', 'p', 0, 2)");
+        c.execute(
+            "INSERT INTO internkundekasse (ikk_ik_ku_id, ikk_kassenummer, ikk_aktiv, Ikk_Server, "
+            "Ikk_Database, Ikk_Brukernavn, Ikk_Passord, Ikk_AutentiseringType, Ikk_Provider) VALUES "
+            "(1, '3', 1, 'srv1', 'db1', 'u', 'p', 0, NULL), "
+            "(2, '23', 1, 'srv2', 'db2', 'u', 'p', 1, 3), "
+            "(2, 'A1', 0, 'srv3', 'db3', 'u', 'p', 0, 2)");
         c.execute("INSERT INTO pristilbudlogg VALUES (7, 2, '23'), (8, 1, '3')");
     }
     SqliteTestDatabase db{sqliteCentralSchema()};
@@ -94,9 +95,10 @@ TEST(DialectTest, TillTextsOnSqlite) {
     max.open();
     EXPECT_TRUE(max.isNull(0));  // empty table
 
-    c.execute("INSERT INTO BinaryObject (BO_ID, BO_TYPE, BO_DIRECTION, BO_STATUS, BO_OBJECT) VALUES "
-              "(1, 'TAMRIKPOS.INI', 1, 1, x'01'), (2, 'TamrikPOS.ini', 1, 0, x'02'), "
-              "(3, 'TAMRIKPOS.INI', 0, 0, x'03')");
+    c.execute(
+        "INSERT INTO BinaryObject (BO_ID, BO_TYPE, BO_DIRECTION, BO_STATUS, BO_OBJECT) VALUES "
+        "(1, 'TAMRIKPOS.INI', 1, 1, x'01'), (2, 'TamrikPOS.ini', 1, 0, x'02'), "
+        "(3, 'TAMRIKPOS.INI', 0, 0, x'03')");
     Query fetch(c, c.sqlText(Statement::FetchSettingsFile));
     fetch.open();
     ASSERT_EQ(fetch.rowCount(), 1);  // status 1 and direction 0 are not fetched
@@ -127,10 +129,12 @@ TEST(DialectTest, GeneratedStatementsQuoteEveryNameAsTheDialectRequires) {
         {"a\"b", "[a\"b]", "\"a\"\"b\""},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(quotedIdentifier(Dialect::SqlServer, QString::fromUtf8(c.name)), QString::fromUtf8(c.sqlServer));
+        EXPECT_EQ(quotedIdentifier(Dialect::SqlServer, QString::fromUtf8(c.name)),
+                  QString::fromUtf8(c.sqlServer));
         EXPECT_EQ(quotedIdentifier(Dialect::Sqlite, QString::fromUtf8(c.name)), QString::fromUtf8(c.sqlite));
     }
-    EXPECT_EQ(insertRowSql(Dialect::SqlServer, "t", {"a]b", "c"}), "INSERT INTO [t] ([a]]b], [c]) VALUES (?, ?)");
+    EXPECT_EQ(insertRowSql(Dialect::SqlServer, "t", {"a]b", "c"}),
+              "INSERT INTO [t] ([a]]b], [c]) VALUES (?, ?)");
     for (const QString& bad : {QString(), QString("a") + QChar(0)}) {
         EXPECT_THROW(quotedIdentifier(Dialect::Sqlite, bad), Error);
         EXPECT_THROW(insertRowSql(Dialect::SqlServer, "t", {bad}), Error);

@@ -1,6 +1,6 @@
+#include <gtest/gtest.h>
 #include <QElapsedTimer>
 #include <QStringList>
-#include <gtest/gtest.h>
 
 #include "LoopbackListener.h"
 #include "data/sql/Connection.h"
@@ -68,8 +68,7 @@ TEST_F(OdbcConnectionTest, SilentServerGivesUpAtTheConfiguredTimeOut) {
 
 TEST_F(OdbcConnectionTest, HostileValuesCannotRedirectTheConnection) {
     SilentListener listener;
-    const QString injected =
-        QStringLiteral("x};SERVER=127.0.0.1;PORT=%1;Y={z").arg(listener.port());
+    const QString injected = QStringLiteral("x};SERVER=127.0.0.1;PORT=%1;Y={z").arg(listener.port());
     const QString injectedPlain = QStringLiteral("x;SERVER=127.0.0.1;PORT=%1").arg(listener.port());
     const int refused = refusedPort();
     // (The server field is covered by OdbcDriverTest: a hostile host name

@@ -1,12 +1,12 @@
 #include "data/sql/Query.h"
 
+#include <gtest/gtest.h>
 #include <QDateTime>
 #include <QFile>
-#include <gtest/gtest.h>
 
+#include "SqliteTestDatabase.h"
 #include "data/sql/DatabaseError.h"
 #include "data/sql/Dialect.h"
-#include "SqliteTestDatabase.h"
 
 namespace tamrik::sql {
 namespace {
@@ -240,9 +240,9 @@ TEST(QueryTest, LocateComparesWholeValuesWithOrWithoutCase) {
     q.open();
     q.next();
     q.next();
-    q.next();  // on "11","b"
+    q.next();                                                                // on "11","b"
     EXPECT_FALSE(q.locate("dept", "10", "till", "a", Qt::CaseInsensitive));  // no prefix match
-    EXPECT_EQ(q.text("till"), QStringLiteral("b"));                            // current row kept
+    EXPECT_EQ(q.text("till"), QStringLiteral("b"));                          // current row kept
     ASSERT_TRUE(q.locate("DEPT", "10", "TILL", "A1", Qt::CaseSensitive));
     EXPECT_EQ(q.text("till"), QStringLiteral("A1"));
     ASSERT_TRUE(q.locate("dept", "10", "till", "A1", Qt::CaseInsensitive));

@@ -62,7 +62,8 @@ private:
             char buffer[1024];
             sockaddr_in from{};
             socklen_t length = sizeof from;
-            const ssize_t n = ::recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
+            const ssize_t n =
+                ::recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
             if (n <= 0) continue;
             const QByteArray request(buffer, n);
             {
@@ -70,8 +71,10 @@ private:
                 requests_ << request;
             }
             const QByteArray asked = request.mid(1).chopped(1);
-            if (request.startsWith('\x04') && request.endsWith('\0') && asked.compare(instance_, Qt::CaseInsensitive) == 0) {
-                ::sendto(fd_, answer_.constData(), answer_.size(), 0, reinterpret_cast<sockaddr*>(&from), length);
+            if (request.startsWith('\x04') && request.endsWith('\0') &&
+                asked.compare(instance_, Qt::CaseInsensitive) == 0) {
+                ::sendto(fd_, answer_.constData(), answer_.size(), 0, reinterpret_cast<sockaddr*>(&from),
+                         length);
             }
         }
     }

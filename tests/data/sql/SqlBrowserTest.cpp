@@ -1,8 +1,8 @@
 #include "data/sql/SqlBrowser.h"
 
+#include <gtest/gtest.h>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "SqlBrowserResponder.h"
 #include "data/sql/Connection.h"
@@ -17,8 +17,8 @@
 namespace tamrik::sql {
 namespace {
 
-using testing::SqlBrowserResponder;
 using tamrik::testing::TdsTestServer;
+using testing::SqlBrowserResponder;
 
 TEST(SqlBrowserTest, ReadsTheTcpPortOfTheAskedInstanceOnly) {
     struct Case {
@@ -27,17 +27,21 @@ TEST(SqlBrowserTest, ReadsTheTcpPortOfTheAskedInstanceOnly) {
         int port;
     };
     const Case cases[] = {
-        {"ServerName;KASSE01;InstanceName;SQLEXPRESS;IsClustered;No;Version;16.0.1000.6;tcp;49170;;", "SQLEXPRESS", 49170},
-        {"ServerName;KASSE01;InstanceName;sqlexpress;IsClustered;No;Version;16.0;np;\\\\KASSE01\\pipe\\sql;tcp;1500;;",
+        {"ServerName;KASSE01;InstanceName;SQLEXPRESS;IsClustered;No;Version;16.0.1000.6;tcp;49170;;",
+         "SQLEXPRESS", 49170},
+        {"ServerName;KASSE01;InstanceName;sqlexpress;IsClustered;No;Version;16.0;np;\\\\KASSE01\\pipe\\sql;"
+         "tcp;1500;;",
          "SQLEXPRESS", 1500},
         {"ServerName;KASSE01;InstanceName;ANNEN;IsClustered;No;Version;16.0;tcp;49170;;", "SQLEXPRESS", 0},
-        {"ServerName;KASSE01;InstanceName;SQLEXPRESS;IsClustered;No;Version;16.0;np;\\\\KASSE01\\pipe\\sql;;", "SQLEXPRESS", 0},
+        {"ServerName;KASSE01;InstanceName;SQLEXPRESS;IsClustered;No;Version;16.0;np;\\\\KASSE01\\pipe\\sql;;",
+         "SQLEXPRESS", 0},
         {"ServerName;KASSE01;InstanceName;SQLEXPRESS;tcp;99999;;", "SQLEXPRESS", 0},
         {"ServerName;KASSE01;InstanceName;SQLEXPRESS;tcp;abc;;", "SQLEXPRESS", 0},
         {"", "SQLEXPRESS", 0},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(tcpPortFromBrowserAnswer(QByteArray(c.answer), QLatin1String(c.instance)), c.port) << c.answer;
+        EXPECT_EQ(tcpPortFromBrowserAnswer(QByteArray(c.answer), QLatin1String(c.instance)), c.port)
+            << c.answer;
     }
 }
 
@@ -45,7 +49,8 @@ TEST(SqlBrowserTest, ReadsTheTcpPortOfTheAskedInstanceOnly) {
 class NamedInstanceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!TdsTestServer::freeTdsInstalled()) GTEST_SKIP() << "FreeTDS ODBC driver not registered (run script/bootstrap)";
+        if (!TdsTestServer::freeTdsInstalled())
+            GTEST_SKIP() << "FreeTDS ODBC driver not registered (run script/bootstrap)";
         ASSERT_TRUE(dir.isValid());
         createSqliteDatabase(dir.filePath(QStringLiteral("kasse.db")), sqliteTillSchema());
         server = std::make_unique<TdsTestServer>(dir.path());
@@ -65,9 +70,9 @@ protected:
     }
 
     QByteArray answerFor(const char* instanceName) const {
-        return SqlBrowserResponder::svrResp(
-            QByteArray("ServerName;KASSE01;InstanceName;") + instanceName +
-            ";IsClustered;No;Version;16.0.1000.6;tcp;" + QByteArray::number(server->port()) + ";;");
+        return SqlBrowserResponder::svrResp(QByteArray("ServerName;KASSE01;InstanceName;") + instanceName +
+                                            ";IsClustered;No;Version;16.0.1000.6;tcp;" +
+                                            QByteArray::number(server->port()) + ";;");
     }
 
     QTemporaryDir dir;

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "data/sql/Connection.h"
 #include "data/sql/SqliteDatabase.h"
@@ -14,7 +14,8 @@ namespace tamrik::sql::testing {
 // connection open on it.
 class SqliteTestDatabase {
 public:
-    explicit SqliteTestDatabase(const QStringList& schema, const QString& fileName = QStringLiteral("test.db")) {
+    explicit SqliteTestDatabase(const QStringList& schema,
+                                const QString& fileName = QStringLiteral("test.db")) {
         EXPECT_TRUE(dir_.isValid());
         createSqliteDatabase(dir_.filePath(fileName), schema);
         ConnectionSettings s;

@@ -4,10 +4,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "data/sql/Connection.h"
 #include "data/sql/DatabaseError.h"
@@ -96,14 +96,18 @@ TEST(TdsServerProtocolTest, MalformedInputClosesTheConnection) {
     };
     const Case cases[] = {
         {"packet shorter than its header", packet(0x12, preLogin(), 0x01, 4), "packet length 4 outside"},
-        {"packet longer than the packet size", packet(0x12, preLogin(), 0x01, 8192) + QByteArray(8184, '\0'), "packet length 8192 outside"},
+        {"packet longer than the packet size", packet(0x12, preLogin(), 0x01, 8192) + QByteArray(8184, '\0'),
+         "packet length 8192 outside"},
         {"unknown packet type", packet(0x42, preLogin()), "unknown packet type 66"},
         {"unknown status bit", packet(0x12, preLogin(), 0x41), "unknown packet status bits 65"},
         {"a batch before pre-login", packet(0x01, QByteArray(22, '\0')), "expected pre-login"},
         {"unknown pre-login option", packet(0x12, preLogin(0x33)), "unknown pre-login option 51"},
-        {"pre-login option outside the message", packet(0x12, preLogin(0, 200)), "pre-login option 1 lies outside"},
-        {"LOGIN7 length that is not its size", packet(0x12, preLogin()) + packet(0x10, shortLogin), "LOGIN7 length does not match"},
-        {"LOGIN7 field outside the message", packet(0x12, preLogin()) + packet(0x10, loginOutside), "LOGIN7 field UserName lies outside"},
+        {"pre-login option outside the message", packet(0x12, preLogin(0, 200)),
+         "pre-login option 1 lies outside"},
+        {"LOGIN7 length that is not its size", packet(0x12, preLogin()) + packet(0x10, shortLogin),
+         "LOGIN7 length does not match"},
+        {"LOGIN7 field outside the message", packet(0x12, preLogin()) + packet(0x10, loginOutside),
+         "LOGIN7 field UserName lies outside"},
         {"a result packet from the client", packet(0x04, preLogin()), "unknown packet type 4"},
     };
     for (const Case& c : cases) EXPECT_TRUE(serverCloses(server.port(), c.bytes)) << c.name;
@@ -141,7 +145,8 @@ TEST(TdsServerProtocolTest, AnUnknownStatementIsRefusedWithAnError) {
         connection.execute(QStringLiteral("DELETE FROM BinaryObject"));
         FAIL() << "an unknown statement ran";
     } catch (const DatabaseError& e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("does not know the statement: DELETE FROM BinaryObject")))
+        EXPECT_TRUE(
+            e.message().contains(QStringLiteral("does not know the statement: DELETE FROM BinaryObject")))
             << e.message().toStdString();
     }
     EXPECT_NO_THROW(connection.execute(connection.sqlText(Statement::MaxObjectId))) << "the session goes on";
