@@ -234,8 +234,11 @@ TEST_F(TamrikposTest, ApplyThenFetchShowsTheChangesAndTheTillsTakeThemUp) {
     EXPECT_EQ(value(ref(b), "Undocumented", "Kampanjekoder"), std::nullopt);
     EXPECT_EQ(value(ref(b), "Kampanje", "Tekst"), "Vårsalg, 20 %");
     EXPECT_EQ(value(ref(a), "Kampanje", "Tekst"), std::nullopt);
-    for (const QString& till : {ref(a), ref(b)})
-        if (value(till, "Database", "Tidsavbrudd")) EXPECT_EQ(value(till, "Database", "Tidsavbrudd"), "45");
+    for (const QString& till : {ref(a), ref(b)}) {
+        if (value(till, "Database", "Tidsavbrudd")) {
+            EXPECT_EQ(value(till, "Database", "Tidsavbrudd"), "45");
+        }
+    }
 }
 
 // The round trip of the README: within one minute the till's new file equals
@@ -302,7 +305,7 @@ TEST_F(TamrikposTest, BadChangeFilesAndCommandLinesFailWith2AndTouchNothing) {
     };
     for (const Case& c : cases) {
         const QString path = writeChanges(c.csv);
-        for (const QString& command : {"plan", "apply"}) {
+        for (const char* command : {"plan", "apply"}) {
             const QStringList yes = command == QString("apply") ? QStringList{"--yes"} : QStringList{};
             const Result r = run(QStringList{command, path} + yes + c.extra);
             EXPECT_EQ(r.code, ExitBadUsage) << c.message.toStdString();
@@ -555,7 +558,7 @@ TEST_F(TamrikposTest, TillsListsTheActiveTillsAndHelpAnswersEveryCommand) {
         EXPECT_FALSE(line.startsWith(inactive.avdelingsnummer + ",") &&
                      line.endsWith("," + inactive.kassenummer));
     for (const QString& command :
-         {"", "tills", "fetch", "plan", "apply", "history", "restore", "deviations"}) {
+         QStringList{"", "tills", "fetch", "plan", "apply", "history", "restore", "deviations"}) {
         const Result help = run(command.isEmpty() ? QStringList{"--help"} : QStringList{command, "--help"});
         EXPECT_EQ(help.code, ExitAllDone);
         EXPECT_TRUE(help.out.contains("Bruk: tamrikpos")) << command.toStdString();

@@ -153,7 +153,9 @@ TEST_F(GridModelTest, OnlyNewValueAndActionAreEditable) {
         const QModelIndex i = model.indexOfRecId(recId, col(c.field));
         const bool editable = c.field == SettingsField::NyVerdi || c.field == SettingsField::Handling;
         EXPECT_EQ(bool(i.flags() & Qt::ItemIsEditable), editable) << c.objectName;
-        if (!editable) EXPECT_FALSE(model.setData(i, "x")) << c.objectName;
+        if (!editable) {
+            EXPECT_FALSE(model.setData(i, "x")) << c.objectName;
+        }
     }
     EXPECT_EQ(table.findByRecId(recId)->GammelVerdi, "1");
     EXPECT_FALSE(model.isGroupRow(model.indexOfRecId(recId)));

@@ -68,7 +68,9 @@ TEST(OdbcDriverTest, ServerAddressHasAPortOrNeedsTheBrowser) {
         EXPECT_EQ(a.host, QString::fromUtf8(c.host));
         EXPECT_EQ(a.instance, QString::fromUtf8(c.instance));
         EXPECT_EQ(a.needsBrowser(), c.needsBrowser);
-        if (!c.needsBrowser) EXPECT_EQ(a.port, c.port);
+        if (!c.needsBrowser) {
+            EXPECT_EQ(a.port, c.port);
+        }
     }
     // A named instance whose port is unknown is never given 1433.
     EXPECT_THROW(odbcConnectionString(login("kasse01\\SQLEXPRESS", "d", "u", "p"), kFreeTds), Error);

@@ -120,7 +120,9 @@ TEST_F(NamedInstanceTest, NoPortFromTheBrowserIsAClearErrorWithinTheTimeOut) {
             EXPECT_TRUE(e.message().contains(QStringLiteral("127.0.0.1"))) << e.message().toStdString();
             EXPECT_TRUE(e.message().contains(QLatin1String(c.asked))) << e.message().toStdString();
         }
-        if (c.waitsForTimeOut) EXPECT_GE(timer.elapsed(), 1800);
+        if (c.waitsForTimeOut) {
+            EXPECT_GE(timer.elapsed(), 1800);
+        }
         EXPECT_LT(timer.elapsed(), 6000);
         EXPECT_FALSE(connection.isOpen());
     }
