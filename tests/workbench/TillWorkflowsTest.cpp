@@ -636,12 +636,14 @@ TEST_F(WorkflowsTest, ACancelStartsNoFurtherTillAndTheTillsNotReachedAreNeverSen
         if (host.cancelRequested()) held.clear();
     };
     workflows->actiHentInnstillingerExecute();
+    // A busy till no worker had taken up is still held here.
+    held.clear();
 
-    // The tills reached are the first ones: the three in, the busy one
-    // running, and the next if a worker had taken it up before the cancel.
+    // The tills reached are the first ones: the three in, and the busy ones
+    // a worker had taken up before the cancel (none on a loaded machine).
     const int total = int(chosen.size());
     const int reachedCount = int(host.log.filter("Hentet TamrikPOS.ini fra ").size());
-    EXPECT_GE(reachedCount, 4) << host.log.join("\n").toStdString() << "\n"
+    EXPECT_GE(reachedCount, 3) << host.log.join("\n").toStdString() << "\n"
                                << host.progress.join(" / ").toStdString();
     EXPECT_LE(reachedCount, 5);
     EXPECT_EQ(host.log.first(),
@@ -692,6 +694,7 @@ TEST_F(WorkflowsTest, ACancelledUpdateFinishesTheTillsBeingWrittenAndNamesTheRes
         if (host.cancelRequested()) held.clear();
     };
     EXPECT_NO_THROW(workflows->actiOppdaterEndringerExecute());
+    held.clear();
 
     // Written: the two in before the cancel and the two busy ones running
     // then (fewer if a worker had not taken them up yet); the rest named.
