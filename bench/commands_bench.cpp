@@ -46,9 +46,9 @@ void standOnSource(SettingsWorkbench& wb) {
 // range(0): 1 with "Vis kun linjer med endringer" on.
 void BM_CopyValueToAll(benchmark::State& state) {
     SettingsWorkbench& wb = workbench();
-    wb.cbVisKunEndredeLinjerClick(false);
+    wb.showOnlyChangedLines(false);
     standOnSource(wb);
-    wb.cbVisKunEndredeLinjerClick(state.range(0) != 0);
+    wb.showOnlyChangedLines(state.range(0) != 0);
     const int source = wb.memInnstilling().currentRecId();
     EditingCommands commands(wb);
     int resets = 0;
@@ -59,15 +59,15 @@ void BM_CopyValueToAll(benchmark::State& state) {
     state.counters["grid_refreshes_per_run"] = double(resets) / double(state.iterations());
     state.counters["rows"] = wb.memInnstilling().totalCount();
     if (wb.memInnstilling().currentRecId() != source) state.SkipWithError("the current row moved");
-    wb.cbVisKunEndredeLinjerClick(false);
+    wb.showOnlyChangedLines(false);
 }
 BENCHMARK(BM_CopyValueToAll)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_CopyValueToAllExisting(benchmark::State& state) {
     SettingsWorkbench& wb = workbench();
-    wb.cbVisKunEndredeLinjerClick(false);
+    wb.showOnlyChangedLines(false);
     standOnSource(wb);
-    wb.cbVisKunEndredeLinjerClick(state.range(0) != 0);
+    wb.showOnlyChangedLines(state.range(0) != 0);
     EditingCommands commands(wb);
     int resets = 0;
     const auto connection =
@@ -75,14 +75,14 @@ void BM_CopyValueToAllExisting(benchmark::State& state) {
     for (auto _ : state) commands.copyValueToAllExisting();
     QObject::disconnect(connection);
     state.counters["grid_refreshes_per_run"] = double(resets) / double(state.iterations());
-    wb.cbVisKunEndredeLinjerClick(false);
+    wb.showOnlyChangedLines(false);
 }
 BENCHMARK(BM_CopyValueToAllExisting)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // "Slett" on 10,000 selected rows spread over the table.
 void BM_DeleteSelected(benchmark::State& state) {
     SettingsWorkbench& wb = workbench();
-    wb.cbVisKunEndredeLinjerClick(false);
+    wb.showOnlyChangedLines(false);
     SettingsTable& t = wb.memInnstilling();
     ScriptedGridOrder grid;
     const int step = t.count() / 10000;

@@ -39,11 +39,11 @@ Loaded& loaded() {
 // The standard grouping (department, till, type) after a display suspension.
 void BM_GridRebuildAfterReset(benchmark::State& state) {
     Loaded& l = loaded();
-    l.model->Avdnrkassenrtype1Click();
+    l.model->groupByDepartmentTillAndType();
     l.model->clearSorting();
     l.model->clearColumnFilters();
     for (auto _ : state) {
-        l.wb.cbVisKunEndredeLinjerClick(false);  // the table announces one reset
+        l.wb.showOnlyChangedLines(false);  // the table announces one reset
         benchmark::DoNotOptimize(l.model->rowCount());
     }
     state.counters["rows"] = l.model->displayedRowCount();
@@ -54,8 +54,8 @@ void BM_GridRegroup(benchmark::State& state) {
     Loaded& l = loaded();
     l.model->clearSorting();
     for (auto _ : state) {
-        l.model->pmiIngengrupperingClick();
-        l.model->Avdnrkassenrtype1Click();
+        l.model->clearGrouping();
+        l.model->groupByDepartmentTillAndType();
     }
     state.SetItemsProcessed(state.iterations() * 2);
 }
@@ -64,7 +64,7 @@ BENCHMARK(BM_GridRegroup)->Unit(benchmark::kMillisecond)->Iterations(3);
 // Sorting by a column of few values (Navn) and of many (GammelVerdi).
 void BM_GridSortByColumn(benchmark::State& state) {
     Loaded& l = loaded();
-    l.model->Avdnrkassenrtype1Click();
+    l.model->groupByDepartmentTillAndType();
     const SettingsField field = state.range(0) == 0 ? SettingsField::Navn : SettingsField::GammelVerdi;
     const int column = SettingsGridModel::columnOf(field);
     bool ascending = true;
@@ -78,7 +78,7 @@ BENCHMARK(BM_GridSortByColumn)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->I
 
 void BM_GridSortBySectionAndName(benchmark::State& state) {
     Loaded& l = loaded();
-    l.model->Avdnrkassenrtype1Click();
+    l.model->groupByDepartmentTillAndType();
     for (auto _ : state) {
         l.model->clearSorting();
         l.model->sortBySectionAndName();
@@ -88,7 +88,7 @@ BENCHMARK(BM_GridSortBySectionAndName)->Unit(benchmark::kMillisecond)->Iteration
 
 void BM_GridHeaderFilter(benchmark::State& state) {
     Loaded& l = loaded();
-    l.model->Avdnrkassenrtype1Click();
+    l.model->groupByDepartmentTillAndType();
     for (auto _ : state) {
         l.model->setColumnFilter(SettingsField::Seksjon,
                                  {QStringLiteral("Kasse"), QStringLiteral("Skriver")});

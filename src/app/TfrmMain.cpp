@@ -22,6 +22,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTextBlock>
@@ -33,21 +34,33 @@
 
 namespace tamrik {
 
-// The main window as the fetch and update workflows see it.
-class TfrmMain::WorkflowWindow : public WorkflowHost {
+// What the fetch, the update and the restore report, turned into the
+// window's state.
+class TfrmMain::WorkflowWindow : public WorkflowEvents {
 public:
     explicit WorkflowWindow(TfrmMain& w) : w_(w) {}
 
     void AddToLog(const QString& text, bool isError) override { w_.AddToLog(text, isError); }
     void ShowStatus(const QString& text) override { w_.ShowStatus(text); }
-    // The selection dialog is a window of its own and stays usable.
-    void setInputEnabled(bool enabled) override { w_.centralWidget()->setEnabled(enabled); }
-    void setCommandsBlocked(bool blocked) override { w_.setCommandsBlocked(blocked); }
-    void enableUpdate() override { w_.actiOppdaterEndringer_->setEnabled(true); }
-    void focusFirstRow() override { w_.grMain_->focusFirstRow(); }
-    bool immediateEffect() const override { return w_.cbImmediateUpgrade_->isChecked(); }
-    bool gridFilterActive() const override { return w_.grMain_->columnFilterActive(); }
-    void uncheckChangedLinesView() override { w_.cbVisKunEndredeLinjer_->setChecked(false); }
+    void runStarted(WorkflowActivity activity) override {
+        if (activity == WorkflowActivity::Fetching) {
+            // The whole window waits; the selection dialog is a window of
+            // its own and stays usable.
+            w_.centralWidget()->setEnabled(false);
+        } else {
+            // The update has switched the changed-lines view off.
+            const QSignalBlocker quiet(w_.cbVisKunEndredeLinjer_);
+            w_.cbVisKunEndredeLinjer_->setChecked(w_.wb_.onlyChangedLinesShown());
+            w_.setCommandsBlocked(true);
+        }
+    }
+    void runFinished(WorkflowActivity activity) override {
+        if (activity == WorkflowActivity::Fetching)
+            w_.centralWidget()->setEnabled(true);
+        else
+            w_.setCommandsBlocked(false);
+        w_.grMain_->focusFirstRow();
+    }
     void keepResponsive() override { QCoreApplication::processEvents(); }
     void showProgress(int done, int total, int failed) override { w_.showRunProgress(done, total, failed); }
     void endProgress() override { w_.endRunProgress(); }
@@ -305,10 +318,9 @@ void TfrmMain::wireCommands() {
     connect(view, &SettingsGridView::insertKeyPressed, actiNewValue_, &QAction::trigger);
     connect(view, &SettingsGridView::onGroupRowChanged, this, &TfrmMain::dsInnstillingDataChange);
 
-    // toggled, not clicked: the handler also runs when a workflow clears the box.
-    connect(cbVisKunEndredeLinjer_, &QCheckBox::toggled, this, [this](bool checked) {
-        runCommand([this, checked] { wb_.cbVisKunEndredeLinjerClick(checked); });
-    });
+    // toggled, not clicked: a key press or a click on the label toggles it too.
+    connect(cbVisKunEndredeLinjer_, &QCheckBox::toggled, this,
+            [this] { runCommand([this] { cbVisKunEndredeLinjerClick(); }); });
 
     connect(memLog_, &QPlainTextEdit::textChanged, this, &TfrmMain::memLogPropertiesChange);
 
@@ -330,7 +342,7 @@ bool TfrmMain::runCommand(const std::function<void()>& command) {
     return false;
 }
 
-void TfrmMain::runWorkflow(void (TillWorkflows::*step)()) {
+void TfrmMain::runWorkflow(const std::function<void()>& step) {
     struct CloseWhenAsked {
         TfrmMain& w;
         ~CloseWhenAsked() {
@@ -338,18 +350,23 @@ void TfrmMain::runWorkflow(void (TillWorkflows::*step)()) {
             if (w.closeAfterRun_) QTimer::singleShot(0, &w, &QWidget::close);
         }
     } closeWhenAsked{*this};
-    (workflows_.get()->*step)();
+    step();
 }
 
-void TfrmMain::actiHentInnstillingerExecute() { runWorkflow(&TillWorkflows::actiHentInnstillingerExecute); }
-void TfrmMain::actiOppdaterEndringerExecute() { runWorkflow(&TillWorkflows::actiOppdaterEndringerExecute); }
+void TfrmMain::actiHentInnstillingerExecute() {
+    runWorkflow([this] { workflows_->fetch(); });
+}
+void TfrmMain::actiOppdaterEndringerExecute() {
+    runWorkflow([this] { workflows_->update(cbImmediateUpgrade_->isChecked()); });
+}
+void TfrmMain::cbVisKunEndredeLinjerClick() { wb_.showOnlyChangedLines(cbVisKunEndredeLinjer_->isChecked()); }
 void TfrmMain::actiNewValueExecute() { commands_.newValue(*newValuePrompt_); }
 void TfrmMain::actiDeleteExecute() { commands_.deleteSelected(grMain_->gridOrder()); }
 void TfrmMain::actiDoNotDeleteExecute() { commands_.doNotDeleteSelected(grMain_->gridOrder()); }
 void TfrmMain::actiKopierVerdiTilAlleSomEksistererExecute() { commands_.copyValueToAllExisting(); }
 void TfrmMain::actiKopierVerdiTilAlleExecute() { commands_.copyValueToAll(); }
 
-WorkflowHost& TfrmMain::workflowHost() { return *workflowWindow_; }
+WorkflowEvents& TfrmMain::workflowEvents() { return *workflowWindow_; }
 
 void TfrmMain::setCommandsBlocked(bool blocked) {
     commandsBlocked_ = blocked;
@@ -377,10 +394,13 @@ void TfrmMain::createWorkflows(TillChooser* tillChooser) {
         tillChooser = ownChooser_.get();
     }
     workflowWindow_ = std::make_unique<WorkflowWindow>(*this);
-    workflows_ = std::make_unique<TillWorkflows>(TillWorkflows::Parts{
+    workflows_ = std::make_unique<TillWorkflows>(TillWorkflows::Dependencies{
         wb_, *catalogue_, configuration_, *tillChooser, grMain_->gridOrder(), *prompts_, *workflowWindow_,
         applicationFolder_, &QDateTime::currentDateTime,
-        [this](const TillRow& till, const QStringList& lines) { published_.keep(till, lines); }});
+        [this](const TillRow& till, const QStringList& lines) {
+            published_.keep(till, lines);
+            actiOppdaterEndringer_->setEnabled(true);
+        }});
 }
 
 // ---------------------------------------------------------------- start-up
@@ -485,7 +505,7 @@ void TfrmMain::showRunProgress(int done, int total, int failed) {
     }
     prgRun_->setRange(0, std::max(total, 1));
     prgRun_->setValue(done);
-    prgRun_->setFormat(WorkflowHost::progressText(done, total, failed) +
+    prgRun_->setFormat(WorkflowEvents::progressText(done, total, failed) +
                        (cancelling_ ? QStringLiteral(", avbryter") : QString()));
 }
 

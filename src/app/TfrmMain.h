@@ -168,6 +168,8 @@ public:
     void actiDoNotDeleteExecute();
     void actiKopierVerdiTilAlleSomEksistererExecute();
     void actiKopierVerdiTilAlleExecute();
+    // "Vis kun linjer med endringer" checked or unchecked.
+    void cbVisKunEndredeLinjerClick();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -198,10 +200,10 @@ private:
     void setCommandsBlocked(bool blocked);
     // Runs a workflow step; closes the window afterwards when a person asked
     // for it meanwhile.
-    void runWorkflow(void (TillWorkflows::*step)());
+    void runWorkflow(const std::function<void()>& step);
     void showRunProgress(int done, int total, int failed);
     void endRunProgress();
-    WorkflowHost& workflowHost();
+    WorkflowEvents& workflowEvents();
 
     SettingsWorkbench wb_;
     EditingCommands commands_{wb_};

@@ -93,8 +93,8 @@ void TfrmMain::restoreFromHistory(const QString& department, const QString& till
         throw Error(
             QStringLiteral("Avd. %1 kasse %2 er ikke blant de hentede kassene").arg(department, till));
     const TillRow target = *row;  // the list may move while the till is reached
-    TillRestore restore(*link_, *prompts_, workflowHost(), applicationFolder_, configuration_.codePage);
-    restore.restore(target, fileName);
+    TillRestore restore(*link_, *prompts_, workflowEvents(), applicationFolder_, configuration_.codePage);
+    restore.restore(target, fileName, cbImmediateUpgrade_->isChecked());
 }
 
 }  // namespace tamrik

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "workbench/Prompts.h"
-#include "workbench/WorkflowHost.h"
+#include "workbench/WorkflowEvents.h"
 
 #include <QDateTime>
 #include <QTextStream>
@@ -13,13 +13,12 @@ namespace tamrik::cli {
 // to standard error with the window's time stamp and "!!" mark; a question
 // is answered from standard input ("j"/"ja"/"y"/"yes" is Yes), or Yes at
 // once when the person said so on the command line (--yes).
-class ConsoleHost : public WorkflowHost, public Prompts {
+class ConsoleHost : public WorkflowEvents, public Prompts {
 public:
     ConsoleHost(QTextStream& err, QTextStream& in,
                 std::function<QDateTime()> clock = &QDateTime::currentDateTime);
 
     void setAssumeYes(bool yes) { assumeYes_ = yes; }
-    void setImmediateEffect(bool on) { immediate_ = on; }
     // Whether a question was answered No since the last reset.
     bool declined() const { return declined_; }
     void resetDeclined() { declined_ = false; }
@@ -30,16 +29,9 @@ public:
     // does (Ctrl+C).
     void setCancelRequest(std::function<bool()> requested) { cancelRequest_ = std::move(requested); }
 
-    // WorkflowHost
+    // WorkflowEvents
     void AddToLog(const QString& text, bool isError) override;
     void ShowStatus(const QString&) override {}
-    void setInputEnabled(bool) override {}
-    void setCommandsBlocked(bool) override {}
-    void enableUpdate() override {}
-    void focusFirstRow() override {}
-    bool immediateEffect() const override { return immediate_; }
-    bool gridFilterActive() const override { return false; }
-    void uncheckChangedLinesView() override {}
     void showProgress(int done, int total, int failed) override;
     void endProgress() override;
     bool cancelRequested() const override { return cancelRequest_ && cancelRequest_(); }
@@ -55,7 +47,6 @@ private:
     QTextStream& in_;
     std::function<QDateTime()> clock_;
     bool assumeYes_ = false;
-    bool immediate_ = false;
     bool declined_ = false;
     bool showProgress_ = false;
     std::function<bool()> cancelRequest_;

@@ -52,7 +52,7 @@ void FleetSession::fetch(const std::vector<TKasseItem>& tills) {
     TillWorkflows workflows(
         {workbench_, *catalogue_, configuration_, chooser, grid_, host_, host_, applicationFolder_, clock_,
          [this](const TillRow& till, const QStringList& lines) { published_.keep(till, lines); }});
-    workflows.actiHentInnstillingerExecute();
+    workflows.fetch();
 }
 
 QStringList FleetSession::failedTills() {
@@ -72,11 +72,11 @@ void FleetSession::apply(const std::vector<ChangeLine>& changes) {
 
 std::vector<TillPlan> FleetSession::plan() { return planUpdate(workbench_, grid_, published_, clock_()); }
 
-void FleetSession::update() {
+void FleetSession::update(bool immediateEffect) {
     ListChooser noChoice({});
     TillWorkflows workflows(
         {workbench_, *catalogue_, configuration_, noChoice, grid_, host_, host_, applicationFolder_, clock_});
-    workflows.actiOppdaterEndringerExecute();
+    workflows.update(immediateEffect);
 }
 
 }  // namespace tamrik::cli
@@ -88,7 +88,7 @@ std::vector<QStringList> FleetSession::deviations() const {
     return deviationRecords(named.found, [&](int t) { return named.tillNames[t]; });
 }
 
-bool FleetSession::restore(const TillRef& till, const QString& fileName) {
+bool FleetSession::restore(const TillRef& till, const QString& fileName, bool immediateEffect) {
     TillLink link(configuration_, applicationFolder_,
                   [this](const QString& text) { host_.ShowStatus(text); });
     try {
@@ -104,7 +104,7 @@ bool FleetSession::restore(const TillRef& till, const QString& fileName) {
     tills.first();
     if (tills.eof()) throw UsageError(QStringLiteral("ukjent eller inaktiv kasse %1").arg(till.text()));
     TillRestore restorer(link, host_, host_, applicationFolder_, configuration_.codePage);
-    return restorer.restore(tills.current(), fileName);
+    return restorer.restore(tills.current(), fileName, immediateEffect);
 }
 
 }  // namespace tamrik::cli

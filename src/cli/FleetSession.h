@@ -43,7 +43,7 @@ public:
     std::vector<TillPlan> plan();
     // "Oppdater endringer..." (its questions go to the host). A failure goes
     // on to the caller with the working till list standing on the failed till.
-    void update();
+    void update(bool immediateEffect);
 
     // How many tills are worked on at once (the configuration's Parallel unless set).
     void setParallel(int tills) { configuration_.parallel = tills; }
@@ -53,7 +53,7 @@ public:
 
     // Sends a kept file of the till's history back to it (TillRestore).
     // False when a question was answered No.
-    bool restore(const TillRef& till, const QString& fileName);
+    bool restore(const TillRef& till, const QString& fileName, bool immediateEffect);
 
     SettingsWorkbench& workbench() { return workbench_; }
     TableOrder& grid() { return grid_; }

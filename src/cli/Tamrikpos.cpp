@@ -286,7 +286,6 @@ int Tamrikpos::run(const QStringList& arguments) {
 
     ConsoleHost host(err_, in_, clock_);
     host.setAssumeYes(inv.yes);
-    host.setImmediateEffect(inv.immediate);
     host.setShowProgress(showProgress_);
     host.setCancelRequest(interrupted_);
     const auto interrupted = [this] { return interrupted_ && interrupted_(); };
@@ -329,7 +328,7 @@ int Tamrikpos::run(const QStringList& arguments) {
         if (inv.command == u"restore") {
             bool sent = false;
             try {
-                sent = session.restore(*inv.historyTill, inv.historyFile);
+                sent = session.restore(*inv.historyTill, inv.historyFile, inv.immediate);
             } catch (const UsageError& e) {
                 complain(e.message());
                 return ExitBadUsage;
@@ -411,7 +410,7 @@ int Tamrikpos::run(const QStringList& arguments) {
 
         host.resetDeclined();
         try {
-            session.update();
+            session.update(inv.immediate);
             if (interrupted()) {
                 err_ << "tamrikpos: avbrutt (Ctrl+C); kassene som ikke fikk ny fil er nevnt i loggen\n";
                 return ExitInterrupted;

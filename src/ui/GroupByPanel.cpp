@@ -94,8 +94,7 @@ void GroupByPanel::rebuild() {
             QMenu menu;
             menu.addAction(QStringLiteral("Fjern gruppering"), this,
                            [this, field] { model_.ungroup(field); });
-            menu.addAction(QStringLiteral("Ingen gruppering"), this,
-                           [this] { model_.pmiIngengrupperingClick(); });
+            menu.addAction(QStringLiteral("Ingen gruppering"), this, [this] { model_.clearGrouping(); });
             menu.exec(button->mapToGlobal(at));
         });
         layout_->insertWidget(int(buttons_.size()), button);

@@ -45,9 +45,9 @@ SettingsGrid::SettingsGrid(SettingsTable& table, QWidget* parent)
     pmiIngengruppering_->setObjectName(QStringLiteral("pmiIngengruppering"));
     avdnrKassenrType_ = pmGroup_->addAction(QStringLiteral("Avd.nr , kassenr, type"));
     avdnrKassenrType_->setObjectName(QStringLiteral("Avdnrkassenrtype1"));
-    connect(pmiIngengruppering_, &QAction::triggered, model_.get(),
-            &SettingsGridModel::pmiIngengrupperingClick);
-    connect(avdnrKassenrType_, &QAction::triggered, model_.get(), &SettingsGridModel::Avdnrkassenrtype1Click);
+    connect(pmiIngengruppering_, &QAction::triggered, model_.get(), &SettingsGridModel::clearGrouping);
+    connect(avdnrKassenrType_, &QAction::triggered, model_.get(),
+            &SettingsGridModel::groupByDepartmentTillAndType);
 }
 
 SettingsGrid::~SettingsGrid() {

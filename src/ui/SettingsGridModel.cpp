@@ -98,9 +98,9 @@ void SettingsGridModel::setGroupOrder(SettingsField field, Qt::SortOrder order) 
     setGrouping(keys);
 }
 
-void SettingsGridModel::pmiIngengrupperingClick() { setGrouping({}); }
+void SettingsGridModel::clearGrouping() { setGrouping({}); }
 
-void SettingsGridModel::Avdnrkassenrtype1Click() { setGrouping(SettingsOrder::standardGrouping()); }
+void SettingsGridModel::groupByDepartmentTillAndType() { setGrouping(SettingsOrder::standardGrouping()); }
 
 void SettingsGridModel::setSortKeys(const QList<SortKey>& keys) {
     if (keys == sortKeys_) return;

@@ -57,9 +57,9 @@ public:
     void ungroup(SettingsField field);
     void setGroupOrder(SettingsField field, Qt::SortOrder order);
     // "Ingen gruppering": one flat list.
-    void pmiIngengrupperingClick();
+    void clearGrouping();
     // "Avd.nr , kassenr, type": the grouping the grid starts with.
-    void Avdnrkassenrtype1Click();
+    void groupByDepartmentTillAndType();
 
     // Sorting within the innermost groups.
     QList<SortKey> sortKeys() const { return sortKeys_; }

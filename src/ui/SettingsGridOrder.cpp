@@ -38,4 +38,6 @@ bool SettingsGridOrder::columnFilterAdmits(const SettingsRow& row) const {
     return model_.columnFilterAdmits(row);
 }
 
+bool SettingsGridOrder::columnFilterActive() const { return model_.columnFilterActive(); }
+
 }  // namespace tamrik

@@ -19,6 +19,7 @@ public:
     void sortBySectionAndName() override;
     std::vector<int> displayOrder() const override;
     bool columnFilterAdmits(const SettingsRow& row) const override;
+    bool columnFilterActive() const override;
 
 private:
     SettingsGridModel& model_;

@@ -31,6 +31,8 @@ public:
         (void)row;
         return true;
     }
+    // Whether the grid's own column filter holds at least one condition.
+    virtual bool columnFilterActive() const { return false; }
 };
 
 }  // namespace tamrik

@@ -27,7 +27,7 @@ public:
         wb_.clearDirty();
         wb_.setInnstillingFiltered(false);
         try {
-            wb_.memInnstilling().setFiltered(wb_.visKunEndredeLinjer());
+            wb_.memInnstilling().setFiltered(wb_.onlyChangedLinesShown());
         } catch (...) {
             // Only a closed table refuses, and then there is nothing to show.
         }

@@ -12,9 +12,9 @@ SettingsWorkbench::SettingsWorkbench() {
 
 SettingsWorkbench::~SettingsWorkbench() { memInnstilling_.setFilterRule(nullptr); }
 
-void SettingsWorkbench::cbVisKunEndredeLinjerClick(bool checked) {
-    visKunEndredeLinjer_ = checked;
-    memInnstilling_.setFiltered(checked);
+void SettingsWorkbench::showOnlyChangedLines(bool on) {
+    visKunEndredeLinjer_ = on;
+    memInnstilling_.setFiltered(on);
 }
 
 bool SettingsWorkbench::memInnstillingFilterRecord(const SettingsRow& row) const {

@@ -35,10 +35,10 @@ public:
     bool innstillingFiltered() const { return fInnstillingFiltered_; }
     void setInnstillingFiltered(bool on) { fInnstillingFiltered_ = on; }
 
-    // The state of "Vis kun linjer med endringer": remembers it and switches
-    // the table's filter to it, as the check box's click handler does.
-    void cbVisKunEndredeLinjerClick(bool checked);
-    bool visKunEndredeLinjer() const { return visKunEndredeLinjer_; }
+    // The changed-lines view ("Vis kun linjer med endringer"): remembers it
+    // and switches the table's filter to it.
+    void showOnlyChangedLines(bool on);
+    bool onlyChangedLinesShown() const { return visKunEndredeLinjer_; }
 
     // Whether the till of the current row already has a row with this type,
     // section and name (ignoring letter case, untrimmed). Every row is seen,

@@ -12,10 +12,10 @@ namespace {
 // Clears the status line however the restore ends.
 class StatusCleanup {
 public:
-    explicit StatusCleanup(WorkflowHost& host) : host_(host) {}
+    explicit StatusCleanup(WorkflowEvents& events) : events_(events) {}
     ~StatusCleanup() {
         try {
-            host_.ShowStatus(QString());
+            events_.ShowStatus(QString());
         } catch (...) {
             // Clean-up must not replace the failure already on its way.
         }
@@ -24,7 +24,7 @@ public:
     StatusCleanup& operator=(const StatusCleanup&) = delete;
 
 private:
-    WorkflowHost& host_;
+    WorkflowEvents& events_;
 };
 
 }  // namespace
@@ -39,11 +39,11 @@ bool holdsAnySetting(const QStringList& lines) {
     return false;
 }
 
-TillRestore::TillRestore(TillLink& link, Prompts& prompts, WorkflowHost& host, QString applicationFolder,
+TillRestore::TillRestore(TillLink& link, Prompts& prompts, WorkflowEvents& events, QString applicationFolder,
                          QString codePage)
     : link_(link),
       prompts_(prompts),
-      host_(host),
+      events_(events),
       applicationFolder_(std::move(applicationFolder)),
       codePage_(std::move(codePage)) {}
 
@@ -54,7 +54,7 @@ void TillRestore::checkRestorable(const QByteArray& bytes, const QString& fileNa
                         .arg(fileName, till.departmentForMessages(), till.tillForMessages()));
 }
 
-bool TillRestore::restore(const TillRow& till, const QString& fileName) {
+bool TillRestore::restore(const TillRow& till, const QString& fileName, bool immediate) {
     const QString department = till.departmentForMessages();
     const QString tillNumber = till.tillForMessages();
     const QByteArray bytes = link_.history().read(department, tillNumber, fileName);
@@ -64,20 +64,19 @@ bool TillRestore::restore(const TillRow& till, const QString& fileName) {
             QStringLiteral("Vil du sende %1 tilbake til avd. %2 kasse %3 som ny TamrikPOS.ini?")
                 .arg(fileName, department, tillNumber)))
         return false;
-    const bool immediate = host_.immediateEffect();
     if (immediate && !prompts_.askYesNo(QStringLiteral("TamrikPOS vil omstartes. Vil du fortsette?")))
         return false;
 
-    host_.AddToLog(QStringLiteral("Starter gjenoppretting av %1 til avd. %2 kasse %3")
-                       .arg(fileName, department, tillNumber),
-                   false);
-    StatusCleanup cleanup(host_);
+    events_.AddToLog(QStringLiteral("Starter gjenoppretting av %1 til avd. %2 kasse %3")
+                         .arg(fileName, department, tillNumber),
+                     false);
+    StatusCleanup cleanup(events_);
     link_.ConnectToTill(till);
     link_.StoreEncodedSettingsFile(bytes, immediate);
     saveLocalCopy(applicationFolder_, till, bytes);
-    host_.AddToLog(QStringLiteral("Sendt ny TamrikPOS.ini fil avd. %1 kasse %2")
-                       .arg(till.Ik_Avdelingsnummer, tillNumber),
-                   false);
+    events_.AddToLog(QStringLiteral("Sendt ny TamrikPOS.ini fil avd. %1 kasse %2")
+                         .arg(till.Ik_Avdelingsnummer, tillNumber),
+                     false);
     return true;
 }
 

@@ -3,7 +3,7 @@
 #include "data/TillLink.h"
 #include "data/TillList.h"
 #include "workbench/Prompts.h"
-#include "workbench/WorkflowHost.h"
+#include "workbench/WorkflowEvents.h"
 
 namespace tamrik {
 
@@ -15,12 +15,13 @@ namespace tamrik {
 // would wipe the till's whole configuration.
 class TillRestore {
 public:
-    TillRestore(TillLink& link, Prompts& prompts, WorkflowHost& host, QString applicationFolder,
+    TillRestore(TillLink& link, Prompts& prompts, WorkflowEvents& events, QString applicationFolder,
                 QString codePage);
 
     // Returns false when a question was answered No: nothing was sent.
+    // Stored with status 2 when `immediateEffect` ("Umiddelbar virkning").
     // Failures go on to the caller after the status line is cleared.
-    bool restore(const TillRow& till, const QString& fileName);
+    bool restore(const TillRow& till, const QString& fileName, bool immediateEffect);
 
     // Throws when the kept file holds no setting the till would read.
     void checkRestorable(const QByteArray& bytes, const QString& fileName, const TillRow& till) const;
@@ -28,7 +29,7 @@ public:
 private:
     TillLink& link_;
     Prompts& prompts_;
-    WorkflowHost& host_;
+    WorkflowEvents& events_;
     QString applicationFolder_;
     QString codePage_;
 };

@@ -65,15 +65,15 @@ public:
     using Work = std::function<Result(TillLink&, WorkerStatus&, const Job&)>;
     using Pool = OrderedWorkPool<Job, Result>;
 
-    TillRun(const TillWorkflows::Parts& parts, std::function<bool()> cancelRequested, int total, Work work,
-            typename Pool::StopsPool stopsPool = {})
-        : host_(parts.host),
+    TillRun(const TillWorkflows::Dependencies& dependencies, std::function<bool()> cancelRequested, int total,
+            Work work, typename Pool::StopsPool stopsPool = {})
+        : events_(dependencies.events),
           cancelRequested_(std::move(cancelRequested)),
           total_(total),
           pool_(
-              std::min(parts.configuration.parallel, std::max(total, 1)),
-              [&configuration = parts.configuration, folder = parts.applicationFolder, status = &status_,
-               work = std::move(work)]() -> typename Pool::Work {
+              std::min(dependencies.configuration.parallel, std::max(total, 1)),
+              [&configuration = dependencies.configuration, folder = dependencies.applicationFolder,
+               status = &status_, work = std::move(work)]() -> typename Pool::Work {
                   // Made on the worker's own thread: its connection lives
                   // and dies there.
                   auto link = std::make_shared<TillLink>(
@@ -81,12 +81,12 @@ public:
                   return [link, status, work](const Job& job) { return work(*link, *status, job); };
               },
               std::move(stopsPool)) {
-        host_.showProgress(0, total_, 0);
+        events_.showProgress(0, total_, 0);
     }
 
     ~TillRun() {
         try {
-            host_.endProgress();
+            events_.endProgress();
         } catch (...) {
             // Clean-up must not replace the failure already on its way.
         }
@@ -111,7 +111,7 @@ public:
     void counted(bool failed) {
         ++done_;
         if (failed) ++failed_;
-        host_.showProgress(done_, total_, failed_);
+        events_.showProgress(done_, total_, failed_);
         checkCancel();
     }
 
@@ -131,12 +131,12 @@ public:
 private:
     void idle() {
         lastIdle_ = std::chrono::steady_clock::now();
-        if (auto text = status_.take()) host_.ShowStatus(*text);
-        host_.keepResponsive();
+        if (auto text = status_.take()) events_.ShowStatus(*text);
+        events_.keepResponsive();
         checkCancel();
     }
 
-    WorkflowHost& host_;
+    WorkflowEvents& events_;
     const std::function<bool()> cancelRequested_;
     const int total_;
     int done_ = 0;
@@ -194,7 +194,7 @@ private:
     TillWorkflows& w_;
 };
 
-TillWorkflows::TillWorkflows(Parts parts) : p_(std::move(parts)) {}
+TillWorkflows::TillWorkflows(Dependencies dependencies) : d_(std::move(dependencies)) {}
 
 void TillWorkflows::requestCancel() {
     if (!running()) return;
@@ -203,34 +203,33 @@ void TillWorkflows::requestCancel() {
     if (stopWorkers_) stopWorkers_();
 }
 
-void TillWorkflows::actiHentInnstillingerExecute() {
+void TillWorkflows::fetch() {
     const Run running(*this, Activity::Fetching);
-    p_.host.AddToLog(QStringLiteral("Starter henting av TamrikPOS.ini fra kasser."), false);
+    d_.events.AddToLog(QStringLiteral("Starter henting av TamrikPOS.ini fra kasser."), false);
     Finally cleanup([this] {
-        p_.workbench.clearDirty();
-        p_.host.setInputEnabled(true);
-        p_.host.focusFirstRow();
-        p_.host.ShowStatus(QString());
+        d_.workbench.clearDirty();
+        d_.events.runFinished(Activity::Fetching);
+        d_.events.ShowStatus(QString());
     });
-    p_.host.setInputEnabled(false);
+    d_.events.runStarted(Activity::Fetching);
 
-    TillList& tills = p_.workbench.memKasse();
-    const bool chosen = p_.catalogue.BuildTillList(
-        p_.chooser, tills,
+    TillList& tills = d_.workbench.memKasse();
+    const bool chosen = d_.catalogue.BuildTillList(
+        d_.chooser, tills,
         [this] {
-            p_.workbench.memInnstilling().empty();
-            p_.workbench.clearNotRead();
+            d_.workbench.memInnstilling().empty();
+            d_.workbench.clearNotRead();
         },
-        [this](const QString& text) { p_.host.ShowStatus(text); });
+        [this](const QString& text) { d_.events.ShowStatus(text); });
     if (!chosen) return;
     fetchTills();
 }
 
 void TillWorkflows::fetchTills() {
-    TillList& tills = p_.workbench.memKasse();
+    TillList& tills = d_.workbench.memKasse();
     const int total = tills.count();
     TillRun<TillRow, Fetched> run(
-        p_, [this] { return cancelRequested(); }, total,
+        d_, [this] { return cancelRequested(); }, total,
         [](TillLink& link, WorkerStatus& status, const TillRow& till) {
             Fetched fetched;
             try {
@@ -250,14 +249,14 @@ void TillWorkflows::fetchTills() {
 
     // The grid follows once, when every till is in, rather than rebuilding
     // a growing table after each till.
-    DisplaySuspension suspension(p_.workbench.memInnstilling());
+    DisplaySuspension suspension(d_.workbench.memInnstilling());
     int notStarted = 0;
     while (auto outcome = run.next()) {
         tills.moveTo(outcome->index);
         const TillRow& till = tills.current();
         if (!outcome->result) {
             // Cancelled before it was reached: no settings, so never a file.
-            p_.workbench.markNotRead(till, SettingsWorkbench::NotRead::FetchFailed);
+            d_.workbench.markNotRead(till, SettingsWorkbench::NotRead::FetchFailed);
             ++notStarted;
             continue;
         }
@@ -269,11 +268,10 @@ void TillWorkflows::fetchTills() {
                 // Nothing published, or a file without setting lines: a file
                 // built from the table would replace the till's whole
                 // configuration with nothing.
-                if (p_.workbench.LoadSettingsRows(department, tillNumber, outcome->result->lines) == 0)
-                    p_.workbench.markNotRead(till, SettingsWorkbench::NotRead::NothingRead);
-                if (p_.fetched) p_.fetched(till, outcome->result->lines);
-                p_.host.enableUpdate();
-                p_.host.AddToLog(
+                if (d_.workbench.LoadSettingsRows(department, tillNumber, outcome->result->lines) == 0)
+                    d_.workbench.markNotRead(till, SettingsWorkbench::NotRead::NothingRead);
+                if (d_.fetched) d_.fetched(till, outcome->result->lines);
+                d_.events.AddToLog(
                     QStringLiteral("Hentet TamrikPOS.ini fra avd. %1 kasse %2").arg(department, tillNumber),
                     false);
             } catch (...) {
@@ -283,8 +281,8 @@ void TillWorkflows::fetchTills() {
         if (!ok) {
             // One line per failed till. The till keeps what it had loaded,
             // but is never sent a file.
-            p_.workbench.markNotRead(till, SettingsWorkbench::NotRead::FetchFailed);
-            p_.host.AddToLog(
+            d_.workbench.markNotRead(till, SettingsWorkbench::NotRead::FetchFailed);
+            d_.events.AddToLog(
                 QStringLiteral("Klarte ikke å hente TamrikPOS.ini innstillinger fra ") + tillIdentity(till),
                 true);
         }
@@ -293,45 +291,44 @@ void TillWorkflows::fetchTills() {
     if (run.cancelled()) {
         // What was fetched stays; a till never reached has no settings in
         // the table and is never sent a file built from nothing.
-        p_.host.AddToLog(
+        d_.events.AddToLog(
             QStringLiteral("Henting av TamrikPOS.ini fra kasser avbrutt; %1 kasser ble ikke hentet.")
                 .arg(notStarted),
             false);
         return;
     }
-    p_.host.AddToLog(QStringLiteral("Fullført henting av TamrikPOS.ini fra kasser."), false);
+    d_.events.AddToLog(QStringLiteral("Fullført henting av TamrikPOS.ini fra kasser."), false);
 }
 
-void TillWorkflows::actiOppdaterEndringerExecute() {
+void TillWorkflows::update(bool immediateEffect) {
     const Run running(*this, Activity::Updating);
-    if (!p_.prompts.askYesNo(QStringLiteral("Vil du oppdatere TamrikPOS.ini filen på kassene?"))) return;
-    if (p_.host.immediateEffect() &&
-        !p_.prompts.askYesNo(QStringLiteral("TamrikPOS vil omstartes. Vil du fortsette?")))
+    if (!d_.prompts.askYesNo(QStringLiteral("Vil du oppdatere TamrikPOS.ini filen på kassene?"))) return;
+    if (immediateEffect && !d_.prompts.askYesNo(QStringLiteral("TamrikPOS vil omstartes. Vil du fortsette?")))
         return;
-    if (p_.host.gridFilterActive() && !confirmFilteredUpdate()) return;
+    if (d_.grid.columnFilterActive() && !confirmFilteredUpdate()) return;
 
-    p_.host.AddToLog(QStringLiteral("Starter oppdatering av endringer til kasser"), false);
-    p_.host.uncheckChangedLinesView();
+    d_.events.AddToLog(QStringLiteral("Starter oppdatering av endringer til kasser"), false);
+    // The files are built from every row, not only the changed ones.
+    if (d_.workbench.onlyChangedLinesShown()) d_.workbench.showOnlyChangedLines(false);
 
     Finally cleanup([this] {
-        p_.host.setCommandsBlocked(false);
-        p_.host.focusFirstRow();
-        p_.host.ShowStatus(QString());
+        d_.events.runFinished(Activity::Updating);
+        d_.events.ShowStatus(QString());
     });
-    p_.host.setCommandsBlocked(true);
-    updateTills();
+    d_.events.runStarted(Activity::Updating);
+    updateTills(immediateEffect);
 }
 
 bool TillWorkflows::confirmFilteredUpdate() {
     int sent = 0, skipped = 0;
-    TillList& tills = p_.workbench.memKasse();
+    TillList& tills = d_.workbench.memKasse();
     if (tills.isOpen())
         for (int i = 0; i < tills.count(); ++i) {
             tills.moveTo(i);
-            ++(whyNotSent(p_.workbench, p_.grid, tills.current()) ? skipped : sent);
+            ++(whyNotSent(d_.workbench, d_.grid, tills.current()) ? skipped : sent);
         }
     // Sending is the risky answer here: Enter says No.
-    return p_.prompts.askYesNo(
+    return d_.prompts.askYesNo(
         QStringLiteral("Autofilter er aktivt. Bare kasser der filteret viser alle linjene får ny ini fil: "
                        "%1 kasser får ny fil, %2 kasser hoppes over. Vil du likevel fortsette?")
             .arg(sent)
@@ -339,13 +336,12 @@ bool TillWorkflows::confirmFilteredUpdate() {
         Prompts::Tone::Warning, Prompts::Default::No);
 }
 
-void TillWorkflows::updateTills() {
-    TillList& tills = p_.workbench.memKasse();
-    SettingsFileWriter writer(p_.workbench, p_.grid, p_.host, p_.applicationFolder, p_.clock);
-    const bool immediate = p_.host.immediateEffect();
+void TillWorkflows::updateTills(bool immediate) {
+    TillList& tills = d_.workbench.memKasse();
+    SettingsFileWriter writer(d_.workbench, d_.grid, d_.events, d_.applicationFolder, d_.clock);
     const int total = tills.count();
     TillRun<StoreJob, Stored> run(
-        p_, [this] { return cancelRequested(); }, total,
+        d_, [this] { return cancelRequested(); }, total,
         [](TillLink& link, WorkerStatus&, const StoreJob& job) {
             Stored stored;
             try {
@@ -382,7 +378,7 @@ void TillWorkflows::updateTills() {
         const Stored& stored = *outcome.result;
         QString failure = stored.failure;
         if (stored.kind == Stored::Kind::NotSent) {
-            p_.host.AddToLog(notSentLine(till, stored.why), false);
+            d_.events.AddToLog(notSentLine(till, stored.why), false);
         } else if (stored.kind == Stored::Kind::Sent) {
             try {
                 writer.recordSent(till, stored.bytes);
@@ -395,7 +391,7 @@ void TillWorkflows::updateTills() {
         }
         const bool failed = !failure.isEmpty();
         if (failed) {
-            p_.host.AddToLog(
+            d_.events.AddToLog(
                 QStringLiteral("Oppdateringen stoppet ved %1: %2").arg(tillIdentity(till), failure), true);
             if (!firstFailure) firstFailure.emplace(outcome.index, failure);
             run.pool().stop();
@@ -406,8 +402,8 @@ void TillWorkflows::updateTills() {
     // Each till's file is built here, on the table's thread, a little ahead
     // of the workers; they only connect and store. The grid follows once, at
     // the end, instead of rebuilding the whole table per till.
-    DisplaySuspension suspension(p_.workbench.memInnstilling());
-    const int ahead = 2 * std::max(1, p_.configuration.parallel);
+    DisplaySuspension suspension(d_.workbench.memInnstilling());
+    const int ahead = 2 * std::max(1, d_.configuration.parallel);
     int built = 0;
     while (built < total || run.pool().pending()) {
         while (auto outcome = run.tryNext()) apply(*outcome);
@@ -425,7 +421,7 @@ void TillWorkflows::updateTills() {
             // Decided before connecting: a till that could not be read at
             // fetch time, or that the grid's filter shows only in part, is
             // not visited, so it cannot stop the others.
-            if (const auto why = whyNotSent(p_.workbench, p_.grid, till)) {
+            if (const auto why = whyNotSent(d_.workbench, d_.grid, till)) {
                 run.pool().submitDone(Stored{Stored::Kind::NotSent, why, {}, {}});
                 continue;
             }
@@ -434,8 +430,8 @@ void TillWorkflows::updateTills() {
                 if (!SettingsFileWriter::holdsSettings(file)) {
                     run.pool().submitDone(Stored{Stored::Kind::NotSent, std::nullopt, {}, {}});
                 } else {
-                    const QByteArray bytes = SettingsFileBytes::encode(file, p_.configuration.codePage);
-                    writer.checkBeforeSending(till, bytes, p_.configuration.codePage);
+                    const QByteArray bytes = SettingsFileBytes::encode(file, d_.configuration.codePage);
+                    writer.checkBeforeSending(till, bytes, d_.configuration.codePage);
                     run.pool().submit(StoreJob{till, bytes, immediate});
                 }
             } catch (const std::exception& e) {
@@ -450,14 +446,14 @@ void TillWorkflows::updateTills() {
     if (!firstFailure && !run.cancelled()) return;
     for (int index : leftWithoutFile) {
         tills.moveTo(index);
-        p_.host.AddToLog(notSentLine(tills.current(), NotSent::UpdateStopped), false);
+        d_.events.AddToLog(notSentLine(tills.current(), NotSent::UpdateStopped), false);
     }
     if (firstFailure) {
         // The caller reports the failure at the till where it happened.
         tills.moveTo(firstFailure->first);
         throw Error(firstFailure->second);
     }
-    p_.host.AddToLog(
+    d_.events.AddToLog(
         QStringLiteral(
             "Oppdatering av endringer til kasser avbrutt; %1 kasser fikk ikke ny TamrikPOS.ini fil.")
             .arg(leftWithoutFile.size()),

@@ -7,7 +7,7 @@
 #include "workbench/Prompts.h"
 #include "workbench/SettingsFileWriter.h"
 #include "workbench/SettingsWorkbench.h"
-#include "workbench/WorkflowHost.h"
+#include "workbench/WorkflowEvents.h"
 
 #include <QDateTime>
 #include <functional>
@@ -28,39 +28,43 @@ namespace tamrik {
 // another; only the table's thread ever touches the table.
 class TillWorkflows {
 public:
-    struct Parts {
+    // What the workflows work with; the window and the command line each
+    // bring their own.
+    struct Dependencies {
         SettingsWorkbench& workbench;
         TillCatalogue& catalogue;
-        // Each worker opens its own till link from it; also gives the till
-        // files' code page and how many tills are worked on at once.
+        // Each worker opens its own till link from it; also gives how many
+        // tills are worked on at once.
         const Configuration& configuration;
         TillChooser& chooser;
         GridOrder& grid;
         Prompts& prompts;
-        WorkflowHost& host;
+        WorkflowEvents& events;
         QString applicationFolder;
         std::function<QDateTime()> clock = &QDateTime::currentDateTime;
-        // Told of every till fetched, with the file it published (a preview
-        // compares it with the file the till would get).
+        // Told of every till whose settings were fetched, with the file it
+        // published (a review compares it with the file the till would get).
         std::function<void(const TillRow& till, const QStringList& lines)> fetched = {};
     };
 
-    explicit TillWorkflows(Parts parts);
+    explicit TillWorkflows(Dependencies dependencies);
 
-    // "Hent innstillinger". A cancel (requestCancel, WorkflowHost::cancelRequested) starts
-    // no further till; the tills not started keep no rows and are never
-    // sent a file; the log says the fetch was cancelled.
-    void actiHentInnstillingerExecute();
-    // "Oppdater endringer...". The first failure starts no further till; the
-    // tills being written finish. The log names each failure and every till
-    // left without a new file, and the first failure then goes on to the
-    // caller with the working till list standing on the failed till. A
-    // cancel stops the same way, without a failure.
-    void actiOppdaterEndringerExecute();
+    // "Hent innstillinger". A cancel (requestCancel, WorkflowEvents::cancelRequested)
+    // starts no further till; the tills not started keep no rows and are
+    // never sent a file; the log says the fetch was cancelled.
+    void fetch();
+    // "Oppdater endringer...": every till of the last fetch gets its new
+    // file, with status 2 ("Umiddelbar virkning") when `immediateEffect`.
+    // The first failure starts no further till; the tills being written
+    // finish. The log names each failure and every till left without a new
+    // file, and the first failure then goes on to the caller with the
+    // working till list standing on the failed till. A cancel stops the same
+    // way, without a failure.
+    void update(bool immediateEffect);
 
     // Whether a fetch or an update is under way (the window lets events run
     // while the tills are worked on, so a person can act meanwhile).
-    enum class Activity { None, Fetching, Updating };
+    using Activity = WorkflowActivity;
     Activity activity() const { return activity_; }
     bool running() const { return activity_ != Activity::None; }
     // Stops the run under way as cancelling does ("Avbryt", closing the
@@ -73,12 +77,12 @@ private:
     // The autofilter warning, with how many tills will be sent and skipped.
     bool confirmFilteredUpdate();
     void fetchTills();
-    void updateTills();
-    bool cancelRequested() const { return cancelRequested_ || p_.host.cancelRequested(); }
+    void updateTills(bool immediateEffect);
+    bool cancelRequested() const { return cancelRequested_ || d_.events.cancelRequested(); }
     // Marks the run as under way until the guard ends.
     class Run;
 
-    Parts p_;
+    Dependencies d_;
     Activity activity_ = Activity::None;
     bool cancelRequested_ = false;
     std::function<void()> stopWorkers_;  // while the workers run: starts no further till

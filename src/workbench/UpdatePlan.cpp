@@ -40,7 +40,7 @@ public:
     ~TillFilter() {
         wb_.setInnstillingFiltered(false);
         try {
-            wb_.memInnstilling().setFiltered(wb_.visKunEndredeLinjer());
+            wb_.memInnstilling().setFiltered(wb_.onlyChangedLinesShown());
         } catch (...) {
             // Only a closed table refuses, and then there is nothing to show.
         }

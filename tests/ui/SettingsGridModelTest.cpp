@@ -102,13 +102,13 @@ TEST_F(GridModelTest, GroupingCommandsGiveAFlatListAndRestoreExactlyTheThreeLeve
     addRow(table, t2_1, "B", "b", "1");
     addRow(table, t10_1, "A", "a", "1");
 
-    model.pmiIngengrupperingClick();
+    model.clearGrouping();
     EXPECT_TRUE(model.grouping().isEmpty());
     EXPECT_EQ(visibleTree(), QStringList({"B/b", "A/a"})) << "one flat list in table order";
 
     model.groupBy(SettingsField::Seksjon, 0);
     model.groupBy(SettingsField::Navn);
-    model.Avdnrkassenrtype1Click();
+    model.groupByDepartmentTillAndType();
     EXPECT_EQ(model.grouping(), QList<SettingsField>({SettingsField::Ik_Avdelingsnummer,
                                                       SettingsField::Ik_Kassenummer, SettingsField::Type}));
     EXPECT_EQ(visibleTree().first(), "Avd.nr. : 10 (1)");
@@ -201,7 +201,7 @@ TEST_F(GridModelTest, ChangedLinesViewShowsOnlyChangedAndRemovedRows) {
     addRow(table, t10_2, "S", "removed", "1", std::nullopt, HandlingFjern);
     addRow(table, t10_2, "S", "endre-uten-endring", "1", "1", HandlingEndre);
 
-    wb.cbVisKunEndredeLinjerClick(true);
+    wb.showOnlyChangedLines(true);
     EXPECT_EQ(namesInDisplayOrder(), QStringList({"changed", "removed"}));
     EXPECT_EQ(visibleTree().first(), "Avd.nr. : 10 (2)");
 
@@ -209,12 +209,12 @@ TEST_F(GridModelTest, ChangedLinesViewShowsOnlyChangedAndRemovedRows) {
     ASSERT_TRUE(model.setData(model.indexOfRecId(changed, col(SettingsField::NyVerdi)), "1"));
     EXPECT_EQ(namesInDisplayOrder(), QStringList({"removed"}));
 
-    wb.cbVisKunEndredeLinjerClick(false);
+    wb.showOnlyChangedLines(false);
     EXPECT_EQ(model.displayedRowCount(), 4);
 }
 
 TEST_F(GridModelTest, SortingIsLocaleAwareIgnoresCaseAndBreaksTiesByTheExactText) {
-    model.pmiIngengrupperingClick();
+    model.clearGrouping();
     model.setCollationLocale(QLocale(QLocale::NorwegianBokmal, QLocale::Norway));
     for (const char* name : {"Ål", "zebra", "beta", "Æser", "Beta", "Øl", "apple", "alfa"})
         addRow(table, t10_1, "S", QString::fromUtf8(name), "1");
@@ -260,7 +260,7 @@ TEST_F(GridModelTest, SelectedRowsComeInDisplayOrderWithoutGroupRows) {
     EXPECT_EQ(order.selectedRecIds(), std::vector<int>({b, c, a}));
 
     // After "Ingen gruppering" the same rows stay selected.
-    model.pmiIngengrupperingClick();
+    model.clearGrouping();
     EXPECT_EQ(order.selectedRecIds(), std::vector<int>({a, b, c}));
 }
 
@@ -316,7 +316,7 @@ TEST_F(GridModelTest, RowsReadDuringASuspensionAreNeverStale) {
     // The view may paint before the refresh comes: it must not read past
     // the emptied table.
     EXPECT_FALSE(model.indexOfRecId(a).isValid());
-    model.pmiIngengrupperingClick();
+    model.clearGrouping();
     EXPECT_EQ(model.displayedRowCount(), 0);
 }
 

@@ -99,8 +99,8 @@ TEST_F(SettingsGridScaleTest, ARegroupByDragKeepsThePersistentIndexesFew) {
     EXPECT_LT(model().persistentIndexCount(), kTills * kSettings / 20);
 
     // "Vis kun linjer med endringer" and back, as the next command.
-    wb.cbVisKunEndredeLinjerClick(true);
-    wb.cbVisKunEndredeLinjerClick(false);
+    wb.showOnlyChangedLines(true);
+    wb.showOnlyChangedLines(false);
     EXPECT_LE(model().persistentIndexCount(), groups + 10);
 }
 

@@ -259,10 +259,10 @@ TEST_F(SettingsGridTest, ChangedLinesViewShowsOnlyWhatChanged) {
     table.edit();
     table.setNyVerdi(QString("9"));
     table.post();
-    wb.cbVisKunEndredeLinjerClick(true);
+    wb.showOnlyChangedLines(true);
     EXPECT_EQ(grid.gridOrder().displayOrder(), std::vector<int>({b}));
     EXPECT_EQ(model().index(0, 0).data().toString(), "Avd.nr. : 10 (1)");
-    wb.cbVisKunEndredeLinjerClick(false);
+    wb.showOnlyChangedLines(false);
     EXPECT_EQ(grid.gridOrder().displayOrder(), std::vector<int>({a, b, c}));
 }
 

@@ -322,7 +322,7 @@ TEST_F(EditingCommandsTest, CopyCommandsSeeRowsHiddenByTheChangedLinesView) {
         const int hidden = addRow(table, b, "POS", "Skriver", "annen");  // unchanged: hidden by the view
         const int stillHidden = addRow(table, b, "POS", "Annet", "x");
         const int source = addRow(table, a, "POS", "Skriver", "gammel", QString("ny"), HandlingEndre);
-        wb.cbVisKunEndredeLinjerClick(true);
+        wb.showOnlyChangedLines(true);
         table.moveTo(source);
         ASSERT_EQ(table.count(), 1);
 
@@ -334,7 +334,7 @@ TEST_F(EditingCommandsTest, CopyCommandsSeeRowsHiddenByTheChangedLinesView) {
         EXPECT_GE(table.admittedIndexOf(hidden), 0) << "the changed row now shows in the view";
         EXPECT_LT(table.admittedIndexOf(stillHidden), 0);
         EXPECT_EQ(table.currentRecId(), source);
-        wb.cbVisKunEndredeLinjerClick(false);
+        wb.showOnlyChangedLines(false);
     }
 }
 
@@ -442,7 +442,7 @@ TEST_F(EditingCommandsTest, NewValueRefusesAKeyTheTillHasInAnyLetterCaseEvenWhen
         addTills({a, b});
         addRow(table, a, "POS", "Skriver", "1");
         const int current = addRow(table, a, "POS", "Annet", "1", QString("2"), HandlingEndre);
-        wb.cbVisKunEndredeLinjerClick(c.viewOn);
+        wb.showOnlyChangedLines(c.viewOn);
         table.moveTo(current);
         ScriptedNewValuePrompt prompt(newValueAnswer(c.section, c.setting, "9"));
         try {
@@ -454,7 +454,7 @@ TEST_F(EditingCommandsTest, NewValueRefusesAKeyTheTillHasInAnyLetterCaseEvenWhen
         EXPECT_EQ(table.totalCount(), 2) << "nothing added";
         EXPECT_EQ(table.currentRecId(), current);
         EXPECT_FALSE(table.displaySuspended());
-        wb.cbVisKunEndredeLinjerClick(false);
+        wb.showOnlyChangedLines(false);
     }
 }
 

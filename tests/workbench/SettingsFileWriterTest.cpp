@@ -320,7 +320,7 @@ TEST_F(WriterTest, CleanUpRunsAfterEveryOutcome) {
     for (bool view : {false, true}) {
         for (bool fail : {false, true}) {
             table.empty();
-            wb.cbVisKunEndredeLinjerClick(view);
+            wb.showOnlyChangedLines(view);
             addRow(table, kTill, "S", "A", "1", "2", HandlingEndre);
             addRow(table, kOther, "S", "A", "1");
             store.fail = fail;

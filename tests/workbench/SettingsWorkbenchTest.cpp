@@ -28,7 +28,7 @@ TEST_F(WorkbenchTest, ChangedLinesViewShowsChangedAndRemovedRowsOnly) {
     addRow(table, t, "S", "removed", "1", std::nullopt, HandlingFjern);
     addRow(table, t, "S", "endre-uten-endring", "1", "1", HandlingEndre);
 
-    wb.cbVisKunEndredeLinjerClick(true);
+    wb.showOnlyChangedLines(true);
     EXPECT_EQ(admittedRows(table), QStringList({"S/changed=1", "S/removed=1"}));
     EXPECT_EQ(table.currentRecId(), table.rowAt(0).RecId) << "the current row becomes the first admitted";
 
@@ -40,7 +40,7 @@ TEST_F(WorkbenchTest, ChangedLinesViewShowsChangedAndRemovedRowsOnly) {
     table.post();
     EXPECT_EQ(admittedRows(table), QStringList({"S/removed=1"}));
 
-    wb.cbVisKunEndredeLinjerClick(false);
+    wb.showOnlyChangedLines(false);
     EXPECT_EQ(table.count(), 4);
 }
 
@@ -70,7 +70,7 @@ TEST_F(WorkbenchTest, TillFilterTakesOnlyTheCurrentTillsRowsAndWinsOverTheView) 
     addTill(c);
     for (const TillRow& t : {a, b, c, a})
         addRow(table, t, "S", t.Ik_Avdelingsnummer + "-" + t.Ik_Kassenummer, "v");
-    wb.cbVisKunEndredeLinjerClick(true);  // nothing changed: the view alone admits nothing
+    wb.showOnlyChangedLines(true);  // nothing changed: the view alone admits nothing
     EXPECT_EQ(table.count(), 0);
 
     wb.memKasse().first();
@@ -120,7 +120,7 @@ TEST_F(WorkbenchTest, SettingExistsSeesRowsHiddenByTheChangedLinesView) {
     const TillRow t = till(1, "10", "1");
     addRow(table, t, "POS", "Skriver", "1");                           // unchanged: hidden by the view
     addRow(table, t, "POS", "Lyd", "1", std::nullopt, HandlingFjern);  // shown
-    wb.cbVisKunEndredeLinjerClick(true);
+    wb.showOnlyChangedLines(true);
     ASSERT_EQ(table.count(), 1);
     EXPECT_TRUE(wb.SettingExists(typeTamrikPosIni(), "pos", "skriver"));
 }

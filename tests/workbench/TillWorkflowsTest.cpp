@@ -43,19 +43,18 @@ public:
     std::vector<Default> defaults;
 };
 
-class RecordingHost : public WorkflowHost {
+class RecordingHost : public WorkflowEvents {
 public:
     void AddToLog(const QString& text, bool isError) override { log.prepend((isError ? "!! " : "") + text); }
     void ShowStatus(const QString& text) override { status = text; }
-    void setInputEnabled(bool enabled) override { inputEnabled = enabled; }
-    void setCommandsBlocked(bool blocked) override { commandsBlocked = blocked; }
-    void enableUpdate() override { updateEnabled = true; }
-    void focusFirstRow() override { ++focusedFirst; }
-    bool immediateEffect() const override { return immediate; }
-    bool gridFilterActive() const override { return filterActive; }
-    void uncheckChangedLinesView() override { ++unchecked; }
+    void runStarted(WorkflowActivity activity) override {
+        runs << QString(activity == WorkflowActivity::Fetching ? "fetch" : "update") + " started";
+    }
+    void runFinished(WorkflowActivity activity) override {
+        runs << QString(activity == WorkflowActivity::Fetching ? "fetch" : "update") + " finished";
+    }
     void showProgress(int done, int total, int failed) override {
-        progress << WorkflowHost::progressText(done, total, failed);
+        progress << WorkflowEvents::progressText(done, total, failed);
     }
     void endProgress() override { ++progressEnded; }
     void keepResponsive() override {
@@ -69,9 +68,7 @@ public:
     int progressEnded = 0;
     QStringList log;  // newest first, as the window shows it
     QString status = "x";
-    bool inputEnabled = true, commandsBlocked = false, updateEnabled = false;
-    bool immediate = false, filterActive = false;
-    int focusedFirst = 0, unchecked = 0;
+    QStringList runs;
 };
 
 // The grid's order, with a column filter the test sets.
@@ -84,7 +81,9 @@ public:
         return ids;
     }
     bool columnFilterAdmits(const SettingsRow& row) const override { return !admits || admits(row); }
+    bool columnFilterActive() const override { return active; }
     std::function<bool(const SettingsRow&)> admits;
+    bool active = false;
 };
 
 class WorkflowsTest : public ::testing::Test {
@@ -97,8 +96,8 @@ protected:
         central.setSettings(config.centralConnectionSettings(appFolder));
         central.open();
         workflows = std::make_unique<TillWorkflows>(
-            TillWorkflows::Parts{wb, catalogue, config, chooser, grid, prompts, host, appFolder,
-                                 [] { return QDateTime(QDate(2024, 3, 5), QTime(14, 7)); }});
+            TillWorkflows::Dependencies{wb, catalogue, config, chooser, grid, prompts, host, appFolder,
+                                        [] { return QDateTime(QDate(2024, 3, 5), QTime(14, 7)); }});
     }
 
     const tools::FleetTill& tillOf(tools::TillCase c, int nth = 0) const { return fleetTill(fleet, c, nth); }
@@ -158,7 +157,7 @@ TEST_F(WorkflowsTest, FetchLogsEveryTillAndGoesOnAfterAFailure) {
     const auto& third = tillOf(tools::TillCase::Ordinary, 1);
     chooser.answer = std::vector{kasseItemOf(first), kasseItemOf(missing), kasseItemOf(third)};
 
-    workflows->actiHentInnstillingerExecute();
+    workflows->fetch();
 
     EXPECT_EQ(
         host.log,
@@ -168,15 +167,13 @@ TEST_F(WorkflowsTest, FetchLogsEveryTillAndGoesOnAfterAFailure) {
              "Hentet TamrikPOS.ini fra " + ident(first), "Starter henting av TamrikPOS.ini fra kasser."}));
     EXPECT_GT(wb.memInnstilling().count(), 0);
     EXPECT_FALSE(wb.IsDirty());
-    EXPECT_TRUE(host.inputEnabled);
-    EXPECT_TRUE(host.updateEnabled);
+    EXPECT_EQ(host.runs, QStringList({"fetch started", "fetch finished"}));
     EXPECT_EQ(host.status, "");
-    EXPECT_EQ(host.focusedFirst, 1);
 }
 
 TEST_F(WorkflowsTest, CancelledSelectionKeepsEverythingButClearsTheFlag) {
     chooser.answer = std::vector{kasseItemOf(tillOf(tools::TillCase::Ordinary))};
-    workflows->actiHentInnstillingerExecute();
+    workflows->fetch();
     const int rows = wb.memInnstilling().count();
     wb.memInnstilling().first();
     wb.memInnstilling().edit();
@@ -186,47 +183,50 @@ TEST_F(WorkflowsTest, CancelledSelectionKeepsEverythingButClearsTheFlag) {
     host.log.clear();
 
     chooser.answer.reset();
-    workflows->actiHentInnstillingerExecute();
+    workflows->fetch();
     EXPECT_EQ(host.log, QStringList({"Starter henting av TamrikPOS.ini fra kasser."}));
     EXPECT_EQ(wb.memInnstilling().count(), rows);
     EXPECT_EQ(wb.memKasse().count(), 1);
     EXPECT_FALSE(wb.IsDirty());
-    EXPECT_TRUE(host.inputEnabled);
+    EXPECT_EQ(host.runs.last(), "fetch finished");
 
     chooser.answer = std::vector<TKasseItem>{};
-    EXPECT_THROW(workflows->actiHentInnstillingerExecute(), Error) << "no till chosen";
+    host.runs.clear();
+    EXPECT_THROW(workflows->fetch(), Error) << "no till chosen";
     EXPECT_EQ(wb.memInnstilling().count(), rows);
-    EXPECT_TRUE(host.inputEnabled);
+    EXPECT_EQ(host.runs, QStringList({"fetch started", "fetch finished"}));
 }
 
 TEST_F(WorkflowsTest, UpdateSendsTheChangeAndASecondFetchShowsIt) {
     const auto& t = tillOf(tools::TillCase::Ordinary);
     chooser.answer = std::vector{kasseItemOf(t), kasseItemOf(tillOf(tools::TillCase::NoPublishedFile))};
-    workflows->actiHentInnstillingerExecute();
+    workflows->fetch();
     SettingsTable& table = wb.memInnstilling();
     table.first();
     const QString seksjon = table.current().Seksjon, navn = table.current().Navn;
     table.edit();
     table.setNyVerdi(QString("Ny verdi æøå"));
     table.post();
+    wb.showOnlyChangedLines(true);
     host.log.clear();
+    host.runs.clear();
 
-    workflows->actiOppdaterEndringerExecute();
+    workflows->update(false);
     EXPECT_EQ(prompts.questions, QStringList({"Vil du oppdatere TamrikPOS.ini filen på kassene?"}));
     const auto& empty = tillOf(tools::TillCase::NoPublishedFile);
     EXPECT_EQ(host.log, QStringList({"Ikke sendt ny TamrikPOS.ini fil " + ident(empty) +
                                          ": ingen innstillinger ble lest fra kassen",
                                      "Sendt ny TamrikPOS.ini fil " + ident(t),
                                      "Starter oppdatering av endringer til kasser"}));
-    EXPECT_FALSE(host.commandsBlocked);
-    EXPECT_EQ(host.unchecked, 1);
+    EXPECT_EQ(host.runs, QStringList({"update started", "update finished"}));
+    EXPECT_FALSE(wb.onlyChangedLinesShown()) << "every row counts for the files";
     EXPECT_TRUE(
         QFile::exists(appFolder + "IniFiles/TamrikPOS_" + t.avdelingsnummer + "_" + t.kassenummer + ".ini"));
 
     // The till takes the file up; the next fetch shows the new value as current.
     tools::takeUpFleet(fleet.folder);
     chooser.answer = std::vector{kasseItemOf(t)};
-    workflows->actiHentInnstillingerExecute();
+    workflows->fetch();
     const int found = table.findKey(t.kuId, t.kassenummer, typeTamrikPosIni(), seksjon, navn);
     ASSERT_NE(found, 0);
     EXPECT_EQ(table.findByRecId(found)->GammelVerdi, "Ny verdi æøå");
@@ -234,18 +234,20 @@ TEST_F(WorkflowsTest, UpdateSendsTheChangeAndASecondFetchShowsIt) {
 
 TEST_F(WorkflowsTest, ARefusedQuestionChangesNothing) {
     chooser.answer = std::vector{kasseItemOf(tillOf(tools::TillCase::Ordinary))};
-    workflows->actiHentInnstillingerExecute();
+    workflows->fetch();
     host.log.clear();
-    host.immediate = true;
-    host.filterActive = true;
+    host.runs.clear();
+    wb.showOnlyChangedLines(true);
+    grid.active = true;
     for (int refusedAt = 0; refusedAt < 3; ++refusedAt) {
         prompts.questions.clear();
         prompts.answers = {true, true, true};
         prompts.answers[refusedAt] = false;
-        workflows->actiOppdaterEndringerExecute();
+        workflows->update(true);
         EXPECT_EQ(prompts.questions.size(), refusedAt + 1);
         EXPECT_TRUE(host.log.isEmpty());
-        EXPECT_EQ(host.unchecked, 0);
+        EXPECT_TRUE(host.runs.isEmpty());
+        EXPECT_TRUE(wb.onlyChangedLinesShown());
     }
 }
 
@@ -254,11 +256,11 @@ TEST_F(WorkflowsTest, ATillWhoseFetchFailedIsNeverSentAFile) {
     const QString file = fleet.tillFile(t);
     ASSERT_TRUE(QFile::rename(file, file + ".away"));
     chooser.answer = std::vector{kasseItemOf(t)};
-    workflows->actiHentInnstillingerExecute();
+    workflows->fetch();
     ASSERT_TRUE(QFile::rename(file + ".away", file));
     host.log.clear();
 
-    workflows->actiOppdaterEndringerExecute();
+    workflows->update(false);
     EXPECT_EQ(host.log.first(),
               "Ikke sendt ny TamrikPOS.ini fil " + ident(t) + ": innstillingene kunne ikke hentes");
     EXPECT_FALSE(QDir(appFolder + "IniFiles").exists());
@@ -268,19 +270,19 @@ TEST_F(WorkflowsTest, AnUnreachableTillEndsTheUpdateThere) {
     const auto& ok = tillOf(tools::TillCase::Ordinary);
     const auto& later = tillOf(tools::TillCase::Ordinary, 1);
     chooser.answer = std::vector{kasseItemOf(ok), kasseItemOf(later)};
-    workflows->actiHentInnstillingerExecute();
+    workflows->fetch();
     const QString file = fleet.tillFile(later);
     ASSERT_TRUE(QFile::rename(file, file + ".away"));
     host.log.clear();
 
-    EXPECT_THROW(workflows->actiOppdaterEndringerExecute(), Error);
+    EXPECT_THROW(workflows->update(false), Error);
     // Newest first: the till left without a file, the failure, the till sent.
     ASSERT_EQ(host.log.size(), 4);
     EXPECT_EQ(host.log[0], "Ikke sendt ny TamrikPOS.ini fil " + ident(later) + ": oppdateringen stoppet");
     EXPECT_TRUE(host.log[1].startsWith("!! Oppdateringen stoppet ved " + ident(later) + ": "))
         << host.log[1].toStdString();
     EXPECT_EQ(host.log[2], "Sendt ny TamrikPOS.ini fil " + ident(ok));
-    EXPECT_FALSE(host.commandsBlocked);
+    EXPECT_EQ(host.runs.last(), "update finished");
     EXPECT_EQ(host.status, "");
 }
 
@@ -290,11 +292,11 @@ TEST_F(WorkflowsTest, AnUpdateWithoutEditsKeepsEverySettingTheReaderSaw) {
         if (t.tillCase == tools::TillCase::Ordinary || t.tillCase == tools::TillCase::Utf8Bom)
             items.push_back(kasseItemOf(t));
     chooser.answer = items;
-    workflows->actiHentInnstillingerExecute();
+    workflows->fetch();
     const QStringList before = settings();
     ASSERT_FALSE(before.isEmpty());
 
-    workflows->actiOppdaterEndringerExecute();
+    workflows->update(false);
     // The local copy holds the very bytes left in the till database.
     const auto& t = tillOf(tools::TillCase::Utf8Bom);
     QFile copy(appFolder + "IniFiles/TamrikPOS_" + t.avdelingsnummer + "_" + t.kassenummer + ".ini");
@@ -304,7 +306,7 @@ TEST_F(WorkflowsTest, AnUpdateWithoutEditsKeepsEverySettingTheReaderSaw) {
                                << left.left(80).toStdString();
 
     tools::takeUpFleet(fleet.folder);
-    workflows->actiHentInnstillingerExecute();
+    workflows->fetch();
     const QStringList after = settings();
     QStringList lost, gained;
     for (const QString& x : before)
@@ -318,15 +320,15 @@ TEST_F(WorkflowsTest, AnUpdateWithoutEditsKeepsEverySettingTheReaderSaw) {
 TEST_F(WorkflowsTest, ASecondUpdateSendsTheSameSettingsAgain) {
     const auto& t = tillOf(tools::TillCase::Ordinary);
     chooser.answer = std::vector{kasseItemOf(t)};
-    workflows->actiHentInnstillingerExecute();
+    workflows->fetch();
     wb.memInnstilling().first();
     wb.memInnstilling().edit();
     wb.memInnstilling().setNyVerdi(QString("42"));
     wb.memInnstilling().post();
 
-    workflows->actiOppdaterEndringerExecute();
+    workflows->update(false);
     const QByteArray first = leftFile(t);
-    workflows->actiOppdaterEndringerExecute();
+    workflows->update(false);
     EXPECT_TRUE(leftFile(t) == first) << "the clock is fixed, so even the header line is the same";
     EXPECT_TRUE(first.contains("=42\r\n")) << first.left(300).toStdString();
 }
@@ -336,7 +338,7 @@ TEST_F(WorkflowsTest, ATillFromWhichNothingWasReadGetsNoCopiedRowAndNoFile) {
     const auto& nothing = tillOf(tools::TillCase::NoPublishedFile);
     const auto& status1 = tillOf(tools::TillCase::PublishedStatus1);
     chooser.answer = std::vector{kasseItemOf(ordinary), kasseItemOf(nothing), kasseItemOf(status1)};
-    workflows->actiHentInnstillingerExecute();
+    workflows->fetch();
     const QByteArray status1Before = leftFile(status1);
 
     // "Kopier eller legg til verdi til alle" and "Ny verdi" to all tills.
@@ -350,7 +352,7 @@ TEST_F(WorkflowsTest, ATillFromWhichNothingWasReadGetsNoCopiedRowAndNoFile) {
             << t->kassenummer.toStdString();
 
     host.log.clear();
-    workflows->actiOppdaterEndringerExecute();
+    workflows->update(false);
     EXPECT_EQ(host.log, QStringList({"Ikke sendt ny TamrikPOS.ini fil " + ident(status1) +
                                          ": ingen innstillinger ble lest fra kassen",
                                      "Ikke sendt ny TamrikPOS.ini fil " + ident(nothing) +
@@ -365,10 +367,10 @@ TEST_F(WorkflowsTest, ATillUnreachableAtFetchTimeIsSkippedWithoutStoppingTheOthe
     const auto& missing = tillOf(tools::TillCase::MissingDatabase);
     const auto& ordinary = tillOf(tools::TillCase::Ordinary);
     chooser.answer = std::vector{kasseItemOf(missing), kasseItemOf(ordinary)};
-    workflows->actiHentInnstillingerExecute();
+    workflows->fetch();
     host.log.clear();
 
-    EXPECT_NO_THROW(workflows->actiOppdaterEndringerExecute());
+    EXPECT_NO_THROW(workflows->update(false));
     EXPECT_EQ(host.log, QStringList({"Sendt ny TamrikPOS.ini fil " + ident(ordinary),
                                      "Ikke sendt ny TamrikPOS.ini fil " + ident(missing) +
                                          ": innstillingene kunne ikke hentes",
@@ -379,15 +381,15 @@ TEST_F(WorkflowsTest, TheAutofilterChoosesWholeTillsAndNeverSendsAPartialFile) {
     const auto& first = tillOf(tools::TillCase::Ordinary, 0);
     const auto& second = tillOf(tools::TillCase::Ordinary, 1);
     chooser.answer = std::vector{kasseItemOf(first), kasseItemOf(second)};
-    workflows->actiHentInnstillingerExecute();
+    workflows->fetch();
     const QByteArray secondBefore = leftFile(second);
-    host.filterActive = true;
+    grid.active = true;
 
     // A filter on one section shows every till only in part: nobody is sent.
     grid.admits = [](const SettingsRow& r) { return r.Seksjon == "Printer"; };
     host.log.clear();
     prompts.answers = {true, true};
-    workflows->actiOppdaterEndringerExecute();
+    workflows->update(false);
     EXPECT_EQ(prompts.questions.last(),
               "Autofilter er aktivt. Bare kasser der filteret viser alle linjene får ny ini fil: 0 kasser "
               "får ny fil, "
@@ -402,7 +404,7 @@ TEST_F(WorkflowsTest, TheAutofilterChoosesWholeTillsAndNeverSendsAPartialFile) {
     grid.admits = [&](const SettingsRow& r) { return r.Ik_Ku_Id == first.kuId; };
     host.log.clear();
     prompts.answers = {true, true};
-    workflows->actiOppdaterEndringerExecute();
+    workflows->update(false);
     EXPECT_TRUE(prompts.questions.last().contains("1 kasser får ny fil, 1 kasser hoppes over"));
     EXPECT_EQ(host.log, QStringList({"Ikke sendt ny TamrikPOS.ini fil " + ident(second) +
                                          ": autofilteret viser ingen av kassens linjer",
@@ -421,8 +423,8 @@ TEST_F(WorkflowsTest, TheReviewPlansExactlyTheTillsTheUpdateSends) {
     const auto& missing = tillOf(tools::TillCase::MissingDatabase);
     chooser.answer =
         std::vector{kasseItemOf(whole), kasseItemOf(partly), kasseItemOf(empty), kasseItemOf(missing)};
-    workflows->actiHentInnstillingerExecute();
-    host.filterActive = true;
+    workflows->fetch();
+    grid.active = true;
     grid.admits = [&](const SettingsRow& r) { return r.Ik_Ku_Id == whole.kuId || r.Seksjon == "Printer"; };
 
     QStringList planned;
@@ -432,7 +434,7 @@ TEST_F(WorkflowsTest, TheReviewPlansExactlyTheTillsTheUpdateSends) {
             planned << "avd. " + plan.department + " kasse " + plan.till;
     host.log.clear();
     prompts.answers = {true, true};
-    workflows->actiOppdaterEndringerExecute();
+    workflows->update(false);
     QStringList sent;
     for (const QString& line : host.log)
         if (line.startsWith("Sendt ny TamrikPOS.ini fil "))
@@ -490,7 +492,7 @@ FleetRun runOnFreshFleet(int parallel) {
     host.onIdle = [&] {
         if (++idles == 15) held.reset();
     };
-    workflows.actiHentInnstillingerExecute();
+    workflows.fetch();
     held.reset();
 
     FleetRun run;
@@ -516,7 +518,7 @@ FleetRun runOnFreshFleet(int parallel) {
     }
 
     host.log.clear();
-    workflows.actiOppdaterEndringerExecute();
+    workflows.update(false);
     run.updateLog = oldestFirst(host.log);
     run.progress = host.progress;
 
@@ -567,7 +569,7 @@ TEST_F(WorkflowsTest, AFailureDuringAParallelUpdateStartsNoFurtherTillAndTheLogN
     std::vector<TKasseItem> items;
     for (const auto* t : chosen) items.push_back(kasseItemOf(*t));
     chooser.answer = items;
-    parallel.actiHentInnstillingerExecute();
+    parallel.fetch();
     ASSERT_EQ(wb.memKasse().count(), int(chosen.size()));
 
     const int failingAt = 6;
@@ -575,7 +577,7 @@ TEST_F(WorkflowsTest, AFailureDuringAParallelUpdateStartsNoFurtherTillAndTheLogN
     ASSERT_TRUE(QFile::rename(big.tillFile(failing), big.tillFile(failing) + ".away"));
     host.log.clear();
 
-    EXPECT_THROW(parallel.actiOppdaterEndringerExecute(), Error);
+    EXPECT_THROW(parallel.update(false), Error);
     const QStringList log = oldestFirst(host.log);
     const QString joined = log.join('\n');
     EXPECT_TRUE(joined.contains("!! Oppdateringen stoppet ved " + ident(failing) + ": "))
@@ -635,7 +637,7 @@ TEST_F(WorkflowsTest, ACancelStartsNoFurtherTillAndTheTillsNotReachedAreNeverSen
     host.onIdle = [&] {
         if (host.cancelRequested()) held.clear();
     };
-    workflows->actiHentInnstillingerExecute();
+    workflows->fetch();
     // A busy till no worker had taken up is still held here.
     held.clear();
 
@@ -651,7 +653,7 @@ TEST_F(WorkflowsTest, ACancelStartsNoFurtherTillAndTheTillsNotReachedAreNeverSen
                   .arg(total - reachedCount));
     EXPECT_FALSE(host.log.join('\n').contains("Fullført"));
     EXPECT_EQ(host.progressEnded, 1);
-    EXPECT_TRUE(host.inputEnabled);
+    EXPECT_EQ(host.runs.last(), "fetch finished");
     for (int i = 0; i < total; ++i) {
         const bool reached = i < reachedCount;
         EXPECT_EQ(host.log.contains("Hentet TamrikPOS.ini fra " + ident(*chosen[size_t(i)])), reached) << i;
@@ -664,7 +666,7 @@ TEST_F(WorkflowsTest, ACancelStartsNoFurtherTillAndTheTillsNotReachedAreNeverSen
     // The update sends only the tills fetched, never connecting to the rest.
     host.cancelWhen = {};
     host.log.clear();
-    workflows->actiOppdaterEndringerExecute();
+    workflows->update(false);
     for (int i = 0; i < total; ++i) {
         const bool reached = i < reachedCount;
         EXPECT_EQ(host.log.contains("Sendt ny TamrikPOS.ini fil " + ident(*chosen[size_t(i)])), reached) << i;
@@ -682,7 +684,7 @@ TEST_F(WorkflowsTest, ACancelledUpdateFinishesTheTillsBeingWrittenAndNamesTheRes
     std::vector<TKasseItem> items;
     for (const tools::FleetTill* t : chosen) items.push_back(kasseItemOf(*t));
     chooser.answer = items;
-    workflows->actiHentInnstillingerExecute();
+    workflows->fetch();
     host.log.clear();
     host.progress.clear();
 
@@ -693,7 +695,7 @@ TEST_F(WorkflowsTest, ACancelledUpdateFinishesTheTillsBeingWrittenAndNamesTheRes
     host.onIdle = [&] {
         if (host.cancelRequested()) held.clear();
     };
-    EXPECT_NO_THROW(workflows->actiOppdaterEndringerExecute());
+    EXPECT_NO_THROW(workflows->update(false));
     held.clear();
 
     // Written: the two in before the cancel and the two busy ones running
@@ -715,6 +717,6 @@ TEST_F(WorkflowsTest, ACancelledUpdateFinishesTheTillsBeingWrittenAndNamesTheRes
         host.log.first(),
         QString("Oppdatering av endringer til kasser avbrutt; %1 kasser fikk ikke ny TamrikPOS.ini fil.")
             .arg(total - writtenCount));
-    EXPECT_FALSE(host.commandsBlocked);
+    EXPECT_EQ(host.runs.last(), "update finished");
     EXPECT_EQ(host.status, "");
 }

@@ -6,27 +6,25 @@
 
 namespace tamrik {
 
-// What the fetch and update workflows need of the main window.
-class WorkflowHost : public ActivityLog {
+// The two runs over the tills.
+enum class WorkflowActivity { None, Fetching, Updating };
+
+// What the fetch, the update and the restore report while they run: log
+// lines, the status line, the start and end of a run and its progress. They
+// also ask, between two tills, whether the person wants the run stopped. The
+// window turns these into widget state (a fetch disables it, an update blocks
+// the commands that could change the table); the command line into lines on
+// its terminal. Questions go to Prompts.
+class WorkflowEvents : public ActivityLog {
 public:
     // The status line; lets pending window messages run.
     virtual void ShowStatus(const QString& text) = 0;
-    // The whole window takes user input or not (off while fetching).
-    virtual void setInputEnabled(bool enabled) = 0;
-    // Commands that could change the table or start another workflow (off
-    // while updating; the window stays enabled and painted).
-    virtual void setCommandsBlocked(bool blocked) = 0;
-    // "Oppdater endringer..." becomes available.
-    virtual void enableUpdate() = 0;
-    // The grid's focus to its first row, the selection following.
-    virtual void focusFirstRow() = 0;
-    // "Umiddelbar virkning" is checked.
-    virtual bool immediateEffect() const = 0;
-    // The grid's own row filter holds at least one condition.
-    virtual bool gridFilterActive() const = 0;
-    // Unchecks "Vis kun linjer med endringer" (its click handler runs when
-    // it was checked).
-    virtual void uncheckChangedLinesView() = 0;
+
+    // A fetch starts (before the tills are chosen) or an update starts (its
+    // questions answered, the changed-lines view switched off), and the same
+    // run has ended, however it ended. Every start is followed by its end.
+    virtual void runStarted(WorkflowActivity activity) {}
+    virtual void runFinished(WorkflowActivity activity) {}
 
     // A run over the tills: `done` of `total` tills are in, `failed` of them
     // failed. The first call (done 0) starts the progress display with its
