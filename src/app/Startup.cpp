@@ -1,6 +1,7 @@
 #include "app/Startup.h"
 
 #include "app/TamrikApplication.h"
+#include "app/WindowMemory.h"
 #include "data/ApplicationPath.h"
 
 namespace tamrik {
@@ -9,6 +10,7 @@ TfrmMainSetup programSetup() {
     TfrmMainSetup setup;
     setup.programFileName = ProgramFileName();
     setup.applicationFolder = ApplicationFolder();
+    setup.windowStateFile = WindowMemory::userFile();
     return setup;
 }
 

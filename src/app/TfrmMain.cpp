@@ -2,6 +2,7 @@
 
 #include "app/Icons.h"
 #include "app/MessageBoxPrompts.h"
+#include "app/WindowMemory.h"
 #include "support/Text.h"
 #include "support/VerInfo.h"
 #include "ui/DeviationsView.h"
@@ -87,7 +88,9 @@ QToolButton* actionButton(QAction* action, QWidget* parent, const char* name, QR
 }  // namespace
 
 TfrmMain::TfrmMain(const TfrmMainSetup& setup, QWidget* parent)
-    : QMainWindow(parent), applicationFolder_(setup.applicationFolder) {
+    : QMainWindow(parent),
+      applicationFolder_(setup.applicationFolder),
+      windowStateFile_(setup.windowStateFile) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QLatin1String(kCaption));
     setWindowIcon(icons::windowIcon());
@@ -113,6 +116,7 @@ TfrmMain::TfrmMain(const TfrmMainSetup& setup, QWidget* parent)
     wireCommands();
     FormCreate(setup.programFileName);
     if (startedUp_) createWorkflows(setup.tillChooser);
+    if (startedUp_) centred_ = WindowMemory(windowStateFile_).restore(*this, *grMain_);
 }
 
 TfrmMain::~TfrmMain() {
@@ -544,6 +548,7 @@ bool TfrmMain::FormCloseQuery() {
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
     if (FormCloseQuery()) {
+        if (startedUp_) WindowMemory(windowStateFile_).save(*this, *grMain_);
         event->accept();
     } else {
         event->ignore();

@@ -45,6 +45,9 @@ struct TfrmMainSetup {
     NewValuePrompt* newValuePrompt = nullptr;    // nullptr: the "Ny verdi" dialog
     TillChooser* tillChooser = nullptr;          // nullptr: the till selection dialog
     FileNamePrompt* exportFilePrompt = nullptr;  // nullptr: the file dialog
+    // Where the window remembers its size, place, grouping and column widths
+    // between runs; empty: nothing is remembered.
+    QString windowStateFile;
 };
 
 // The main window: owns the workbench (settings table, working till list,
@@ -208,6 +211,7 @@ private:
     SettingsWorkbench wb_;
     EditingCommands commands_{wb_};
     QString applicationFolder_;
+    QString windowStateFile_;
     Configuration configuration_;
     std::unique_ptr<sql::Connection> connTamrik_;
     std::unique_ptr<Prompts> ownPrompts_;
@@ -215,7 +219,7 @@ private:
     std::unique_ptr<NewValuePrompt> ownNewValuePrompt_;
     NewValuePrompt* newValuePrompt_ = nullptr;
     bool startedUp_ = false;
-    bool centred_ = false;
+    bool centred_ = false;          // also when a remembered size and place were restored
     bool closeAfterRun_ = false;    // a person chose to stop the run and close
     bool commandsBlocked_ = false;  // the update is writing
     bool cancelling_ = false;       // "Avbryt" pressed during the run under way

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygon>
+#include <QStyleOptionHeader>
 
 namespace tamrik {
 
@@ -23,6 +24,9 @@ SettingsGridHeader::SettingsGridHeader(SettingsGridModel& model, QWidget* parent
     setSectionsMovable(true);
     setAcceptDrops(true);
     connect(&model_, &SettingsGridModel::columnFilterChanged, viewport(), [this] { viewport()->update(); });
+    connect(this, &QHeaderView::sectionResized, this, [this](int logical, int, int newSize) {
+        if (leftDown_) emit sectionResizedByPerson(logical, newSize);
+    });
 }
 
 bool SettingsGridHeader::hasFilterButton(int logicalIndex) const {
@@ -37,10 +41,35 @@ QRect SettingsGridHeader::filterButtonRect(int logicalIndex) const {
 }
 
 void SettingsGridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
+    if (!rect.isValid()) return;
+    if (!hasFilterButton(logicalIndex)) {
+        painter->save();
+        QHeaderView::paintSection(painter, rect, logicalIndex);
+        painter->restore();
+        return;
+    }
+    // The section's background spans the whole section; the caption and the
+    // sort arrow are laid out in what is left of the filter button, so the
+    // style's arrow (at the right of the section) never lands on the button.
+    QStyleOptionHeader section;
+    initStyleOption(&section);
+    initStyleOptionForIndex(&section, logicalIndex);
+    section.rect = rect;
     painter->save();
-    QHeaderView::paintSection(painter, rect, logicalIndex);
+    style()->drawControl(QStyle::CE_HeaderSection, &section, painter, this);
+    QStyleOptionHeader inner = section;
+    inner.rect = rect.adjusted(0, 0, -(kButtonWidth + 2), 0);
+    QStyleOptionHeader label = inner;
+    label.rect = style()->subElementRect(QStyle::SE_HeaderLabel, &inner, this);
+    label.text = fontMetrics().elidedText(section.text, textElideMode(), label.rect.width());
+    style()->drawControl(QStyle::CE_HeaderLabel, &label, painter, this);
+    if (section.sortIndicator != QStyleOptionHeader::None) {
+        QStyleOptionHeader arrow = inner;
+        arrow.rect = style()->subElementRect(QStyle::SE_HeaderArrow, &inner, this);
+        style()->drawPrimitive(QStyle::PE_IndicatorHeaderArrow, &arrow, painter, this);
+    }
     painter->restore();
-    if (!hasFilterButton(logicalIndex)) return;
+
     const auto field = SettingsGridModel::fieldOf(logicalIndex);
     const bool active = model_.hasColumnFilter(*field);
     const QRect button(rect.right() - kButtonWidth - 1, rect.top(), kButtonWidth, rect.height());
@@ -64,6 +93,7 @@ void SettingsGridHeader::mousePressEvent(QMouseEvent* event) {
     }
     pressPos_ = pos;
     pressed_ = event->button() == Qt::LeftButton ? logical : -1;
+    leftDown_ = event->button() == Qt::LeftButton;
     QHeaderView::mousePressEvent(event);
 }
 
@@ -76,6 +106,7 @@ void SettingsGridHeader::mouseMoveEvent(QMouseEvent* event) {
     if (pressed_ >= 0 && field && (event->buttons() & Qt::LeftButton) && !rect().contains(pos) &&
         std::abs(moved.x()) < QApplication::startDragDistance()) {
         pressed_ = -1;
+        leftDown_ = false;
         // Let the header forget the press without taking it as a click.
         setSectionsClickable(false);
         QMouseEvent release(QEvent::MouseButtonRelease, QPointF(pressPos_), mapToGlobal(QPointF(pressPos_)),
@@ -92,6 +123,7 @@ void SettingsGridHeader::mouseMoveEvent(QMouseEvent* event) {
 
 void SettingsGridHeader::mouseReleaseEvent(QMouseEvent* event) {
     pressed_ = -1;
+    leftDown_ = false;  // a click sorts on release, which may resize nothing by hand
     QHeaderView::mouseReleaseEvent(event);
 }
 

@@ -20,6 +20,8 @@ public:
 
 signals:
     void filterButtonClicked(int logicalIndex, const QPoint& globalPos);
+    // A person dragged a section's border (not the program's own resizing).
+    void sectionResizedByPerson(int logicalIndex, int newSize);
 
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
@@ -36,6 +38,7 @@ private:
     SettingsGridModel& model_;
     QPoint pressPos_;
     int pressed_ = -1;
+    bool leftDown_ = false;  // a resize meanwhile is a person's drag
 };
 
 }  // namespace tamrik

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <algorithm>
 
 namespace tamrik {
 
@@ -40,6 +41,7 @@ SettingsGridView::SettingsGridView(SettingsGridModel& model, QWidget* parent)
 
     connect(header_, &QHeaderView::sectionClicked, this, &SettingsGridView::headerClicked);
     connect(header_, &SettingsGridHeader::filterButtonClicked, this, &SettingsGridView::openFilter);
+    connect(header_, &SettingsGridHeader::sectionResizedByPerson, this, &SettingsGridView::resizedByPerson);
     connect(&model_, &SettingsGridModel::groupingChanged, this, &SettingsGridView::applyColumns);
     // Fetched rows bring new widths.
     connect(&table_, &SettingsTable::reset, this, &SettingsGridView::stretchColumns);
@@ -81,6 +83,15 @@ void SettingsGridView::stretchColumns() {
     // filter button) and the first rows' values need; what is left is
     // shared by the design widths.
     const std::vector<int> need = neededWidths();
+    if (!personWidths_.empty()) {
+        // A person's widths hold; a column they never sized gets what it needs.
+        for (size_t i = 0; i < columns.size(); ++i) {
+            if (isColumnHidden(int(i) + 1)) continue;
+            const auto set = personWidths_.find(columns[i].field);
+            setColumnWidth(int(i) + 1, set != personWidths_.end() ? set->second : need[i]);
+        }
+        return;
+    }
     int needed = 0;
     for (size_t i = 0; i < columns.size(); ++i)
         if (!isColumnHidden(int(i) + 1)) needed += need[i];
@@ -113,6 +124,45 @@ std::vector<int> SettingsGridView::neededWidths() const {
                            std::min(values, kMostForValues) + kCellRoom);
     }
     return need;
+}
+
+void SettingsGridView::resizedByPerson(int logicalIndex, int newSize) {
+    const auto field = SettingsGridModel::fieldOf(logicalIndex);
+    if (!field || isColumnHidden(logicalIndex)) return;
+    if (personWidths_.empty()) {
+        // The other columns stay as they are now rather than as stretched later.
+        const auto& columns = settingsGridColumns();
+        for (size_t i = 0; i < columns.size(); ++i)
+            if (!isColumnHidden(int(i) + 1)) personWidths_[columns[i].field] = columnWidth(int(i) + 1);
+    }
+    personWidths_[*field] = newSize;
+}
+
+void SettingsGridView::setPersonWidths(const std::map<SettingsField, int>& widths) {
+    personWidths_ = widths;
+    stretchColumns();
+}
+
+std::vector<SettingsField> SettingsGridView::columnOrder() const {
+    std::vector<SettingsField> order;
+    for (int visual = 0; visual < header_->count(); ++visual)
+        if (const auto field = SettingsGridModel::fieldOf(header_->logicalIndex(visual)))
+            order.push_back(*field);
+    return order;
+}
+
+void SettingsGridView::setColumnOrder(const std::vector<SettingsField>& order) {
+    // The group column first, the named columns in their order, the others
+    // after them as they were.
+    std::vector<int> wanted{SettingsGridModel::kGroupColumn};
+    const auto add = [&wanted](int logical) {
+        if (std::find(wanted.begin(), wanted.end(), logical) == wanted.end()) wanted.push_back(logical);
+    };
+    for (const SettingsField field : order)
+        if (const int logical = SettingsGridModel::columnOf(field); logical >= 0) add(logical);
+    for (int visual = 0; visual < header_->count(); ++visual) add(header_->logicalIndex(visual));
+    for (int visual = 0; visual < int(wanted.size()); ++visual)
+        header_->moveSection(header_->visualIndex(wanted[size_t(visual)]), visual);
 }
 
 void SettingsGridView::resizeEvent(QResizeEvent* event) {

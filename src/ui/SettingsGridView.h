@@ -1,6 +1,9 @@
 #pragma once
 
+#include "workbench/SettingsRow.h"
+
 #include <QTreeView>
+#include <map>
 #include <vector>
 
 namespace tamrik {
@@ -28,8 +31,16 @@ public:
 
     // Focuses the first settings row in display order (and makes it current).
     void focusFirstRow();
-    // Spreads the viewport's width over the shown columns by design width.
+    // Spreads the viewport's width over the shown columns by design width;
+    // once a person has set column widths, the columns keep those instead.
     void stretchColumns();
+    // The widths a person set by dragging a border (or that were remembered
+    // from an earlier run): empty while the columns fill the grid's width.
+    const std::map<SettingsField, int>& personWidths() const { return personWidths_; }
+    void setPersonWidths(const std::map<SettingsField, int>& widths);
+    // The field columns in the order the header shows them; moving them there.
+    std::vector<SettingsField> columnOrder() const;
+    void setColumnOrder(const std::vector<SettingsField>& order);
     // Per column of the column table: the width its caption and values need.
     std::vector<int> neededWidths() const;
     // Opens a group and every group below it.
@@ -55,6 +66,7 @@ private:
     void applyColumns();
     void drawGroupRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
     void followTable(int recId);
+    void resizedByPerson(int logicalIndex, int newSize);
     void headerClicked(int logicalIndex);
     void openFilter(int logicalIndex, const QPoint& globalPos);
     int firstShownColumn() const;
@@ -63,6 +75,7 @@ private:
     SettingsTable& table_;
     SettingsGridHeader* header_;
     bool following_ = false;
+    std::map<SettingsField, int> personWidths_;
 };
 
 }  // namespace tamrik

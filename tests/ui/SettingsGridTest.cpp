@@ -3,6 +3,7 @@
 #include "testsupport/SettingsFixtures.h"
 #include "ui/GroupByPanel.h"
 #include "ui/HeaderFilterPopup.h"
+#include "ui/SettingsGridHeader.h"
 #include "ui/SettingsGridModel.h"
 #include "ui/SettingsGridView.h"
 #include "workbench/GridOrder.h"
@@ -280,6 +281,36 @@ TEST_F(SettingsGridTest, ClickingAHeaderSortsAndShowsTheArrow) {
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, onCaption);
     EXPECT_EQ(grid.gridOrder().displayOrder(), std::vector<int>({b, a, c}));
     EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+}
+
+TEST_F(SettingsGridTest, SortArrowShowsLeftOfTheFilterButton) {
+    grid.pmiIngengruppering()->trigger();
+    auto* header = view().gridHeader();
+    const int navn = col(SettingsField::Navn);
+    const int seksjon = col(SettingsField::Seksjon);
+    const QRect section(header->sectionViewportPosition(navn), 0, header->sectionSize(navn),
+                        header->height());
+    const QRect button = header->filterButtonRect(navn);
+    const QRect caption(section.left(), 0, button.left() - section.left(), section.height());
+    ASSERT_TRUE(section.contains(button));
+    const auto look = [&](const QRect& part) {
+        QTest::mouseMove(view().viewport(), QPoint(5, view().viewport()->height() - 5));  // no hover
+        return header->viewport()->grab(part).toImage();
+    };
+    header->setSortIndicator(seksjon, Qt::AscendingOrder);  // another column sorted
+    const QImage unsortedCaption = look(caption);
+    const QImage unsortedButton = look(button);
+
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(section.left() + 8, header->height() / 2));
+    ASSERT_EQ(header->sortIndicatorSection(), navn);
+    EXPECT_NE(look(caption), unsortedCaption) << "the arrow shows beside the caption";
+    EXPECT_EQ(look(button), unsortedButton) << "the arrow keeps clear of the filter button";
+
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(section.left() + 8, header->height() / 2));
+    ASSERT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    EXPECT_EQ(look(button), unsortedButton);
 }
 
 TEST_F(SettingsGridTest, OpenAndCloseAllGroupsFromTheContextMenu) {
