@@ -18,14 +18,17 @@
 
 #include <benchmark/benchmark.h>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
+#include <QWheelEvent>
 
 #include <algorithm>
+#include <ctime>
 #include <functional>
 #include <memory>
 
@@ -100,6 +103,22 @@ double secondsFor(const std::function<void()>& gesture) {
     gesture();
     settle();
     return double(timer.nsecsElapsed()) / 1e9;
+}
+
+// The same, with the process's CPU time of the gesture in "cpu_ms" (the
+// machine may be shared: the wall clock then shows the wait, the CPU time
+// the work).
+double timedWithCpu(benchmark::State& state, const std::function<void()>& gesture) {
+    const std::clock_t cpu = std::clock();
+    const double seconds = secondsFor(gesture);
+    state.counters["cpu_ms"] = 1000.0 * double(std::clock() - cpu) / CLOCKS_PER_SEC;
+    return seconds;
+}
+
+// "Åpne alle grupper", outside a timing.
+void openEveryGroup() {
+    onFleet().grid().pmiAapneAlleGrupper()->trigger();
+    settle();
 }
 
 void reportGrid(benchmark::State& state) {
@@ -186,9 +205,73 @@ void BM_CopyValueToAllAllOpen(benchmark::State& state) {
 }
 BENCHMARK(BM_CopyValueToAllAllOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// "Vis kun linjer med endringer" clicked on; off again in "off_ms".
-void BM_ChangedLinesViewOnAndOff(benchmark::State& state) {
+// "Åpne alle grupper" from the grid's context menu, grouped in three levels.
+void BM_OpenAllGroups(benchmark::State& state) {
     WindowOnFleet& w = onFleet();
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.grid().pmiLukkAlleGrupper()->trigger();
+        settle();
+        state.ResumeTiming();
+        state.SetIterationTime(timedWithCpu(state, [&] { w.grid().pmiAapneAlleGrupper()->trigger(); }));
+    }
+    reportGrid(state);
+}
+BENCHMARK(BM_OpenAllGroups)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Ten steps of the mouse wheel over the rows, every group open.
+void BM_TenWheelStepsAllOpen(benchmark::State& state) {
+    WindowOnFleet& w = onFleet();
+    QWidget* rows = w.view().viewport();
+    const QPoint at(rows->width() / 2, rows->height() / 2);
+    openEveryGroup();
+    const auto wheel = [&] {
+        for (int step = 0; step < 10; ++step) {
+            QWheelEvent event(at, rows->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(rows, &event);
+            settle();
+        }
+    };
+    for (auto _ : state) state.SetIterationTime(timedWithCpu(state, wheel));
+    reportGrid(state);
+}
+BENCHMARK(BM_TenWheelStepsAllOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// "Lukk alle grupper" from the grid's context menu, every group open.
+void BM_CloseAllGroups(benchmark::State& state) {
+    WindowOnFleet& w = onFleet();
+    for (auto _ : state) {
+        state.PauseTiming();
+        openEveryGroup();
+        state.ResumeTiming();
+        state.SetIterationTime(timedWithCpu(state, [&] { w.grid().pmiLukkAlleGrupper()->trigger(); }));
+    }
+    reportGrid(state);
+}
+BENCHMARK(BM_CloseAllGroups)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// "Gruppering" → "Ingen gruppering" from three levels, every group open;
+// back to them outside the timing.
+void BM_NoGroupingFromTheMenuAllOpen(benchmark::State& state) {
+    WindowOnFleet& w = onFleet();
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.grid().Avdnrkassenrtype1()->trigger();
+        openEveryGroup();
+        state.ResumeTiming();
+        state.SetIterationTime(timedWithCpu(state, [&] { w.grid().pmiIngengruppering()->trigger(); }));
+    }
+    reportGrid(state);
+    w.grid().Avdnrkassenrtype1()->trigger();
+    settle();
+}
+BENCHMARK(BM_NoGroupingFromTheMenuAllOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// "Vis kun linjer med endringer" clicked on, every group open; off again in "off_ms".
+void BM_ChangedLinesViewOnAndOffAllOpen(benchmark::State& state) {
+    WindowOnFleet& w = onFleet();
+    openEveryGroup();
     QCheckBox* box = w.window->cbVisKunEndredeLinjer();
     const auto click = [box] { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2)); };
     double off = 0;
@@ -200,7 +283,7 @@ void BM_ChangedLinesViewOnAndOff(benchmark::State& state) {
     state.counters["off_ms"] = off * 1000;
     reportGrid(state);
 }
-BENCHMARK(BM_ChangedLinesViewOnAndOff)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ChangedLinesViewOnAndOffAllOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // "Oppdater endringer..." with every department open: how long until the
 // first till has its new file, then how long closing (answered Yes: stop
