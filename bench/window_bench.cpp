@@ -200,7 +200,8 @@ void BM_CopyValueToAllAllOpen(benchmark::State& state) {
     w.view().setCurrentIndex(w.model().index(0, SettingsGridModel::columnOf(SettingsField::Navn), type));
     settle();
     for (auto _ : state)
-        state.SetIterationTime(secondsFor([&] { w.grid().Kopierellerleggtilverditilalle1()->trigger(); }));
+        state.SetIterationTime(
+            timedWithCpu(state, [&] { w.grid().Kopierellerleggtilverditilalle1()->trigger(); }));
     reportGrid(state);
 }
 BENCHMARK(BM_CopyValueToAllAllOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -276,9 +277,11 @@ void BM_ChangedLinesViewOnAndOffAllOpen(benchmark::State& state) {
     const auto click = [box] { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2)); };
     double off = 0;
     for (auto _ : state) {
-        state.SetIterationTime(secondsFor(click));
+        state.SetIterationTime(timedWithCpu(state, click));
         state.counters["rows_shown"] = w.model().displayedRowCount();
+        const std::clock_t cpu = std::clock();
         off = secondsFor(click);
+        state.counters["off_cpu_ms"] = 1000.0 * double(std::clock() - cpu) / CLOCKS_PER_SEC;
     }
     state.counters["off_ms"] = off * 1000;
     reportGrid(state);
