@@ -1,7 +1,7 @@
 // Building every till's new settings file the way the window does it: the
 // till filter on the table, the grid's sort by section and name, its display
-// order, the file text. The till databases are left out (a store that only
-// encodes), so the figure is the table and grid work alone.
+// order, the file text, its bytes read back and checked. The till databases
+// are left out, so the figure is the table and grid work alone.
 #include "data/SettingsFileBytes.h"
 #include "testsupport/GeneratedFleet.h"
 #include "ui/SettingsGridModel.h"
@@ -17,15 +17,6 @@ using namespace tamrik;
 using namespace tamrik::testing;
 
 namespace {
-
-class EncodeOnly : public TillFileStore {
-public:
-    QByteArray encode(const QStringList& lines) const override {
-        return SettingsFileBytes::encode(lines, codePage());
-    }
-    QString codePage() const override { return QStringLiteral("windows-1252"); }
-    void StoreSettingsFile(const QByteArray&) override {}
-};
 
 class NoLog : public ActivityLog {
 public:
@@ -44,14 +35,21 @@ void BM_WriteEveryTillThroughTheGrid(benchmark::State& state) {
     QItemSelectionModel selection(&model);
     SettingsGridOrder grid(model, selection);
     QTemporaryDir dir;
-    EncodeOnly store;
+    const QString codePage = QStringLiteral("windows-1252");
     NoLog log;
     SettingsFileWriter writer(wb, grid, log, dir.path() + "/");
     for (auto _ : state) {
         // As the update does it: one display suspension over all tills.
         DisplaySuspension suspension(wb.memInnstilling());
         TillList& list = wb.memKasse();
-        for (list.first(); !list.eof(); list.next()) writer.WriteTillSettings(store);
+        for (list.first(); !list.eof(); list.next()) {
+            const SettingsFileWriter::Outcome prepared = writer.prepare(list.current());
+            if (!prepared.file) continue;
+            // What the till link does before it stores.
+            const QByteArray bytes = SettingsFileBytes::encode(prepared.file->lines(), codePage);
+            prepared.file->checkReadBack(SettingsFileBytes::decode(bytes, codePage));
+            benchmark::DoNotOptimize(bytes);
+        }
     }
     state.SetItemsProcessed(state.iterations() * tills);
 }

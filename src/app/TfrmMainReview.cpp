@@ -93,7 +93,7 @@ void TfrmMain::restoreFromHistory(const QString& department, const QString& till
         throw Error(
             QStringLiteral("Avd. %1 kasse %2 er ikke blant de hentede kassene").arg(department, till));
     const TillRow target = *row;  // the list may move while the till is reached
-    TillRestore restore(*link_, *prompts_, workflowEvents(), applicationFolder_, configuration_.codePage);
+    TillRestore restore(*link_, *prompts_, workflowEvents(), applicationFolder_);
     restore.restore(target, fileName, cbImmediateUpgrade_->isChecked());
 }
 

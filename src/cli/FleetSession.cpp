@@ -103,7 +103,7 @@ bool FleetSession::restore(const TillRef& till, const QString& fileName, bool im
         [this](const QString& text) { host_.ShowStatus(text); });
     tills.first();
     if (tills.eof()) throw UsageError(QStringLiteral("ukjent eller inaktiv kasse %1").arg(till.text()));
-    TillRestore restorer(link, host_, host_, applicationFolder_, configuration_.codePage);
+    TillRestore restorer(link, host_, host_, applicationFolder_);
     return restorer.restore(tills.current(), fileName, immediateEffect);
 }
 

@@ -78,7 +78,7 @@ QStringList TillLink::FetchSettingsFile() {
         query.isNull(QStringLiteral("BO_OBJECT")) ? QByteArray() : query.bytes(QStringLiteral("BO_OBJECT"));
     writeScratchFile(bytes);
     history_.keep(department_, till_, HistoryDirection::Fetched, bytes);
-    return SettingsFileBytes::decode(bytes, codePage_);
+    return readSettingsFile(bytes);
 }
 
 qint64 TillLink::NextObjectId() {
@@ -93,9 +93,18 @@ qint64 TillLink::NextObjectId() {
     return highest + 1;
 }
 
-qint64 TillLink::StoreSettingsFile(const QStringList& lines, bool immediateEffect) {
-    // Encoding first: an unencodable setting stops the store before anything is written.
-    return StoreEncodedSettingsFile(SettingsFileBytes::encode(lines, codePage_), immediateEffect);
+TillLink::Stored TillLink::StoreSettingsFile(const QStringList& lines, bool immediateEffect,
+                                             const ReadBackCheck& checkReadBack) {
+    // Encoding and the check first: either stops the store before anything is written.
+    Stored stored;
+    stored.bytes = SettingsFileBytes::encode(lines, codePage_);
+    if (checkReadBack) checkReadBack(readSettingsFile(stored.bytes));
+    stored.id = StoreEncodedSettingsFile(stored.bytes, immediateEffect);
+    return stored;
+}
+
+QStringList TillLink::readSettingsFile(const QByteArray& bytes) const {
+    return SettingsFileBytes::decode(bytes, codePage_);
 }
 
 qint64 TillLink::StoreEncodedSettingsFile(const QByteArray& bytes, bool immediateEffect) {

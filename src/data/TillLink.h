@@ -54,16 +54,28 @@ public:
 
     // Leaves `lines` as the file for the till: rewrites the first direction-0
     // settings-file row or appends one, with status 2 when `immediateEffect`
-    // ("Umiddelbar virkning"), else 0. The new BO_ID is taken and written in
-    // one transaction that keeps other writers out of BinaryObject. A
-    // character the code page cannot hold fails the store, naming the
-    // section and setting; so does a next BO_ID that the column cannot hold
-    // (an int column at 2147483647). Returns the BO_ID written.
-    qint64 StoreSettingsFile(const QStringList& lines, bool immediateEffect);
-    // The same for a file already turned into its bytes (SettingsFileBytes::encode).
-    // A database failure (a lock held past the time-out, a lost server)
-    // names the till before the server's own message.
+    // ("Umiddelbar virkning"), else 0. The lines become bytes in the till
+    // files' code page (SettingsFileBytes); a character it cannot hold fails
+    // the store, naming the section and setting. `checkReadBack` is then
+    // given the file as our reader reads those very bytes back, and may throw
+    // to stop the store before anything is written. The new BO_ID is taken
+    // and written in one transaction that keeps other writers out of
+    // BinaryObject; a next BO_ID that the column cannot hold (an int column
+    // at 2147483647) fails the store. Returns the BO_ID and the bytes stored,
+    // which the local copy repeats.
+    struct Stored {
+        qint64 id = 0;
+        QByteArray bytes;
+    };
+    using ReadBackCheck = std::function<void(const QStringList& readBack)>;
+    Stored StoreSettingsFile(const QStringList& lines, bool immediateEffect,
+                             const ReadBackCheck& checkReadBack = {});
+    // The same for a file that is already bytes (a kept file sent back byte
+    // for byte). A database failure (a lock held past the time-out, a lost
+    // server) names the till before the server's own message.
     qint64 StoreEncodedSettingsFile(const QByteArray& bytes, bool immediateEffect);
+    // A settings file's bytes as our reader reads them, in the till files' code page.
+    QStringList readSettingsFile(const QByteArray& bytes) const;
 
     TAuthMethod SourceAuthMethod() const { return sourceAuthMethod_; }
     sql::Provider provider() const { return provider_; }

@@ -1,6 +1,5 @@
 #include "workbench/SettingsFileWriter.h"
 
-#include "data/SettingsFileBytes.h"
 #include "data/TillFileNames.h"
 #include "support/AtomicFile.h"
 #include "support/Error.h"
@@ -19,12 +18,15 @@ namespace tamrik {
 
 namespace {
 
-// Restores the table after the writer, in every case.
-class WriterCleanup {
+// Only the current till's rows while its file is built; the table's filter
+// follows "Vis kun linjer med endringer" again afterwards, in every case.
+class OnlyCurrentTill {
 public:
-    explicit WriterCleanup(SettingsWorkbench& wb) : wb_(wb) {}
-    ~WriterCleanup() {
-        wb_.clearDirty();
+    explicit OnlyCurrentTill(SettingsWorkbench& wb) : wb_(wb) {
+        wb_.setInnstillingFiltered(true);
+        wb_.memInnstilling().setFiltered(true);
+    }
+    ~OnlyCurrentTill() {
         wb_.setInnstillingFiltered(false);
         try {
             wb_.memInnstilling().setFiltered(wb_.onlyChangedLinesShown());
@@ -32,8 +34,8 @@ public:
             // Only a closed table refuses, and then there is nothing to show.
         }
     }
-    WriterCleanup(const WriterCleanup&) = delete;
-    WriterCleanup& operator=(const WriterCleanup&) = delete;
+    OnlyCurrentTill(const OnlyCurrentTill&) = delete;
+    OnlyCurrentTill& operator=(const OnlyCurrentTill&) = delete;
 
 private:
     SettingsWorkbench& wb_;
@@ -109,37 +111,48 @@ SettingsFileWriter::SettingsFileWriter(SettingsWorkbench& workbench, GridOrder& 
       applicationFolder_(std::move(applicationFolder)),
       clock_(std::move(clock)) {}
 
-void SettingsFileWriter::WriteTillSettings(TillFileStore& store) {
-    const TillRow till = wb_.memKasse().current();
-    // Not from an empty table, and never a partial file through the grid's filter.
-    if (const auto why = whyNotSent(wb_, grid_, till)) {
-        WriterCleanup cleanup(wb_);
-        log_.AddToLog(notSentLine(till, why), false);
-        return;
-    }
-    const QStringList lines = buildTillFile();
-    if (!holdsSettings(lines)) {
-        log_.AddToLog(notSentLine(till), false);
-        return;
-    }
-    const QByteArray bytes = store.encode(lines);
-    checkBeforeSending(till, bytes, store.codePage());
-    store.StoreSettingsFile(bytes);
-    recordSent(till, bytes);
+std::optional<QStringList> buildTillFile(SettingsWorkbench& workbench, GridOrder& grid,
+                                         const QDateTime& writtenAt) {
+    const OnlyCurrentTill onlyThisTill(workbench);
+    grid.sortBySectionAndName();
+    std::vector<const SettingsRow*> rows;
+    for (int recId : grid.displayOrder())
+        if (const SettingsRow* row = workbench.memInnstilling().findByRecId(recId)) rows.push_back(row);
+    QStringList lines = buildSettingsFile(rows, writtenAt);
+    // The header alone would replace the till's whole configuration with nothing.
+    if (lines.size() < 2) return std::nullopt;
+    return lines;
 }
 
-QStringList SettingsFileWriter::buildTillFile() {
-    WriterCleanup cleanup(wb_);
+TillFile::TillFile(const TillRow& till, QStringList lines, SeenSettings asked)
+    : till_(tillInMessages(till.Ik_Avdelingsnummer, till.Ik_Kassenummer)),
+      lines_(std::move(lines)),
+      asked_(std::move(asked)) {}
 
-    // Only the current till's rows from here on.
-    wb_.setInnstillingFiltered(true);
-    wb_.memInnstilling().setFiltered(true);
-    grid_.sortBySectionAndName();
+void TillFile::checkReadBack(const QStringList& readBack) const {
+    const SeenSettings seen = SeenSettings::ofFile(readBack);
+    if (const std::optional<QString> difference = seen.firstDifference(asked_))
+        throw Error(
+            QStringLiteral("Ny TamrikPOS.ini fil er ikke sendt til %1: kontrollen før sending fant at "
+                           "innstillingen %2")
+                .arg(till_, *difference));
+}
 
-    std::vector<const SettingsRow*> rows;
-    for (int recId : grid_.displayOrder())
-        if (const SettingsRow* row = wb_.memInnstilling().findByRecId(recId)) rows.push_back(row);
-    return buildSettingsFile(rows, clock_());
+SettingsFileWriter::Outcome SettingsFileWriter::prepare(const TillRow& till) {
+    // Not from an empty table, and never a partial file through the grid's filter.
+    if (const auto why = whyNotSent(wb_, grid_, till)) return {std::nullopt, why};
+    // The changes are on their way once the file is built, whether or not it can be.
+    struct ClearDirty {
+        SettingsWorkbench& wb;
+        ~ClearDirty() { wb.clearDirty(); }
+    } const clearDirty{wb_};
+    std::optional<QStringList> lines = buildTillFile(wb_, grid_, clock_());
+    if (!lines) return {};
+    const SettingsTable& table = wb_.memInnstilling();
+    std::vector<const SettingsRow*> tillRows;
+    for (int recId : table.rowsOfTill({till.Ik_Ku_Id, text::trimmed(till.Ik_Kassenummer)}))
+        tillRows.push_back(table.findByRecId(recId));
+    return {TillFile(till, std::move(*lines), SeenSettings::askedBy(tillRows)), std::nullopt};
 }
 
 void SettingsFileWriter::recordSent(const TillRow& till, const QByteArray& bytes) const {
@@ -150,18 +163,8 @@ void SettingsFileWriter::recordSent(const TillRow& till, const QByteArray& bytes
                   false);
 }
 
-void SettingsFileWriter::checkBeforeSending(const TillRow& till, const QByteArray& bytes,
-                                            const QString& codePage) const {
-    const SettingsTable& table = wb_.memInnstilling();
-    std::vector<const SettingsRow*> tillRows;
-    for (int recId : table.rowsOfTill({till.Ik_Ku_Id, text::trimmed(till.Ik_Kassenummer)}))
-        tillRows.push_back(table.findByRecId(recId));
-    const SeenSettings seen = SeenSettings::ofFile(SettingsFileBytes::decode(bytes, codePage));
-    if (const std::optional<QString> difference = seen.firstDifference(SeenSettings::askedBy(tillRows)))
-        throw Error(
-            QStringLiteral("Ny TamrikPOS.ini fil er ikke sendt til %1: kontrollen før sending fant at "
-                           "innstillingen %2")
-                .arg(tillInMessages(till.Ik_Avdelingsnummer, till.Ik_Kassenummer), *difference));
+void SettingsFileWriter::recordNotSent(const TillRow& till, std::optional<NotSent> why) const {
+    log_.AddToLog(notSentLine(till, why), false);
 }
 
 void saveLocalCopy(const QString& applicationFolder, const TillRow& till, const QByteArray& bytes) {

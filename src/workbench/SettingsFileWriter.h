@@ -2,8 +2,9 @@
 
 #include "workbench/ActivityLog.h"
 #include "workbench/GridOrder.h"
+#include "workbench/NotSent.h"
+#include "workbench/SeenSettings.h"
 #include "workbench/SettingsWorkbench.h"
-#include "workbench/TillFileStore.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -34,42 +35,59 @@ QString localCopyFileName(const QString& avdelingsnummer, const QString& kassenu
 // folder, replacing the earlier one, written whole or not at all.
 void saveLocalCopy(const QString& applicationFolder, const TillRow& till, const QByteArray& bytes);
 
-// Builds the current till's new settings file from the settings table, hands
-// it to the till, keeps a local copy under IniFiles/ of the application folder
-// and logs the result (WriteTillSettings).
-//
-// Before the file is stored, its exact bytes are read back with our own
-// reader: what the till will see must be what the till's rows ask for, or
-// nothing is stored and the error names the first setting that differs.
+// The new settings file of the current till of the working till list, from
+// its rows in the grid's order (sorted by section and name first): the file
+// the update sends, the review shows and the command line plans. Empty when
+// the file would hold nothing but its header line: such a till is sent no
+// file. Whether the till may be sent a file at all (NotSent) is the caller's
+// to ask first. The table's till filter and its filter are put back
+// afterwards, however it ends; nothing else changes.
+std::optional<QStringList> buildTillFile(SettingsWorkbench& workbench, GridOrder& grid,
+                                         const QDateTime& writtenAt);
+
+// A till's new file, ready to be stored, with what its rows ask the till to
+// see.
+class TillFile {
+public:
+    TillFile(const TillRow& till, QStringList lines, SeenSettings asked);
+
+    const QStringList& lines() const { return lines_; }
+    // `readBack` is the file as the till will read the very bytes about to
+    // be stored. Throws, naming the first setting that differs, unless the
+    // till sees exactly what its rows ask for. Safe on any thread.
+    void checkReadBack(const QStringList& readBack) const;
+
+private:
+    QString till_;  // "avd. D kasse K", for the message
+    QStringList lines_;
+    SeenSettings asked_;
+};
+
+// The table's side of sending each till its new file (WriteTillSettings):
+// the file built from the rows, and afterwards the local copy under IniFiles/
+// of the application folder and the log line. The till link stores the file
+// in between; before it does, it reads the exact bytes back with our own
+// reader (TillFile::checkReadBack).
 class SettingsFileWriter {
 public:
     SettingsFileWriter(SettingsWorkbench& workbench, GridOrder& grid, ActivityLog& log,
                        QString applicationFolder,
                        std::function<QDateTime()> clock = &QDateTime::currentDateTime);
 
-    // Writes the current till of the working till list; a till that may not
-    // be sent a file (NotSent) gets a log line instead. However it ends, the
-    // unsent-changes flag is cleared and the table's filter follows "Vis kun
-    // linjer med endringer" again; a failure then goes on to the caller.
-    void WriteTillSettings(TillFileStore& store);
-
-    // The current till's new file from its rows in the grid's order (sorted
-    // by section and name first). Fewer than two lines (only the header)
-    // means the till is not to be sent a file. However it ends, the
-    // unsent-changes flag is cleared and the table's filter follows "Vis kun
-    // linjer med endringer" again. Whether the till may be sent a file at
-    // all (NotSent) is the caller's to ask first.
-    QStringList buildTillFile();
-    static bool holdsSettings(const QStringList& file) { return file.size() >= 2; }
-
-    // Reads the bytes about to be stored back as the till reads them and
-    // compares them with what its rows ask for; a difference throws, naming
-    // the first setting that differs.
-    void checkBeforeSending(const TillRow& till, const QByteArray& bytes, const QString& codePage) const;
+    // The current till's new file, or why it is sent none: it may not be
+    // sent one (NotSent), or its file would hold only its header (no
+    // reason). Building a file clears the unsent-changes flag.
+    struct Outcome {
+        std::optional<TillFile> file;
+        std::optional<NotSent> whyNot;
+    };
+    Outcome prepare(const TillRow& till);
 
     // After `till` has stored its new file: the local copy with the very
     // bytes stored, then the log line. A failure goes on to the caller.
     void recordSent(const TillRow& till, const QByteArray& bytes) const;
+    // The log line of a till sent no file.
+    void recordNotSent(const TillRow& till, std::optional<NotSent> why) const;
 
 private:
     SettingsWorkbench& wb_;

@@ -1,6 +1,5 @@
 #include "workbench/TillRestore.h"
 
-#include "data/SettingsFileBytes.h"
 #include "support/Error.h"
 #include "workbench/SettingsFileParser.h"
 #include "workbench/SettingsFileWriter.h"
@@ -39,17 +38,12 @@ bool holdsAnySetting(const QStringList& lines) {
     return false;
 }
 
-TillRestore::TillRestore(TillLink& link, Prompts& prompts, WorkflowEvents& events, QString applicationFolder,
-                         QString codePage)
-    : link_(link),
-      prompts_(prompts),
-      events_(events),
-      applicationFolder_(std::move(applicationFolder)),
-      codePage_(std::move(codePage)) {}
+TillRestore::TillRestore(TillLink& link, Prompts& prompts, WorkflowEvents& events, QString applicationFolder)
+    : link_(link), prompts_(prompts), events_(events), applicationFolder_(std::move(applicationFolder)) {}
 
 void TillRestore::checkRestorable(const QByteArray& bytes, const QString& fileName,
                                   const TillRow& till) const {
-    if (!holdsAnySetting(SettingsFileBytes::decode(bytes, codePage_)))
+    if (!holdsAnySetting(link_.readSettingsFile(bytes)))
         throw Error(QStringLiteral("%1 har ingen innstillinger og sendes ikke til avd. %2 kasse %3")
                         .arg(fileName, till.departmentForMessages(), till.tillForMessages()));
 }

@@ -15,8 +15,7 @@ namespace tamrik {
 // would wipe the till's whole configuration.
 class TillRestore {
 public:
-    TillRestore(TillLink& link, Prompts& prompts, WorkflowEvents& events, QString applicationFolder,
-                QString codePage);
+    TillRestore(TillLink& link, Prompts& prompts, WorkflowEvents& events, QString applicationFolder);
 
     // Returns false when a question was answered No: nothing was sent.
     // Stored with status 2 when `immediateEffect` ("Umiddelbar virkning").
@@ -31,7 +30,6 @@ private:
     Prompts& prompts_;
     WorkflowEvents& events_;
     QString applicationFolder_;
-    QString codePage_;
 };
 
 // Whether a till reading these lines finds at least one setting.

@@ -1,6 +1,5 @@
 #include "workbench/TillWorkflows.h"
 
-#include "data/SettingsFileBytes.h"
 #include "data/TillLink.h"
 #include "support/Error.h"
 #include "support/OrderedWorkPool.h"
@@ -164,7 +163,7 @@ struct Fetched {
 
 struct StoreJob {
     TillRow till;
-    QByteArray bytes;
+    std::optional<TillFile> file;  // none for a till the update stopped before
     bool immediate = false;
 };
 
@@ -345,10 +344,13 @@ void TillWorkflows::updateTills(bool immediate) {
         [](TillLink& link, WorkerStatus&, const StoreJob& job) {
             Stored stored;
             try {
+                const TillFile& file = job.file.value();
                 link.ConnectToTill(job.till);
-                link.StoreEncodedSettingsFile(job.bytes, job.immediate);
+                stored.bytes = link.StoreSettingsFile(
+                                       file.lines(), job.immediate,
+                                       [&file](const QStringList& readBack) { file.checkReadBack(readBack); })
+                                   .bytes;
                 stored.kind = Stored::Kind::Sent;
-                stored.bytes = job.bytes;
             } catch (const std::exception& e) {
                 stored.failure = messageOf(e);
             } catch (...) {
@@ -378,7 +380,7 @@ void TillWorkflows::updateTills(bool immediate) {
         const Stored& stored = *outcome.result;
         QString failure = stored.failure;
         if (stored.kind == Stored::Kind::NotSent) {
-            d_.events.AddToLog(notSentLine(till, stored.why), false);
+            writer.recordNotSent(till, stored.why);
         } else if (stored.kind == Stored::Kind::Sent) {
             try {
                 writer.recordSent(till, stored.bytes);
@@ -400,7 +402,7 @@ void TillWorkflows::updateTills(bool immediate) {
     };
 
     // Each till's file is built here, on the table's thread, a little ahead
-    // of the workers; they only connect and store. The grid follows once, at
+    // of the workers; they connect, check the bytes and store. The grid follows once, at
     // the end, instead of rebuilding the whole table per till.
     DisplaySuspension suspension(d_.workbench.memInnstilling());
     const int ahead = 2 * std::max(1, d_.configuration.parallel);
@@ -418,22 +420,15 @@ void TillWorkflows::updateTills(bool immediate) {
         if (built < total && run.pool().queued() < ahead) {
             tills.moveTo(built++);
             const TillRow till = tills.current();
-            // Decided before connecting: a till that could not be read at
-            // fetch time, or that the grid's filter shows only in part, is
-            // not visited, so it cannot stop the others.
-            if (const auto why = whyNotSent(d_.workbench, d_.grid, till)) {
-                run.pool().submitDone(Stored{Stored::Kind::NotSent, why, {}, {}});
-                continue;
-            }
             try {
-                const QStringList file = writer.buildTillFile();
-                if (!SettingsFileWriter::holdsSettings(file)) {
-                    run.pool().submitDone(Stored{Stored::Kind::NotSent, std::nullopt, {}, {}});
-                } else {
-                    const QByteArray bytes = SettingsFileBytes::encode(file, d_.configuration.codePage);
-                    writer.checkBeforeSending(till, bytes, d_.configuration.codePage);
-                    run.pool().submit(StoreJob{till, bytes, immediate});
-                }
+                // Decided before connecting: a till that could not be read at
+                // fetch time, or that the grid's filter shows only in part, is
+                // not visited, so it cannot stop the others.
+                SettingsFileWriter::Outcome prepared = writer.prepare(till);
+                if (prepared.file)
+                    run.pool().submit(StoreJob{till, std::move(prepared.file), immediate});
+                else
+                    run.pool().submitDone(Stored{Stored::Kind::NotSent, prepared.whyNot, {}, {}});
             } catch (const std::exception& e) {
                 run.pool().submitDone(failedWith(messageOf(e)));
                 run.pool().stop();

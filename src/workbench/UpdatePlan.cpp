@@ -29,29 +29,6 @@ QHash<QPair<QString, QString>, QString> seenSettings(const QStringList& lines) {
     return seen;
 }
 
-// Only the current till's rows while a plan is built, as the writer does;
-// the table is put back in every case.
-class TillFilter {
-public:
-    explicit TillFilter(SettingsWorkbench& wb) : wb_(wb) {
-        wb_.setInnstillingFiltered(true);
-        wb_.memInnstilling().setFiltered(true);
-    }
-    ~TillFilter() {
-        wb_.setInnstillingFiltered(false);
-        try {
-            wb_.memInnstilling().setFiltered(wb_.onlyChangedLinesShown());
-        } catch (...) {
-            // Only a closed table refuses, and then there is nothing to show.
-        }
-    }
-    TillFilter(const TillFilter&) = delete;
-    TillFilter& operator=(const TillFilter&) = delete;
-
-private:
-    SettingsWorkbench& wb_;
-};
-
 }  // namespace
 
 void PublishedFiles::keep(const TillRow& till, const QStringList& lines) {
@@ -94,21 +71,11 @@ std::vector<TillPlan> planUpdate(SettingsWorkbench& workbench, GridOrder& grid,
             plan.why = why;
             plan.outcome =
                 *why == NotSent::FetchFailed ? TillPlan::Outcome::NotFetched : TillPlan::Outcome::NoFile;
+        } else if (std::optional<QStringList> file = buildTillFile(workbench, grid, writtenAt)) {
+            plan.newFile = std::move(*file);
+            plan.changes = settingChanges(plan.currentFile, plan.newFile);
         } else {
-            TillFilter onlyThisTill(workbench);
-            grid.sortBySectionAndName();
-            std::vector<const SettingsRow*> rows;
-            for (int recId : grid.displayOrder())
-                if (const SettingsRow* row = workbench.memInnstilling().findByRecId(recId))
-                    rows.push_back(row);
-            plan.newFile = buildSettingsFile(rows, writtenAt);
-            // The writer sends nothing when the file would hold only its header.
-            if (plan.newFile.size() < 2) {
-                plan.outcome = TillPlan::Outcome::NoFile;
-                plan.newFile.clear();
-            } else {
-                plan.changes = settingChanges(plan.currentFile, plan.newFile);
-            }
+            plan.outcome = TillPlan::Outcome::NoFile;
         }
         plans.push_back(std::move(plan));
     }

@@ -52,9 +52,9 @@ struct TillPlan {
 };
 
 // Each till of the working till list, in its order, with the file the update
-// would build for it now: the same rows, the same order (the grid's, sorted
-// by section and name, as the writer sorts it) and the same rules as the
-// writer. Nothing is stored; the table's filter is put back afterwards.
+// would build for it now (buildTillFile, after the update's own NotSent
+// rule). Nothing is stored, the unsent-changes flag stays, the table's filter
+// is put back afterwards.
 std::vector<TillPlan> planUpdate(SettingsWorkbench& workbench, GridOrder& grid,
                                  const PublishedFiles& published, const QDateTime& writtenAt);
 

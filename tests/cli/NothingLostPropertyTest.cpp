@@ -242,16 +242,6 @@ private:
     std::vector<TillRow> refs_;
 };
 
-class MemoryStore : public TillFileStore {
-public:
-    QByteArray encode(const QStringList& lines) const override {
-        return SettingsFileBytes::encode(lines, codePage());
-    }
-    QString codePage() const override { return QStringLiteral("windows-1252"); }
-    void StoreSettingsFile(const QByteArray& bytes) override { stored = bytes; }
-    QByteArray stored;
-};
-
 class QuietLog : public ActivityLog {
 public:
     void AddToLog(const QString&, bool) override {}
@@ -290,23 +280,28 @@ TEST(NothingLostProperty, EveryTillSentAFileSeesItsOldSettingsPlusTheChanges) {
                          line.section + "] " + line.setting + "=" + line.value.left(20);
         }
 
-        MemoryStore store;
         QuietLog log;
         SettingsFileWriter writer(wb, grid, log, dir.path() + "/");
         for (size_t i = 0; i < tills.size(); ++i) {
-            store.stored.clear();
+            // As the update and the till link do it, without the database.
+            const QString codePage = QStringLiteral("windows-1252");
             wb.memKasse().moveTo(int(i));
-            writer.WriteTillSettings(store);
+            const SettingsFileWriter::Outcome prepared = writer.prepare(tills[i]);
+            QByteArray stored;
+            if (prepared.file) {
+                stored = SettingsFileBytes::encode(prepared.file->lines(), codePage);
+                prepared.file->checkReadBack(SettingsFileBytes::decode(stored, codePage));
+            }
             const QString context = QStringLiteral("seed %1, till %2\nfile: %3\nchanges: %4")
                                         .arg(seed)
                                         .arg(i)
                                         .arg(files[i].join(" | "), asked.join(" | "));
             if (!expected.read(i)) {
-                EXPECT_TRUE(store.stored.isEmpty())
+                EXPECT_TRUE(stored.isEmpty())
                     << "a till nothing was read from was sent a file; " << context.toStdString();
                 continue;
             }
-            const Seen got = tillReads(SettingsFileBytes::decode(store.stored, store.codePage()));
+            const Seen got = tillReads(SettingsFileBytes::decode(stored, codePage));
             EXPECT_EQ(describe(got), describe(expected.seen(i))) << context.toStdString();
             if (::testing::Test::HasFailure()) return;
         }

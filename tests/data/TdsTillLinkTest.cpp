@@ -108,8 +108,10 @@ TEST_F(TdsTillLinkTest, TwoWritersStoringAtOnceNeverShareANumber) {
             TillLink link = folder.makeLink();
             link.ConnectToTill(folder.till(QStringLiteral("kasse")));
             for (int i = 0; i < kStoresEach; ++i) {
-                ids[w].push_back(link.StoreSettingsFile(
-                    {QStringLiteral("[Skriver%1]").arg(w), QStringLiteral("Runde=%1").arg(i)}, false));
+                ids[w].push_back(
+                    link.StoreSettingsFile(
+                            {QStringLiteral("[Skriver%1]").arg(w), QStringLiteral("Runde=%1").arg(i)}, false)
+                        .id);
             }
         } catch (const Error& e) {
             failures[w] = e.message().toStdString();
@@ -148,7 +150,7 @@ TEST_F(TdsTillLinkTest, StoreRewritesTheLeftRowAndKeepsColumnsItDoesNotKnow) {
     link.ConnectToTill(folder.till(QStringLiteral("kasse")));
     const QStringList lines = {QStringLiteral("[Kvittering]"),
                                QStringLiteral("Bunntekst=Velkommen til Ærlige Øystein på Åsen")};
-    EXPECT_EQ(link.StoreSettingsFile(lines, true), 4000000001LL);
+    EXPECT_EQ(link.StoreSettingsFile(lines, true).id, 4000000001LL);
 
     sql::Connection direct(folder.direct(QStringLiteral("kasse")));
     direct.open();

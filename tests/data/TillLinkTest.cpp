@@ -223,7 +223,7 @@ TEST_F(TillLinkTest, ObjectIdsNearTheTopOfTheirRangeAreNeitherWrappedNorCut) {
         TillLink link = folder.makeLink();
         link.ConnectToTill(till);
         EXPECT_EQ(link.NextObjectId(), c.next);
-        EXPECT_EQ(link.StoreSettingsFile({"ny"}, false), c.next);
+        EXPECT_EQ(link.StoreSettingsFile({"ny"}, false).id, c.next);
         EXPECT_EQ(rows(file).at(1).id.toLongLong(), c.next);
     }
 
@@ -349,7 +349,7 @@ TEST_F(TillLinkTest, StoreAppendsARowWhenNoneIsLeftForTheTill) {
     const TillRow till = folder.newTill("k.db");
     TillLink link = folder.makeLink();
     link.ConnectToTill(till);
-    EXPECT_EQ(link.StoreSettingsFile({"a", "b"}, false), 1);
+    EXPECT_EQ(link.StoreSettingsFile({"a", "b"}, false).id, 1);
     const auto stored = rows("k.db");
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].id.toInt(), 1);
@@ -371,7 +371,7 @@ TEST_F(TillLinkTest, StoreRewritesTheLeftRowWithANewNumberTimeAndStatus) {
     insertRow("k.db", 7, 0, 1, "old");
     TillLink link = folder.makeLink();
     link.ConnectToTill(till);
-    EXPECT_EQ(link.StoreSettingsFile({"[General]", "A=ø"}, true), 13);
+    EXPECT_EQ(link.StoreSettingsFile({"[General]", "A=ø"}, true).id, 13);
     const auto stored = rows("k.db");
     ASSERT_EQ(stored.size(), 2u);
     EXPECT_EQ(stored[0].bytes, QByteArray("published"));
@@ -410,6 +410,31 @@ TEST_F(TillLinkTest, UnencodableSettingFailsTheStoreAndWritesNothing) {
     EXPECT_EQ(stored[0].bytes, QByteArray("old"));
     EXPECT_EQ(stored[0].id.toInt(), 7);
     EXPECT_FALSE(QFile::exists(folder.path("tmp.ini")));
+}
+
+// The update's check before sending sees exactly the bytes that are stored;
+// a check that refuses leaves the till's row as it was.
+TEST_F(TillLinkTest, TheReadBackCheckSeesTheBytesStoredAndCanStopTheStore) {
+    const TillRow till = folder.newTill("k.db");
+    insertRow("k.db", 7, 0, 0, "old");
+    TillLink link = folder.makeLink();
+    link.ConnectToTill(till);
+    const QStringList lines = {"[General]", "Navn=Møller"};
+    QStringList readBack;
+    const TillLink::Stored stored =
+        link.StoreSettingsFile(lines, false, [&](const QStringList& file) { readBack = file; });
+    EXPECT_EQ(readBack, lines);
+    EXPECT_EQ(stored.bytes, hex("5b47656e6572616c5d0d0a4e61766e3d4df86c6c65720d0a"));  // windows-1252
+    EXPECT_EQ(rows("k.db").at(0).bytes, stored.bytes);
+    EXPECT_EQ(link.readSettingsFile(stored.bytes), lines);
+
+    EXPECT_THROW(link.StoreSettingsFile({"[General]", "Navn=Annen"}, false,
+                                        [](const QStringList&) { throw Error("kontrollen feilet"); }),
+                 Error);
+    const auto after = rows("k.db");
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].bytes, stored.bytes);
+    EXPECT_EQ(after[0].id.toLongLong(), stored.id);
 }
 
 TEST_F(TillLinkTest, Utf8CodePageWritesTheMarkAndReadsBack) {
@@ -454,7 +479,7 @@ TEST_F(TillLinkTest, ConcurrentWritersNeverGetTheSameObjectId) {
             TillLink link = folder.makeLink();
             link.ConnectToTill(TillFolder::tillAt("k.db", "10", "1"));
             for (int i = 0; i < kRounds; ++i)
-                linkIds.push_back(link.StoreSettingsFile({QString::number(i)}, false));
+                linkIds.push_back(link.StoreSettingsFile({QString::number(i)}, false).id);
         } catch (const Error& e) {
             linkError = e.message();
         }
@@ -502,7 +527,7 @@ TEST_F(TillLinkTest, StoreWaitsForAWriterThatHoldsTheLock) {
         try {
             TillLink link = folder.makeLink();
             link.ConnectToTill(TillFolder::tillAt("k.db", "10", "1"));
-            linkId = link.StoreSettingsFile({"ny"}, false);
+            linkId = link.StoreSettingsFile({"ny"}, false).id;
         } catch (const Error& e) {
             linkError = e.message();
         }

@@ -1,5 +1,6 @@
 #include "workbench/SettingsFileWriter.h"
 
+#include "data/SettingsFileBytes.h"
 #include "support/Error.h"
 #include "support/Text.h"
 #include "testsupport/FileSizeLimit.h"
@@ -34,20 +35,20 @@ public:
     int sorts = 0;
 };
 
-// Stores in memory; `corrupt` changes the bytes on their way, as a faulty
-// encoding would.
-class RecordingStore : public TillFileStore {
+// The till link's side of a store, in memory: the file's bytes, read back
+// and checked by the file before they are kept, as TillLink::StoreSettingsFile
+// does. `corrupt` changes the bytes on their way, as a faulty encoding would.
+class MemoryTill {
 public:
-    QByteArray encode(const QStringList& lines) const override {
-        const QByteArray bytes = (lines.join("\r\n") + "\r\n").toUtf8();
-        return corrupt ? corrupt(bytes) : bytes;
-    }
-    QString codePage() const override { return "UTF-8"; }
-    void StoreSettingsFile(const QByteArray& bytes) override {
+    QByteArray store(const TillFile& file) {
+        QByteArray bytes = SettingsFileBytes::encode(file.lines(), kCodePage);
+        if (corrupt) bytes = corrupt(bytes);
+        file.checkReadBack(SettingsFileBytes::decode(bytes, kCodePage));
         if (fail) throw Error("Kasse utilgjengelig");
-        stored.push_back(QString::fromUtf8(bytes).split("\r\n"));
-        stored.back().removeLast();
+        stored.push_back(SettingsFileBytes::decode(bytes, kCodePage));
+        return bytes;
     }
+    static constexpr const char* kCodePage = "windows-1252";
     std::vector<QStringList> stored;
     bool fail = false;
     std::function<QByteArray(QByteArray)> corrupt;
@@ -71,10 +72,18 @@ protected:
         wb.memKasse().first();
     }
 
-    QStringList write() {
-        SettingsFileWriter writer(wb, grid, log, dir.path() + "/", [] { return kWhen; });
-        writer.WriteTillSettings(store);
-        return store.stored.empty() ? QStringList() : store.stored.back();
+    // The current till, as the update sends it.
+    QStringList write() { return write(grid); }
+    QStringList write(GridOrder& order) {
+        SettingsFileWriter writer(wb, order, log, dir.path() + "/", [] { return kWhen; });
+        const TillRow current = wb.memKasse().current();
+        SettingsFileWriter::Outcome prepared = writer.prepare(current);
+        if (!prepared.file) {
+            writer.recordNotSent(current, prepared.whyNot);
+            return {};
+        }
+        writer.recordSent(current, store.store(*prepared.file));
+        return store.stored.back();
     }
 
     QString header() const {
@@ -87,7 +96,7 @@ protected:
     SettingsWorkbench wb;
     SettingsTable& table = wb.memInnstilling();
     SortedGrid grid{table};
-    RecordingStore store;
+    MemoryTill store;
     RecordingLog log;
 };
 
@@ -168,8 +177,7 @@ TEST_F(WriterTest, BlocksDoNotDependOnTheCollationLocale) {
     addRow(table, kTill, "Annet", "X", "1");
     addRow(table, kTill, "INFO", "B", "2");
     TableOrder turkish(table, QLocale(QLocale::Turkish, QLocale::Turkey));
-    SettingsFileWriter writer(wb, turkish, log, dir.path() + "/", [] { return kWhen; });
-    writer.WriteTillSettings(store);
+    write(turkish);
     ASSERT_EQ(store.stored.size(), 1u);
     EXPECT_EQ(store.stored.back().filter(QRegularExpression("^\\[")), QStringList({"[Annet]", "[Info]"}));
 }

@@ -286,6 +286,29 @@ TEST_F(WorkflowsTest, AnUnreachableTillEndsTheUpdateThere) {
     EXPECT_EQ(host.status, "");
 }
 
+// The till link encodes the file in the configured code page; a value it
+// cannot hold stops the update at that till before anything is written there.
+TEST_F(WorkflowsTest, AValueTheCodePageCannotHoldStopsTheUpdateAtItsTill) {
+    const auto& t = tillOf(tools::TillCase::Ordinary);
+    chooser.answer = std::vector{kasseItemOf(t)};
+    workflows->fetch();
+    const QByteArray before = leftFile(t);
+    SettingsTable& table = wb.memInnstilling();
+    table.first();
+    table.edit();
+    table.setNyVerdi(QString::fromUtf8("谢谢"));
+    table.post();
+    host.log.clear();
+
+    EXPECT_THROW(workflows->update(false), Error);
+    ASSERT_FALSE(host.log.isEmpty());
+    EXPECT_EQ(host.log.filter("!! Oppdateringen stoppet ved " + ident(t) + ": ").size(), 1)
+        << host.log.join("\n").toStdString();
+    EXPECT_EQ(host.log.filter("windows-1252").size(), 1) << host.log.join("\n").toStdString();
+    EXPECT_EQ(leftFile(t), before);
+    EXPECT_TRUE(QDir(appFolder + "IniFiles").entryList({"*.ini"}, QDir::Files).isEmpty()) << "no local copy";
+}
+
 TEST_F(WorkflowsTest, AnUpdateWithoutEditsKeepsEverySettingTheReaderSaw) {
     std::vector<TKasseItem> items;
     for (const auto& t : fleet.tills)
