@@ -74,7 +74,7 @@ void TfrmMain::pmiHistorikkClick() {
 void TfrmMain::openHistory(const QString& department, const QString& till) {
     const TillRow* row = tillNamed(wb_.memKasse(), department, till);
     const QStringList current = row ? published_.of(*row) : QStringList();
-    auto* dialog = new TillHistoryDialog(link_->history(), department, till, current, configuration_.codePage,
+    auto* dialog = new TillHistoryDialog(*link_, department, till, current,
                                          review_ ? static_cast<QWidget*>(review_.data()) : this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);

@@ -1,6 +1,5 @@
 #include "ui/TillHistoryDialog.h"
 
-#include "data/SettingsFileBytes.h"
 #include "support/Error.h"
 #include "ui/FileCompareTable.h"
 
@@ -14,14 +13,14 @@
 
 namespace tamrik {
 
-TillHistoryDialog::TillHistoryDialog(const TillHistory& history, QString department, QString till,
-                                     QStringList currentFile, QString codePage, QWidget* parent)
+TillHistoryDialog::TillHistoryDialog(const TillLink& link, QString department, QString till,
+                                     QStringList currentFile, QWidget* parent)
     : QDialog(parent),
-      history_(history),
+      link_(link),
+      history_(link.history()),
       department_(std::move(department)),
       till_(std::move(till)),
-      currentFile_(std::move(currentFile)),
-      codePage_(std::move(codePage)) {
+      currentFile_(std::move(currentFile)) {
     setObjectName(QStringLiteral("frmHistorikk"));
     setWindowTitle(QStringLiteral("Historikk for avd. %1 kasse %2").arg(department_, till_));
     resize(1000, 650);
@@ -83,7 +82,7 @@ void TillHistoryDialog::showEntry(int row) {
     if (row < 0 || size_t(row) >= entries_.size()) return;
     try {
         const QByteArray bytes = history_.read(department_, till_, entries_[size_t(row)].fileName);
-        compare_->showFiles(currentFile_, SettingsFileBytes::decode(bytes, codePage_));
+        compare_->showFiles(currentFile_, link_.readSettingsFile(bytes));
         message_->clear();
     } catch (const Error& e) {
         compare_->showFiles(currentFile_, {});

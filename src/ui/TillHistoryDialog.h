@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/TillHistory.h"
+#include "data/TillLink.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -20,8 +21,10 @@ class FileCompareTable;
 class TillHistoryDialog : public QDialog {
     Q_OBJECT
 public:
-    TillHistoryDialog(const TillHistory& history, QString department, QString till, QStringList currentFile,
-                      QString codePage, QWidget* parent = nullptr);
+    // The link keeps the till's history and reads a kept file as the till
+    // files' code page has it.
+    TillHistoryDialog(const TillLink& link, QString department, QString till, QStringList currentFile,
+                      QWidget* parent = nullptr);
 
     // Lists the kept files again (after a restore has added one).
     void reload();
@@ -37,11 +40,11 @@ signals:
 private:
     void showEntry(int row);
 
+    const TillLink& link_;
     const TillHistory& history_;
     QString department_;
     QString till_;
     QStringList currentFile_;
-    QString codePage_;
     std::vector<HistoryEntry> entries_;
     QTableWidget* list_;
     FileCompareTable* compare_;
