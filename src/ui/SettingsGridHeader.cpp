@@ -65,6 +65,9 @@ void SettingsGridHeader::paintSection(QPainter* painter, const QRect& rect, int 
     style()->drawControl(QStyle::CE_HeaderLabel, &label, painter, this);
     if (section.sortIndicator != QStyleOptionHeader::None) {
         QStyleOptionHeader arrow = inner;
+        // Up for ascending, as the group panel's buttons show it.
+        arrow.sortIndicator = sortIndicatorOrder() == Qt::AscendingOrder ? QStyleOptionHeader::SortUp
+                                                                         : QStyleOptionHeader::SortDown;
         arrow.rect = style()->subElementRect(QStyle::SE_HeaderArrow, &inner, this);
         style()->drawPrimitive(QStyle::PE_IndicatorHeaderArrow, &arrow, painter, this);
     }

@@ -304,13 +304,37 @@ TEST_F(SettingsGridTest, SortArrowShowsLeftOfTheFilterButton) {
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                       QPoint(section.left() + 8, header->height() / 2));
     ASSERT_EQ(header->sortIndicatorSection(), navn);
-    EXPECT_NE(look(caption), unsortedCaption) << "the arrow shows beside the caption";
+    ASSERT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    const QImage ascending = look(caption);
+    EXPECT_NE(ascending, unsortedCaption) << "the arrow shows beside the caption";
     EXPECT_EQ(look(button), unsortedButton) << "the arrow keeps clear of the filter button";
 
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                       QPoint(section.left() + 8, header->height() / 2));
     ASSERT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    const QImage descending = look(caption);
     EXPECT_EQ(look(button), unsortedButton);
+
+    // The arrow is where the two orders differ; of its dark pixels, how
+    // many in its top row and in its bottom row.
+    QRect arrow;
+    for (int y = 0; y < ascending.height(); ++y)
+        for (int x = 0; x < ascending.width(); ++x)
+            if (ascending.pixel(x, y) != descending.pixel(x, y)) arrow |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(arrow.isEmpty());
+    const auto topAndBottom = [&arrow](const QImage& image) {
+        std::vector<int> perRow;
+        for (int y = arrow.top(); y <= arrow.bottom(); ++y) {
+            int dark = 0;
+            for (int x = arrow.left(); x <= arrow.right(); ++x) dark += qGray(image.pixel(x, y)) < 128;
+            if (dark > 0) perRow.push_back(dark);
+        }
+        return perRow.empty() ? std::pair(0, 0) : std::pair(perRow.front(), perRow.back());
+    };
+    const auto [upTop, upBottom] = topAndBottom(ascending);
+    EXPECT_LT(upTop, upBottom) << "ascending points up, as the group panel shows it";
+    const auto [downTop, downBottom] = topAndBottom(descending);
+    EXPECT_GT(downTop, downBottom) << "descending points down";
 }
 
 TEST_F(SettingsGridTest, OpenAndCloseAllGroupsFromTheContextMenu) {
