@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QHeaderView>
+#include "ui/FilterButtonHeader.h"
 
 namespace tamrik {
 
@@ -8,19 +8,14 @@ class OfferedTillsFilter;
 
 // The selection dialog's column headers: a filter button at the right of
 // each column, drawn highlighted while that column is filtered.
-class OfferedTillsHeader : public QHeaderView {
+class OfferedTillsHeader : public FilterButtonHeader {
     Q_OBJECT
 public:
     OfferedTillsHeader(const OfferedTillsFilter& filter, QWidget* parent = nullptr);
 
-    // Where a section's filter button is, in header coordinates.
-    QRect filterButtonRect(int logicalIndex) const;
-
-signals:
-    void filterButtonClicked(int logicalIndex, const QPoint& globalPos);
-
 protected:
-    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+    bool hasFilterButton(int) const override { return true; }
+    bool filterActive(int logicalIndex) const override;
     void mousePressEvent(QMouseEvent* event) override;
 
 private:

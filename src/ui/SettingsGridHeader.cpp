@@ -7,18 +7,11 @@
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QPolygon>
-#include <QStyleOptionHeader>
 
 namespace tamrik {
 
-namespace {
-constexpr int kButtonWidth = 14;
-}
-
 SettingsGridHeader::SettingsGridHeader(SettingsGridModel& model, QWidget* parent)
-    : QHeaderView(Qt::Horizontal, parent), model_(model) {
+    : FilterButtonHeader(parent), model_(model) {
     setObjectName(QStringLiteral("SettingsGridHeader"));
     setSectionsClickable(true);
     setSectionsMovable(true);
@@ -33,67 +26,15 @@ bool SettingsGridHeader::hasFilterButton(int logicalIndex) const {
     return SettingsGridModel::fieldOf(logicalIndex).has_value();
 }
 
-QRect SettingsGridHeader::filterButtonRect(int logicalIndex) const {
-    if (!hasFilterButton(logicalIndex) || isSectionHidden(logicalIndex)) return {};
-    const int x = sectionViewportPosition(logicalIndex);
-    const int w = sectionSize(logicalIndex);
-    return QRect(x + w - kButtonWidth - 2, 0, kButtonWidth, height());
-}
-
-void SettingsGridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
-    if (!rect.isValid()) return;
-    if (!hasFilterButton(logicalIndex)) {
-        painter->save();
-        QHeaderView::paintSection(painter, rect, logicalIndex);
-        painter->restore();
-        return;
-    }
-    // The section's background spans the whole section; the caption and the
-    // sort arrow are laid out in what is left of the filter button, so the
-    // style's arrow (at the right of the section) never lands on the button.
-    QStyleOptionHeader section;
-    initStyleOption(&section);
-    initStyleOptionForIndex(&section, logicalIndex);
-    section.rect = rect;
-    painter->save();
-    style()->drawControl(QStyle::CE_HeaderSection, &section, painter, this);
-    QStyleOptionHeader inner = section;
-    inner.rect = rect.adjusted(0, 0, -(kButtonWidth + 2), 0);
-    QStyleOptionHeader label = inner;
-    label.rect = style()->subElementRect(QStyle::SE_HeaderLabel, &inner, this);
-    label.text = fontMetrics().elidedText(section.text, textElideMode(), label.rect.width());
-    style()->drawControl(QStyle::CE_HeaderLabel, &label, painter, this);
-    if (section.sortIndicator != QStyleOptionHeader::None) {
-        QStyleOptionHeader arrow = inner;
-        // Up for ascending, as the group panel's buttons show it.
-        arrow.sortIndicator = sortIndicatorOrder() == Qt::AscendingOrder ? QStyleOptionHeader::SortUp
-                                                                         : QStyleOptionHeader::SortDown;
-        arrow.rect = style()->subElementRect(QStyle::SE_HeaderArrow, &inner, this);
-        style()->drawPrimitive(QStyle::PE_IndicatorHeaderArrow, &arrow, painter, this);
-    }
-    painter->restore();
-
+bool SettingsGridHeader::filterActive(int logicalIndex) const {
     const auto field = SettingsGridModel::fieldOf(logicalIndex);
-    const bool active = model_.hasColumnFilter(*field);
-    const QRect button(rect.right() - kButtonWidth - 1, rect.top(), kButtonWidth, rect.height());
-    const QPoint c = button.center();
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(active ? QColor(0x1f, 0x5f, 0xbf) : palette().color(QPalette::Mid));
-    painter->drawPolygon(
-        QPolygon({QPoint(c.x() - 4, c.y() - 2), QPoint(c.x() + 4, c.y() - 2), QPoint(c.x(), c.y() + 3)}));
-    painter->restore();
+    return field && model_.hasColumnFilter(*field);
 }
 
 void SettingsGridHeader::mousePressEvent(QMouseEvent* event) {
+    if (pressFilterButton(event)) return;
     const QPoint pos = event->position().toPoint();
     const int logical = logicalIndexAt(pos);
-    if (event->button() == Qt::LeftButton && logical >= 0 && filterButtonRect(logical).contains(pos)) {
-        const QPoint below = mapToGlobal(QPoint(sectionViewportPosition(logical), height()));
-        emit filterButtonClicked(logical, below);
-        return;
-    }
     pressPos_ = pos;
     pressed_ = event->button() == Qt::LeftButton ? logical : -1;
     leftDown_ = event->button() == Qt::LeftButton;

@@ -103,11 +103,9 @@ void SettingsGridView::stretchColumns() {
 
 std::vector<int> SettingsGridView::neededWidths() const {
     constexpr int kSampleRows = 200;     // enough to see the usual widths, cheap on a large fleet
-    constexpr int kHeaderRoom = 48;      // margins, sort arrow and filter button
     constexpr int kCellRoom = 14;        // margins and the focus frame
     constexpr int kMostForValues = 280;  // a long value does not take the whole grid
     const auto& columns = settingsGridColumns();
-    const QFontMetrics headerText(header()->font());
     const QFontMetrics cellText(font());
     std::vector<int> need(columns.size(), 0);
     const int sample = std::min(kSampleRows, model_.displayedRowCount());
@@ -119,9 +117,7 @@ std::vector<int> SettingsGridView::neededWidths() const {
             if (const SettingsRow* row = model_.displayedRow(p))
                 values = std::max(values, cellText.horizontalAdvance(
                                               SettingsGridModel::displayText(*row, columns[i].field)));
-        const QString caption = model_.headerData(column, Qt::Horizontal).toString();
-        need[i] = std::max(headerText.horizontalAdvance(caption) + kHeaderRoom,
-                           std::min(values, kMostForValues) + kCellRoom);
+        need[i] = std::max(header_->captionWidth(column), std::min(values, kMostForValues) + kCellRoom);
     }
     return need;
 }

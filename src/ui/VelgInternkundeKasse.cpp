@@ -252,13 +252,22 @@ void TfrmVelgInternkundeKasse::updateEmptyText() {
 }
 
 void TfrmVelgInternkundeKasse::spreadColumns() {
+    // Each column first gets the room its caption, sort arrow and filter
+    // button need; the rest of the width is shared by the design shares.
+    const auto* header = static_cast<const FilterButtonHeader*>(dbgInternkundeKasse_->horizontalHeader());
     const int width = dbgInternkundeKasse_->viewport()->width();
     int total = 0;
-    for (int share : kColumnShares) total += share;
+    int needed = 0;
+    for (int c = 0; c < OfferedTillsModel::ColumnCount; ++c) {
+        total += kColumnShares[c];
+        needed += header->captionWidth(c);
+    }
+    const int extra = std::max(0, width - needed);
     int used = 0;
     for (int c = 0; c < OfferedTillsModel::ColumnCount; ++c) {
-        const int w = c + 1 == OfferedTillsModel::ColumnCount ? std::max(20, width - used)
-                                                              : width * kColumnShares[c] / total;
+        const int need = header->captionWidth(c);
+        const int w = c + 1 == OfferedTillsModel::ColumnCount ? std::max(need, width - used)
+                                                              : need + extra * kColumnShares[c] / total;
         dbgInternkundeKasse_->setColumnWidth(c, w);
         used += w;
     }

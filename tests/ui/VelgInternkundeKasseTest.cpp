@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -94,6 +95,32 @@ TEST_F(VelgInternkundeKasseTest, StartsWithNothingChosenAndTheCatalogueShown) {
     QTest::keyClick(grid(), Qt::Key_Return);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->result(), QDialog::Rejected);
+}
+
+// At the dialog's size each caption shows whole, left of its filter button,
+// also in a larger font (on a screen of more dots per inch "Kundenr" was cut
+// to "Kunden" under its button).
+TEST_F(VelgInternkundeKasseTest, EveryCaptionShowsWholeBesideItsFilterButton) {
+    for (const int points : {9, 12, 14}) {
+        TfrmVelgInternkundeKasse sized(catalogue);
+        QFont font = sized.font();
+        font.setPointSize(points);
+        sized.setFont(font);
+        sized.setMultiSelect(true);
+        sized.openTills();
+        sized.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sized));
+        auto* header = qobject_cast<OfferedTillsHeader*>(sized.grid()->horizontalHeader());
+        ASSERT_NE(header, nullptr);
+        const int margins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        for (int c = 0; c < sized.grid()->model()->columnCount(); ++c) {
+            const QString caption = sized.grid()->model()->headerData(c, Qt::Horizontal).toString();
+            const QRect button = header->filterButtonRect(c);
+            const int captionRight = header->sectionViewportPosition(c) + margins +
+                                     header->fontMetrics().horizontalAdvance(caption);
+            EXPECT_LT(captionRight, button.left()) << caption.toStdString() << " at " << points << " pt";
+        }
+    }
 }
 
 TEST_F(VelgInternkundeKasseTest, CountAndOkFollowTheSelection) {
