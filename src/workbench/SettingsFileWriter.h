@@ -74,9 +74,10 @@ public:
                        QString applicationFolder,
                        std::function<QDateTime()> clock = &QDateTime::currentDateTime);
 
-    // The current till's new file, or why it is sent none: it may not be
-    // sent one (NotSent), or its file would hold only its header (no
-    // reason). Building a file clears the unsent-changes flag.
+    // The new file of `till`, the current till of the working till list, or
+    // why it is sent none: it may not be sent one (NotSent), or its file
+    // would hold only its header (no reason). Building a file clears the
+    // unsent-changes flag.
     struct Outcome {
         std::optional<TillFile> file;
         std::optional<NotSent> whyNot;
