@@ -22,7 +22,6 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -116,7 +115,7 @@ TfrmMain::TfrmMain(const TfrmMainSetup& setup, QWidget* parent)
     wireCommands();
     FormCreate(setup.programFileName);
     if (startedUp_) createWorkflows(setup.tillChooser);
-    if (startedUp_) centred_ = WindowMemory(windowStateFile_).restore(*this, *grMain_);
+    if (startedUp_ && WindowMemory(windowStateFile_).restore(*this, *grMain_)) centring_.placedElsewhere();
 }
 
 TfrmMain::~TfrmMain() {
@@ -557,13 +556,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 
 void TfrmMain::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    if (centred_) return;
-    centred_ = true;
-    if (const QScreen* s = screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(s->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    centring_.showEvent(*this, *event);
 }
 
 }  // namespace tamrik

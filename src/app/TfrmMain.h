@@ -5,6 +5,7 @@
 #include "data/TillChooser.h"
 #include "data/TillLink.h"
 #include "data/sql/Connection.h"
+#include "ui/FirstShowCentring.h"
 #include "workbench/EditingCommands.h"
 #include "workbench/FileNamePrompt.h"
 #include "workbench/Prompts.h"
@@ -219,7 +220,7 @@ private:
     std::unique_ptr<NewValuePrompt> ownNewValuePrompt_;
     NewValuePrompt* newValuePrompt_ = nullptr;
     bool startedUp_ = false;
-    bool centred_ = false;          // also when a remembered size and place were restored
+    FirstShowCentring centring_;    // not when a remembered size and place were restored
     bool closeAfterRun_ = false;    // a person chose to stop the run and close
     bool commandsBlocked_ = false;  // the update is writing
     bool cancelling_ = false;       // "Avbryt" pressed during the run under way

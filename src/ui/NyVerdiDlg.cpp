@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "support/Text.h"
+#include "workbench/SettingsRow.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -15,16 +16,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace tamrik {
 
 namespace {
-
-const char* const kTypeSettingsFile = "TamrikPOS.ini";
-const char* const kTypeRegistry = "Registeret";
 
 // The sections the till software knows; any other name may be typed.
 const char* const kSections[] = {
@@ -53,8 +50,8 @@ TfrmNyVerdiDlg::TfrmNyVerdiDlg(QWidget* parent)
     : QDialog(parent),
       lblAvdeling_(new QLabel),
       lblKasse_(new QLabel),
-      rbSettingsFile_(new QRadioButton(kTypeSettingsFile)),
-      rbRegistry_(new QRadioButton(kTypeRegistry)),
+      rbSettingsFile_(new QRadioButton(typeTamrikPosIni())),
+      rbRegistry_(new QRadioButton(typeRegisteret())),
       edSeksjon_(new QComboBox),
       edInnstilling_(new QLineEdit),
       edVerdi_(new QLineEdit),
@@ -182,7 +179,7 @@ QString TfrmNyVerdiDlg::settingText() const { return edInnstilling_->text(); }
 QString TfrmNyVerdiDlg::valueText() const { return edVerdi_->text(); }
 
 QString TfrmNyVerdiDlg::verdiType() const {
-    return QString::fromLatin1(rbSettingsFile_->isChecked() ? kTypeSettingsFile : kTypeRegistry);
+    return rbSettingsFile_->isChecked() ? typeTamrikPosIni() : typeRegisteret();
 }
 
 bool TfrmNyVerdiDlg::addToAllTills() const { return cbAlle_->isChecked(); }
@@ -198,14 +195,7 @@ void TfrmNyVerdiDlg::edSeksjonPropertiesChange() {
 
 void TfrmNyVerdiDlg::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (centred_ || event->spontaneous()) return;
-    centred_ = true;
-    // Centred on the screen of the window that opened it.
-    const QScreen* onScreen = parentWidget() ? parentWidget()->screen() : screen();
-    if (!onScreen) return;
-    QRect frame = frameGeometry();
-    frame.moveCenter(onScreen->availableGeometry().center());
-    move(frame.topLeft());
+    centring_.showEvent(*this, *event);
 }
 
 }  // namespace tamrik

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/FirstShowCentring.h"
+
 #include <QDialog>
 #include <QSize>
 #include <QString>
@@ -61,7 +63,7 @@ private:
     QCheckBox* cbAlle_;
     QPushButton* OKBtn_;
     QPushButton* CancelBtn_;
-    bool centred_ = false;
+    FirstShowCentring centring_;
 };
 
 }  // namespace tamrik

@@ -62,11 +62,6 @@ GridOrder& SettingsGrid::gridOrder() const { return *order_; }
 
 int SettingsGrid::selectedRowCount() const { return int(order_->selectedRecIds().size()); }
 
-int SettingsGrid::selectedRecId(int index) const {
-    const std::vector<int> ids = order_->selectedRecIds();
-    return index >= 0 && index < int(ids.size()) ? ids[size_t(index)] : 0;
-}
-
 void SettingsGrid::focusFirstRow() { view_->focusFirstRow(); }
 
 bool SettingsGrid::columnFilterActive() const { return model_->columnFilterActive(); }

@@ -41,7 +41,6 @@ public:
     QAction* Avdnrkassenrtype1() const { return avdnrKassenrType_; }
 
     int selectedRowCount() const;
-    int selectedRecId(int index) const;
     void focusFirstRow();
     bool columnFilterActive() const;
 

@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QScreen>
 #include <QShowEvent>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -283,13 +282,7 @@ void TfrmVelgInternkundeKasse::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     spreadColumns();
     updateEmptyText();
-    if (centred_ || event->spontaneous()) return;
-    centred_ = true;
-    const QScreen* onScreen = parentWidget() ? parentWidget()->screen() : screen();
-    if (!onScreen) return;
-    QRect frame = frameGeometry();
-    frame.moveCenter(onScreen->availableGeometry().center());
-    move(frame.topLeft());
+    centring_.showEvent(*this, *event);
 }
 
 }  // namespace tamrik

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/FirstShowCentring.h"
+
 #include <QDialog>
 #include <functional>
 #include <vector>
@@ -80,7 +82,7 @@ private:
     std::vector<bool> chosen_;  // by source row
     bool searching_ = false;    // selection changes while searching are not the person's
     bool opened_ = false;
-    bool centred_ = false;
+    FirstShowCentring centring_;
 };
 
 }  // namespace tamrik
