@@ -6,8 +6,6 @@ namespace tamrik::cli {
 
 namespace {
 
-TillKey keyOf(const TillRow& till) { return {till.Ik_Ku_Id, text::trimmed(till.Ik_Kassenummer)}; }
-
 // "Ny verdi"'s dialog, answered by the change line.
 class LineAnswer : public NewValuePrompt {
 public:
@@ -75,7 +73,7 @@ void ChangeApplier::apply(const ChangeLine& line) {
         case ChangeAction::Keep: {
             std::vector<int> selection;
             for (int position : tills) {
-                for (int recId : table.rowsOfTill(keyOf(tillAt(position)))) {
+                for (int recId : table.rowsOfTill(tillAt(position).key())) {
                     const SettingsRow* row = table.findByRecId(recId);
                     if (text::equalsIgnoringCase(text::trimmedView(row->Type), line.type) &&
                         text::equalsIgnoringCase(text::trimmedView(row->Seksjon), line.section) &&
@@ -96,7 +94,7 @@ void ChangeApplier::apply(const ChangeLine& line) {
 
 void ChangeApplier::setOnTill(const TillRow& till, const ChangeLine& line) {
     SettingsTable& table = wb_.memInnstilling();
-    const TillKey key = keyOf(till);
+    const TillKey key = till.key();
     if (const int recId = table.findKey(key.kuId, key.kassenummer, line.type, line.section, line.setting)) {
         writeNewValue(recId, line.value);
         return;
@@ -114,7 +112,7 @@ void ChangeApplier::setOnTill(const TillRow& till, const ChangeLine& line) {
 std::vector<int> ChangeApplier::existingRows(const TillRow& till, const ChangeLine& line) const {
     const SettingsTable& table = wb_.memInnstilling();
     std::vector<int> found;
-    for (int recId : table.rowsOfTill(keyOf(till))) {
+    for (int recId : table.rowsOfTill(till.key())) {
         const SettingsRow* row = table.findByRecId(recId);
         if (text::trimmedView(row->Type) == line.type && text::trimmedView(row->Seksjon) == line.section &&
             text::trimmedView(row->Navn) == line.setting)

@@ -38,7 +38,7 @@ bool TillList::numbersEqual(const TillRow& row, const QString& avdelingsnummer, 
 
 bool TillList::append(const TillRow& row) {
     requireOpen();
-    const QPair<int, QString> till(row.Ik_Ku_Id, text::trimmed(row.Ik_Kassenummer));
+    const TillKey till = row.key();
     if (byTill_.contains(till)) return false;
     const int index = int(rows_.size());
     rows_.push_back(row);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/TillKey.h"
+
 #include <QHash>
 #include <QString>
 #include <optional>
@@ -19,6 +21,8 @@ struct TillRow {
     QString Ikk_Passord;
     int Ikk_AutentiseringType = 0;
     std::optional<int> Ikk_Provider;  // may hold no value
+
+    TillKey key() const { return TillKey::of(Ik_Ku_Id, Ik_Kassenummer); }
 
     // Department and till as named in messages: trimmed.
     QString departmentForMessages() const;
@@ -96,7 +100,7 @@ private:
     std::vector<TillRow> rows_;
     int current_ = -1;
     QHash<quint64, std::vector<int>> byNumbers_;  // folded numbers -> rows, list order
-    QHash<QPair<int, QString>, int> byTill_;      // till identity -> row
+    QHash<TillKey, int> byTill_;                  // till -> row
 };
 
 }  // namespace tamrik

@@ -118,20 +118,18 @@ FleetDeviations findDeviations(const SettingsTable& table, const std::vector<Til
 
 NamedDeviations deviationsOfFetchedTills(const SettingsWorkbench& workbench) {
     std::vector<TillKey> keys;
-    QHash<QPair<int, QString>, QString> names;
+    QHash<TillKey, QString> names;
     const TillList& tills = workbench.memKasse();
     if (tills.isOpen()) {
         for (int i = 0; i < tills.count(); ++i) {
             const TillRow& till = tills.at(i);
             if (workbench.fetchFailed(till)) continue;
-            keys.push_back({till.Ik_Ku_Id, text::trimmed(till.Ik_Kassenummer)});
-            names.insert({keys.back().kuId, keys.back().kassenummer},
-                         till.departmentForMessages() + u'/' + till.tillForMessages());
+            keys.push_back(till.key());
+            names.insert(keys.back(), till.departmentForMessages() + u'/' + till.tillForMessages());
         }
     }
     NamedDeviations result{findDeviations(workbench.memInnstilling(), keys), {}};
-    for (const TillKey& key : result.found.tills)
-        result.tillNames << names.value({key.kuId, key.kassenummer});
+    for (const TillKey& key : result.found.tills) result.tillNames << names.value(key);
     return result;
 }
 

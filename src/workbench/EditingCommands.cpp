@@ -1,5 +1,6 @@
 #include "workbench/EditingCommands.h"
 
+#include "support/CleanupOnExit.h"
 #include "support/Text.h"
 #include "workbench/SettingText.h"
 
@@ -9,44 +10,25 @@ namespace {
 
 // Shows every row while a command searches and walks, so that rows hidden by
 // the changed-lines view are found instead of being added a second time. The
-// filter is switched on again at the end, which works the admitted rows out
-// afresh: rows the command changed show up in the view when they now pass.
-class AllRowsShown {
-public:
-    explicit AllRowsShown(SettingsTable& table) : table_(table), wasFiltered_(table.filtered()) {
-        if (wasFiltered_) table_.setFiltered(false);
-    }
-    ~AllRowsShown() {
-        if (!wasFiltered_) return;
-        try {
-            table_.setFiltered(true);
-        } catch (...) {
-            // Best effort: a failure must not hide the one already on its way out.
-        }
-    }
-    AllRowsShown(const AllRowsShown&) = delete;
-    AllRowsShown& operator=(const AllRowsShown&) = delete;
-
-private:
-    SettingsTable& table_;
-    bool wasFiltered_;
-};
+// filter is switched on again when the returned guard ends, which works the
+// admitted rows out afresh: rows the command changed show up in the view
+// when they now pass.
+auto showAllRows(SettingsTable& table) {
+    const bool wasFiltered = table.filtered();
+    if (wasFiltered) table.setFiltered(false);
+    return CleanupOnExit([&table, wasFiltered] {
+        if (wasFiltered) table.setFiltered(true);
+    });
+}
 
 // Stored text, trimmed, equals wanted exactly (letter case counts).
-bool trimmedEquals(QStringView stored, QStringView wanted) {
-    qsizetype begin = 0, end = stored.size();
-    while (begin < end && text::isBlankOrControl(stored[begin])) ++begin;
-    while (end > begin && text::isBlankOrControl(stored[end - 1])) --end;
-    return stored.sliced(begin, end - begin) == wanted;
-}
+bool trimmedEquals(QStringView stored, QStringView wanted) { return text::trimmedView(stored) == wanted; }
 
 // Belongs to the source till: same Ik_Ku_Id, same trimmed till number
 // (letter case counts).
 bool sameTill(int kuId, const QString& kassenummer, int sourceKuId, const QString& sourceKassenummer) {
     return kuId == sourceKuId && text::trimmedView(kassenummer) == text::trimmedView(sourceKassenummer);
 }
-
-TillKey keyOf(int kuId, const QString& kassenummer) { return {kuId, text::trimmed(kassenummer)}; }
 
 }  // namespace
 
@@ -100,7 +82,7 @@ void EditingCommands::copyToAll(const Source& source) {
     SettingsTable& table = wb_.memInnstilling();
     DisplaySuspension suspension(table);
     SavedPosition position(table);
-    AllRowsShown allRows(table);
+    const auto allRows = showAllRows(table);
 
     TillList& tills = wb_.memKasse();
     for (tills.first(); !tills.eof(); tills.next()) {
@@ -112,22 +94,16 @@ void EditingCommands::copyToAll(const Source& source) {
         if (table.locateKey(till.Ik_Ku_Id, text::trimmed(till.Ik_Kassenummer), source.type, source.seksjon,
                             source.navn)) {
             table.edit();  // the found row keeps its own spelling of the key
+            table.setNyVerdi(source.copyValue);
+            table.post();
         } else {
-            table.append();
-            table.setIk_Ku_Id(till.Ik_Ku_Id);
-            table.setText(SettingsField::Ik_Avdelingsnummer, till.Ik_Avdelingsnummer);
-            table.setText(SettingsField::Ik_Kassenummer, till.Ik_Kassenummer);
-            table.setText(SettingsField::Ku_Adresse1, till.Ku_Adresse1);
-            table.setHandling(HandlingEndre);
-            table.setText(SettingsField::Type, source.type);
             // Spelt as the till spells the section, so that its file keeps
             // one block for it.
-            table.setText(SettingsField::Seksjon,
-                          table.sectionSpelling(keyOf(till.Ik_Ku_Id, till.Ik_Kassenummer), source.seksjon));
-            table.setText(SettingsField::Navn, source.navn);
+            SettingsRow row = newRowOfTill(till, source.type,
+                                           table.sectionSpelling(till.key(), source.seksjon), source.navn);
+            row.NyVerdi = source.copyValue;
+            table.appendRow(std::move(row));
         }
-        table.setNyVerdi(source.copyValue);
-        table.post();
     }
 }
 
@@ -138,7 +114,7 @@ void EditingCommands::copyValueToAllExisting() {
 
     DisplaySuspension suspension(table);
     SavedPosition position(table);
-    AllRowsShown allRows(table);
+    const auto allRows = showAllRows(table);
 
     // Walks every row in table order, but reads them in place and moves the
     // current row only to those it changes. With every row shown no post can
@@ -178,22 +154,12 @@ void EditingCommands::newValue(NewValuePrompt& prompt) {
 
     // Every row is searched, hidden or not.
     if (wb_.SettingExists(answer->type, answer->section, answer->setting)) throw KeyExistsError();
-    const QString seksjon =
-        table.sectionSpelling(keyOf(current.Ik_Ku_Id, current.Ik_Kassenummer), answer->section);
+    const QString seksjon = table.sectionSpelling(current.till(), answer->section);
 
     DisplaySuspension suspension(table);
-    table.append();
-    const int newRecId = table.current().RecId;
-    table.setIk_Ku_Id(current.Ik_Ku_Id);
-    table.setText(SettingsField::Ik_Avdelingsnummer, current.Ik_Avdelingsnummer);
-    table.setText(SettingsField::Ik_Kassenummer, current.Ik_Kassenummer);
-    table.setText(SettingsField::Ku_Adresse1, current.Ku_Adresse1);
-    table.setText(SettingsField::Type, answer->type);
-    table.setText(SettingsField::Seksjon, seksjon);
-    table.setText(SettingsField::Navn, answer->setting);
-    table.setNyVerdi(answer->value);
-    table.setHandling(HandlingEndre);
-    table.post();
+    SettingsRow row = newRowOfTill(current, answer->type, seksjon, answer->setting);
+    row.NyVerdi = answer->value;
+    const int newRecId = table.appendRow(std::move(row));
     if (!answer->allTills) return;
 
     // The new row is the source, even if a filter keeps it from being current.

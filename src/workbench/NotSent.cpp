@@ -1,7 +1,5 @@
 #include "workbench/NotSent.h"
 
-#include "support/Text.h"
-
 namespace tamrik {
 
 QString notSentReason(NotSent why) {
@@ -26,7 +24,7 @@ std::optional<NotSent> whyNotSent(const SettingsWorkbench& workbench, const Grid
         return *notRead == SettingsWorkbench::NotRead::FetchFailed ? NotSent::FetchFailed
                                                                    : NotSent::NothingRead;
     const SettingsTable& table = workbench.memInnstilling();
-    const std::vector<int> rows = table.rowsOfTill({till.Ik_Ku_Id, text::trimmed(till.Ik_Kassenummer)});
+    const std::vector<int> rows = table.rowsOfTill(till.key());
     if (rows.empty()) return NotSent::NothingRead;
     size_t shown = 0;
     for (int recId : rows)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/TillKey.h"
+
 #include <QString>
 #include <optional>
 
@@ -38,7 +40,24 @@ struct SettingsRow {
     bool Endret = false;
 
     int handlingCode() const { return Handling.value_or(HandlingIngenEndring); }
+    TillKey till() const { return TillKey::of(Ik_Ku_Id, Ik_Kassenummer); }
 };
+
+// A new row for one setting of a till, not yet in any table: the till's
+// fields come from `till` (a till of the working till list, or another row
+// of the same till), the key is given. Appended with SettingsTable::appendRow.
+template <typename Till>
+SettingsRow newRowOfTill(const Till& till, const QString& type, const QString& seksjon, const QString& navn) {
+    SettingsRow row;
+    row.Ik_Ku_Id = till.Ik_Ku_Id;
+    row.Ik_Avdelingsnummer = till.Ik_Avdelingsnummer;
+    row.Ik_Kassenummer = till.Ik_Kassenummer;
+    row.Ku_Adresse1 = till.Ku_Adresse1;
+    row.Type = type;
+    row.Seksjon = seksjon;
+    row.Navn = navn;
+    return row;
+}
 
 enum class SettingsField {
     RecId,

@@ -178,11 +178,6 @@ void SettingsTable::cancel() {
     buffer_ = SettingsRow{};
 }
 
-void SettingsTable::setIk_Ku_Id(int v) {
-    requireEditing();
-    buffer_.Ik_Ku_Id = v;
-}
-
 void SettingsTable::setText(SettingsField field, const QString& v) {
     requireEditing();
     switch (field) {
@@ -287,10 +282,6 @@ quint64 SettingsTable::nameHash(const QString& type, const QString& seksjon, con
     return text::foldedHash(navn, text::foldedHash(seksjon, text::foldedHash(type)));
 }
 
-TillKey SettingsTable::tillKeyOf(const SettingsRow& r) {
-    return {r.Ik_Ku_Id, text::trimmed(r.Ik_Kassenummer)};
-}
-
 bool SettingsTable::keyMatches(const SettingsRow& r, int kuId, const QString& kasse, const QString& type,
                                const QString& seksjon, const QString& navn) const {
     return r.Ik_Ku_Id == kuId && text::equalsIgnoringCase(r.Navn, navn) &&
@@ -342,11 +333,10 @@ SettingsTable::TillSlots SettingsTable::slotsOf(const SettingsRow& r) {
         lastTill_.rawKasse == r.Ik_Kassenummer)
         return lastTill_.slotIndexes;
     TillSlots slotsFound;
-    const TillKey till = tillKeyOf(r);
-    const auto key = qMakePair(till.kuId, till.kassenummer);
-    auto it = tillSlot_.constFind(key);
+    const TillKey till = r.till();
+    auto it = tillSlot_.constFind(till);
     if (it == tillSlot_.cend()) {
-        it = tillSlot_.insert(key, int(rowsByTill_.size()));
+        it = tillSlot_.insert(till, int(rowsByTill_.size()));
         // Tills of one chain hold about as many settings each: size the new
         // till's tables like the last one's, so they grow without rehashing.
         const size_t expected = rowsByTill_.empty() ? 0 : rowsByTill_.back().size();
@@ -371,7 +361,7 @@ SettingsTable::KeyChains* SettingsTable::keyChainsOf(int kuId, const QString& ka
 }
 
 const std::vector<int>* SettingsTable::tillRows(const TillKey& till) const {
-    const auto it = tillSlot_.constFind(qMakePair(till.kuId, till.kassenummer));
+    const auto it = tillSlot_.constFind(till);
     return it == tillSlot_.cend() ? nullptr : &rowsByTill_[size_t(*it)];
 }
 

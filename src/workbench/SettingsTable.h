@@ -12,14 +12,6 @@
 
 namespace tamrik {
 
-// Identity of a till within the settings table: Ik_Ku_Id and the trimmed
-// Ik_Kassenummer.
-struct TillKey {
-    int kuId = 0;
-    QString kassenummer;  // trimmed
-    bool operator==(const TillKey&) const = default;
-};
-
 // Decides which rows the table admits while its filter is on.
 class RowFilter {
 public:
@@ -78,14 +70,13 @@ public:
     // makes it current; edit() edits the current row. Moving away posts.
     State state() const { return state_; }
     void append();
-    // append(), every field of the row set, post() — in one step. Returns the
-    // new row's RecId.
+    // append(), every field of the row set, post() — in one step; a NyVerdi
+    // counts as assigned (Handling becomes 1). Returns the new row's RecId.
     int appendRow(SettingsRow row);
     void edit();
     void post();
     void cancel();
 
-    void setIk_Ku_Id(int v);
     void setText(SettingsField field, const QString& v);
     void setNyVerdi(std::optional<QString> v);
     void setHandling(std::optional<int> v);
@@ -147,7 +138,6 @@ private:
     static quint64 tillHash(int kuId, const QString& kasse);
     static quint64 nameHash(const QString& type, const QString& seksjon, const QString& navn);
     static quint64 nameHash(const SettingsRow& r) { return nameHash(r.Type, r.Seksjon, r.Navn); }
-    static TillKey tillKeyOf(const SettingsRow& r);
     bool keyMatches(const SettingsRow& r, int kuId, const QString& kasse, const QString& type,
                     const QString& seksjon, const QString& navn) const;
     void indexRow(int rowIndex);
@@ -190,7 +180,7 @@ private:
 
     // Till index for the till filter: row indexes of each till (Ik_Ku_Id,
     // trimmed Ik_Kassenummer) in table order.
-    QHash<QPair<int, QString>, int> tillSlot_;
+    QHash<TillKey, int> tillSlot_;
     std::vector<std::vector<int>> rowsByTill_;
 
     // Rows of one till come together: remember the last till's slots.

@@ -31,8 +31,7 @@ bool SettingsWorkbench::memInnstillingFilterRecord(const SettingsRow& row) const
 
 std::optional<TillKey> SettingsWorkbench::onlyTill() const {
     if (!fInnstillingFiltered_) return std::nullopt;
-    return TillKey{memKasse_.asInteger(TillField::Ik_Ku_Id),
-                   text::trimmed(memKasse_.asText(TillField::Ik_Kassenummer))};
+    return TillKey::of(memKasse_.asInteger(TillField::Ik_Ku_Id), memKasse_.asText(TillField::Ik_Kassenummer));
 }
 
 bool SettingsWorkbench::SettingExists(const QString& type, const QString& seksjon, const QString& navn) {
@@ -43,13 +42,11 @@ bool SettingsWorkbench::SettingExists(const QString& type, const QString& seksjo
     return memInnstilling_.findKey(current.Ik_Ku_Id, current.Ik_Kassenummer, type, seksjon, navn) != 0;
 }
 
-void SettingsWorkbench::markNotRead(const TillRow& till, NotRead why) {
-    notRead_.insert(qMakePair(till.Ik_Ku_Id, text::trimmed(till.Ik_Kassenummer)), why);
-}
+void SettingsWorkbench::markNotRead(const TillRow& till, NotRead why) { notRead_.insert(till.key(), why); }
 
 std::optional<SettingsWorkbench::NotRead> SettingsWorkbench::notRead(const TillRow& till) const {
     if (notRead_.isEmpty()) return std::nullopt;
-    const auto it = notRead_.constFind(qMakePair(till.Ik_Ku_Id, text::trimmed(till.Ik_Kassenummer)));
+    const auto it = notRead_.constFind(till.key());
     if (it == notRead_.cend()) return std::nullopt;
     return *it;
 }
@@ -73,14 +70,7 @@ int SettingsWorkbench::LoadSettingsRows(const QString& avdelingsnummer, const QS
             // leading "#" or "//", give no row.
             if (!line.hasEquals()) continue;
             if (line.first() == u'#' || line.first() == u'/') continue;
-            SettingsRow row;
-            row.Ik_Ku_Id = till.Ik_Ku_Id;
-            row.Ik_Avdelingsnummer = till.Ik_Avdelingsnummer;
-            row.Ik_Kassenummer = till.Ik_Kassenummer;
-            row.Ku_Adresse1 = till.Ku_Adresse1;
-            row.Type = type;
-            row.Seksjon = section.name;
-            row.Navn = line.SettingName();
+            SettingsRow row = newRowOfTill(till, type, section.name, line.SettingName());
             row.GammelVerdi = line.SettingValue();
             row.Handling = HandlingIngenEndring;
             memInnstilling_.appendRow(std::move(row));

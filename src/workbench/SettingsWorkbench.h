@@ -76,7 +76,7 @@ private:
     bool fIsDirty_ = false;
     bool fInnstillingFiltered_ = false;
     bool visKunEndredeLinjer_ = false;
-    QHash<QPair<int, QString>, NotRead> notRead_;  // Ik_Ku_Id, trimmed Ik_Kassenummer
+    QHash<TillKey, NotRead> notRead_;
 };
 
 }  // namespace tamrik

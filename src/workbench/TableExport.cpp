@@ -17,26 +17,32 @@ QString csvField(const QString& v) {
     return u'"' + q + u'"';
 }
 
+// The backslash escape both TSV and JSON give a tab, a line break and a
+// backslash; empty for any other character.
+QString backslashEscape(QChar c) {
+    switch (c.unicode()) {
+        case '\t':
+            return QStringLiteral("\\t");
+        case '\n':
+            return QStringLiteral("\\n");
+        case '\r':
+            return QStringLiteral("\\r");
+        case '\\':
+            return QStringLiteral("\\\\");
+        default:
+            return {};
+    }
+}
+
 QString tsvField(const QString& v) {
     QString out;
     out.reserve(v.size());
     for (QChar c : v) {
-        switch (c.unicode()) {
-            case '\t':
-                out += QStringLiteral("\\t");
-                break;
-            case '\n':
-                out += QStringLiteral("\\n");
-                break;
-            case '\r':
-                out += QStringLiteral("\\r");
-                break;
-            case '\\':
-                out += QStringLiteral("\\\\");
-                break;
-            default:
-                out += c;
-        }
+        const QString escape = backslashEscape(c);
+        if (escape.isEmpty())
+            out += c;
+        else
+            out += escape;
     }
     return out;
 }
@@ -44,28 +50,15 @@ QString tsvField(const QString& v) {
 QString jsonString(const QString& v) {
     QString out = QStringLiteral("\"");
     for (QChar c : v) {
-        switch (c.unicode()) {
-            case '"':
-                out += QStringLiteral("\\\"");
-                break;
-            case '\\':
-                out += QStringLiteral("\\\\");
-                break;
-            case '\n':
-                out += QStringLiteral("\\n");
-                break;
-            case '\r':
-                out += QStringLiteral("\\r");
-                break;
-            case '\t':
-                out += QStringLiteral("\\t");
-                break;
-            default:
-                if (c.unicode() < 0x20)
-                    out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-                else
-                    out += c;
-        }
+        const QString escape = backslashEscape(c);
+        if (!escape.isEmpty())
+            out += escape;
+        else if (c == u'"')
+            out += QStringLiteral("\\\"");
+        else if (c.unicode() < 0x20)
+            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        else
+            out += c;
     }
     return out + u'"';
 }

@@ -8,10 +8,6 @@ namespace tamrik {
 
 namespace {
 
-QPair<int, QString> identityOf(const TillRow& till) {
-    return {till.Ik_Ku_Id, text::trimmed(till.Ik_Kassenummer)};
-}
-
 // What a till sees of a file: folded section and name -> value.
 QHash<QPair<QString, QString>, QString> seenSettings(const QStringList& lines) {
     QHash<QPair<QString, QString>, QString> seen;
@@ -31,11 +27,9 @@ QHash<QPair<QString, QString>, QString> seenSettings(const QStringList& lines) {
 
 }  // namespace
 
-void PublishedFiles::keep(const TillRow& till, const QStringList& lines) {
-    files_.insert(identityOf(till), lines);
-}
+void PublishedFiles::keep(const TillRow& till, const QStringList& lines) { files_.insert(till.key(), lines); }
 
-QStringList PublishedFiles::of(const TillRow& till) const { return files_.value(identityOf(till)); }
+QStringList PublishedFiles::of(const TillRow& till) const { return files_.value(till.key()); }
 
 SettingChanges settingChanges(const QStringList& from, const QStringList& to) {
     const auto before = seenSettings(from);

@@ -21,7 +21,7 @@ public:
     void clear() { files_.clear(); }
 
 private:
-    QHash<QPair<int, QString>, QStringList> files_;  // Ik_Ku_Id, trimmed till -> lines
+    QHash<TillKey, QStringList> files_;
 };
 
 // How the settings a till sees change from one file to another: per section

@@ -8,24 +8,23 @@
 
 namespace tamrik::testing {
 
-// Appends and posts one settings row for a till.
+// Appends and posts one settings row for a till, with exactly the given
+// action code (also one that a new value would not give).
 inline int addRow(SettingsTable& t, const TillRow& till, const QString& seksjon, const QString& navn,
                   const QString& gammel, std::optional<QString> ny = std::nullopt,
                   std::optional<int> handling = HandlingIngenEndring,
                   const QString& type = typeTamrikPosIni()) {
-    t.append();
-    t.setIk_Ku_Id(till.Ik_Ku_Id);
-    t.setText(SettingsField::Ik_Avdelingsnummer, till.Ik_Avdelingsnummer);
-    t.setText(SettingsField::Ik_Kassenummer, till.Ik_Kassenummer);
-    t.setText(SettingsField::Ku_Adresse1, till.Ku_Adresse1);
-    t.setText(SettingsField::Type, type);
-    t.setText(SettingsField::Seksjon, seksjon);
-    t.setText(SettingsField::Navn, navn);
-    t.setText(SettingsField::GammelVerdi, gammel);
-    if (ny) t.setNyVerdi(ny);
-    t.setHandling(handling);
-    t.post();
-    return t.currentRecId();
+    SettingsRow row = newRowOfTill(till, type, seksjon, navn);
+    row.GammelVerdi = gammel;
+    row.NyVerdi = ny;
+    row.Handling = handling;
+    const int recId = t.appendRow(std::move(row));
+    if (ny && handling != HandlingEndre) {
+        t.edit();
+        t.setHandling(handling);
+        t.post();
+    }
+    return recId;
 }
 
 // Every admitted row as "Seksjon/Navn=GammelVerdi", in table order.
