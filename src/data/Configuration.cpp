@@ -3,7 +3,6 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
-#include "data/ApplicationPath.h"
 #include "data/ProfileReader.h"
 #include "support/Error.h"
 
@@ -108,10 +107,6 @@ Configuration Configuration::load(const QString& filePath) {
                               QStringLiteral("Parallel i %1").arg(QLatin1String(kFileName)));
     c.historyDays = parseHistoryDays(file.value(kSection, u"HistoryDays"));
     return c;
-}
-
-Configuration Configuration::loadFromApplicationFolder() {
-    return load(ApplicationFolder() + QLatin1String(kFileName));
 }
 
 sql::ConnectionSettings Configuration::centralConnectionSettings(const QString& applicationFolder) const {

@@ -46,8 +46,6 @@ struct Configuration {
     // Reads the file; throws tamrik::Error for a Driver, CodePage or HistoryDays value
     // that this program does not know.
     static Configuration load(const QString& filePath);
-    // The file in ApplicationFolder().
-    static Configuration loadFromApplicationFolder();
 
     // The central connection: the four keys, SQL Server login when UserName
     // is set and Windows authentication when it is empty, automatic

@@ -11,7 +11,6 @@ struct TKasseItem {
     QString Avdnr;
     QString AvdNavn;
     QString Kassenr;
-    bool Taken = false;
 };
 
 // The chosen tills, in the order they were added (the grid's row order).

@@ -31,7 +31,6 @@ TKasseItem OfferedTill::toKasseItem() const {
     item.Avdnr = ik_avdelingsnummer.toString();
     if (ku_adresse1.isNull()) throwMissing(department, till, "ku_adresse1");
     item.AvdNavn = ku_adresse1.toString();
-    item.Taken = false;
     return item;
 }
 

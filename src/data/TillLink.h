@@ -82,8 +82,6 @@ public:
     // The settings of the last connection attempt (password included: for
     // the driver only).
     const sql::ConnectionSettings& connectionSettings() const { return connection_.settings(); }
-    sql::Connection& connection() { return connection_; }
-    QString scratchFilePath() const { return scratchFile_; }
     const TillHistory& history() const { return history_; }
 
     static constexpr const char* kScratchFileName = "tmp.ini";

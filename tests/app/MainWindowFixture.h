@@ -3,7 +3,7 @@
 #include "ScriptedPrompts.h"
 #include "app/TfrmMain.h"
 #include "data/sql/Dialect.h"
-#include "data/sql/SqliteDatabase.h"
+#include "fleet/SqliteDatabase.h"
 #include "testsupport/ScriptedNewValuePrompt.h"
 #include "testsupport/TillFixtures.h"
 
@@ -34,7 +34,7 @@ protected:
     // Driver=SQLite, the catalogue central.db in the application folder.
     void createSqliteCatalogue() {
         writeConfiguration("[General]\nDriver=SQLite\nServer=.\nDatabase=central.db\n");
-        sql::createSqliteDatabase(folder + "central.db", sql::sqliteCentralSchema());
+        tools::createSqliteDatabase(folder + "central.db", tools::sqliteCentralSchema());
     }
 
     TfrmMainSetup setup(const QString& programFileName = QCoreApplication::applicationFilePath()) {

@@ -10,7 +10,7 @@
 #include "data/TillList.h"
 #include "data/sql/Connection.h"
 #include "data/sql/OdbcDriver.h"
-#include "data/sql/SqliteDatabase.h"
+#include "fleet/SqliteDatabase.h"
 #include "testsupport/TdsTestServer.h"
 
 namespace tamrik::testing {
@@ -36,9 +36,9 @@ public:
     TdsTestServer& server() { return *server_; }
 
     // kasser/<name>.db with BinaryObject (or the given schema), once.
-    void newDatabase(const QString& name, const QStringList& schema = sql::sqliteTillSchema()) {
+    void newDatabase(const QString& name, const QStringList& schema = tools::sqliteTillSchema()) {
         const QString file = path(QStringLiteral("kasser/%1.db").arg(name));
-        if (!QFile::exists(file)) sql::createSqliteDatabase(file, schema);
+        if (!QFile::exists(file)) tools::createSqliteDatabase(file, schema);
     }
 
     // The till whose database is <name> on the test server.

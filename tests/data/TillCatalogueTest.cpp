@@ -3,8 +3,8 @@
 
 #include "data/TillCatalogue.h"
 #include "data/sql/Connection.h"
-#include "data/sql/SqliteDatabase.h"
 #include "fleet/DemoFleet.h"
+#include "fleet/SqliteDatabase.h"
 #include "support/Error.h"
 #include "testsupport/FleetFixtures.h"
 #include "workbench/SettingsWorkbench.h"
@@ -77,7 +77,7 @@ TEST_F(TillCatalogueTest, OffersActiveTillsByDepartmentAndTillNumber) {
 
 TEST(TillCatalogueKeyTest, KeyJoinsTrimmedNumbersWithoutSeparator) {
     QTemporaryDir dir;
-    sql::createSqliteDatabase(dir.filePath("c.db"), sql::sqliteCentralSchema());
+    tools::createSqliteDatabase(dir.filePath("c.db"), tools::sqliteCentralSchema());
     sql::ConnectionSettings s;
     s.kind = sql::DatabaseKind::Sqlite;
     s.server = dir.path();
@@ -189,7 +189,6 @@ TEST(OfferedTillTest, NullInAChosenRowIsAnErrorNamingTheColumn) {
     const TKasseItem i = t.toKasseItem();
     EXPECT_EQ(i.Ik_Ku_ID, 1001);
     EXPECT_EQ(i.AvdNavn, "Storgata 1");
-    EXPECT_FALSE(i.Taken);
 }
 
 // The main window empties the settings table and forgets failed fetches

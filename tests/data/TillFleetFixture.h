@@ -8,7 +8,7 @@
 #include "data/TillLink.h"
 #include "data/TillList.h"
 #include "data/sql/Connection.h"
-#include "data/sql/SqliteDatabase.h"
+#include "fleet/SqliteDatabase.h"
 
 namespace tamrik::testing {
 
@@ -29,7 +29,7 @@ public:
     // A new till database kasser/<file> with an empty BinaryObject table.
     TillRow newTill(const QString& file, const QString& avd = QStringLiteral("10"),
                     const QString& kasse = QStringLiteral("1")) {
-        sql::createSqliteDatabase(path(QStringLiteral("kasser/") + file), sql::sqliteTillSchema());
+        tools::createSqliteDatabase(path(QStringLiteral("kasser/") + file), tools::sqliteTillSchema());
         return tillAt(file, avd, kasse);
     }
     static TillRow tillAt(const QString& file, const QString& avd, const QString& kasse) {

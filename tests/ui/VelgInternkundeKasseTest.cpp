@@ -13,8 +13,8 @@
 #include <QTimer>
 
 #include "data/sql/Connection.h"
-#include "data/sql/SqliteDatabase.h"
 #include "fleet/DemoFleet.h"
+#include "fleet/SqliteDatabase.h"
 #include "ui/OfferedTillsFilter.h"
 #include "ui/OfferedTillsHeader.h"
 #include "ui/OfferedTillsModel.h"
@@ -300,7 +300,7 @@ TEST(OfferedTillsFilterTest, ValuesAreCappedSortedAndFollowTheOtherFilters) {
 
 TEST(VelgInternkundeKasseEmptyTest, EmptyCatalogueShowsNoDataAndOnlyCancelEnds) {
     QTemporaryDir dir;
-    sql::createSqliteDatabase(dir.filePath("c.db"), sql::sqliteCentralSchema());
+    tools::createSqliteDatabase(dir.filePath("c.db"), tools::sqliteCentralSchema());
     sql::Connection central(sqliteAt(dir.path(), "c.db"));
     central.open();
     const TillCatalogue catalogue(central);

@@ -7,8 +7,8 @@
 #include "data/SettingsFileBytes.h"
 #include "data/sql/Connection.h"
 #include "data/sql/Dialect.h"
-#include "data/sql/SqliteDatabase.h"
 #include "fleet/DemoSettingsFile.h"
+#include "fleet/SqliteDatabase.h"
 #include "support/AtomicFile.h"
 #include "support/Error.h"
 
@@ -54,7 +54,7 @@ void insertObject(sql::Connection& c, int id, int direction, int status, const Q
 }
 
 void fillTillDatabase(const QString& path, const FleetTill& till, int index, const FleetOptions& options) {
-    sql::createSqliteDatabase(path, sql::sqliteTillSchema());
+    createSqliteDatabase(path, sqliteTillSchema());
     const QFileInfo info(path);
     sql::Connection c(sqliteAt(info.absolutePath(), info.fileName()));
     c.open();
@@ -103,7 +103,7 @@ Fleet buildDemoFleet(const QString& folder, const FleetOptions& options) {
     Fleet fleet;
     fleet.folder = root.absolutePath();
     fleet.centralFile = root.absoluteFilePath(QLatin1String(kCentralDatabase));
-    sql::createSqliteDatabase(fleet.centralFile, sql::sqliteCentralSchema());
+    createSqliteDatabase(fleet.centralFile, sqliteCentralSchema());
 
     // Departments of one to three tills.
     int index = 0;

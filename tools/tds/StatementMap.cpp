@@ -62,8 +62,6 @@ const std::map<std::string, Translation>& fixedTexts() {
                    "internkundekasse "
                    "on ( ikk_ik_ku_id=ik_ku_id) where ikk_aktiv=1 order by "
                    "ik_avdelingsnummer,ikk_kassenummer")},
-            {"select Ptl_Ikk_Ik_Ku_ID,ptl_ikk_kassenummer from pristilbudlogg where Ptl_Pl_Pr_ID =@P1",
-             query("select Ptl_Ikk_Ik_Ku_ID,ptl_ikk_kassenummer from pristilbudlogg where Ptl_Pl_Pr_ID =?1")},
             {"select Ikk_Ik_Ku_ID, Ikk_Kassenummer, Ik_Avdelingsnummer, Ku_Adresse1, Ikk_Server, "
              "Ikk_Database, "
              "Ikk_Brukernavn, Ikk_Passord, Ikk_AutentiseringType, Ikk_Provider from internkundekasse join "

@@ -39,10 +39,6 @@ QString sqlServerText(Statement statement) {
                 "    where ikk_aktiv=1",
                 "      order by ik_avdelingsnummer,ikk_kassenummer",
             });
-        case Statement::TillsOfPriceOffer:
-            return QStringLiteral(
-                "select Ptl_Ikk_Ik_Ku_ID,ptl_ikk_kassenummer from pristilbudlogg where Ptl_Pl_Pr_ID "
-                "=:prid");
         case Statement::TillsWithConnectionDetails:
             return lines({
                 "select Ikk_Ik_Ku_ID, Ikk_Kassenummer, Ik_Avdelingsnummer, Ku_Adresse1, Ikk_Server, "
@@ -87,7 +83,6 @@ QString sqliteText(Statement statement) {
             return QStringLiteral("ROLLBACK");
         case Statement::MaxObjectId:
         case Statement::StoredSettingsFileRows:
-        case Statement::TillsOfPriceOffer:
         case Statement::TillsWithConnectionDetails:
             return sqlServerText(statement);  // plain SQL that SQLite reads alike
     }
@@ -179,31 +174,6 @@ QString insertRowSql(Dialect dialect, const QString& table, const QStringList& c
     for (const QString& c : columns) quoted << quotedIdentifier(dialect, c);
     return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
         .arg(quotedTable, quoted.join(QStringLiteral(", ")), placeholders(columns.size()));
-}
-
-QStringList sqliteCentralSchema() {
-    return {
-        QStringLiteral("CREATE TABLE kunde (ku_id INTEGER PRIMARY KEY, ku_navn TEXT COLLATE NOCASE, "
-                       "ku_adresse1 TEXT COLLATE NOCASE)"),
-        QStringLiteral("CREATE TABLE internkunde (ik_ku_id INTEGER PRIMARY KEY, "
-                       "ik_avdelingsnummer TEXT COLLATE NOCASE)"),
-        QStringLiteral("CREATE TABLE internkundekasse (ikk_ik_ku_id INTEGER NOT NULL, "
-                       "ikk_kassenummer TEXT NOT NULL COLLATE NOCASE, ikk_aktiv INTEGER NOT NULL DEFAULT 1, "
-                       "Ikk_Server TEXT COLLATE NOCASE, Ikk_Database TEXT COLLATE NOCASE, "
-                       "Ikk_Brukernavn TEXT COLLATE NOCASE, Ikk_Passord TEXT, "
-                       "Ikk_AutentiseringType INTEGER DEFAULT 0, Ikk_Provider INTEGER, "
-                       "PRIMARY KEY (ikk_ik_ku_id, ikk_kassenummer))"),
-        QStringLiteral(
-            "CREATE TABLE pristilbudlogg (Ptl_Pl_Pr_ID INTEGER NOT NULL, "
-            "Ptl_Ikk_Ik_Ku_ID INTEGER NOT NULL, Ptl_Ikk_Kassenummer TEXT NOT NULL COLLATE NOCASE)"),
-    };
-}
-
-QStringList sqliteTillSchema() {
-    return {
-        QStringLiteral("CREATE TABLE BinaryObject (BO_ID INTEGER, BO_TYPE TEXT COLLATE NOCASE, "
-                       "BO_DIRECTION INTEGER, BO_STATUS INTEGER, BO_DATETIME DATETIME, BO_OBJECT BLOB)"),
-    };
 }
 
 }  // namespace tamrik::sql

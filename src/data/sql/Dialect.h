@@ -23,7 +23,6 @@ enum class Statement {
     LockBinaryObject,        // inside a write transaction: keeps other writers out of BinaryObject
     // Central database.
     TillsOffered,                // active tills for the selection dialog, with key column PK
-    TillsOfPriceOffer,           // tills of one price offer; named parameter :prid (integer)
     TillsWithConnectionDetails,  // every till with how to reach its database
     // Transactions (the SQLite one takes the write lock at once).
     BeginTransaction,
@@ -64,12 +63,5 @@ QString updateOneRowSql(Dialect dialect, const QString& table, const QStringList
 
 // INSERT of the given columns only, one "?" each; the others take defaults.
 QString insertRowSql(Dialect dialect, const QString& table, const QStringList& columns);
-
-// SQLite schema (CREATE TABLE statements) of the central catalogue
-// (kunde, internkunde, internkundekasse, pristilbudlogg) and of a till
-// database (BinaryObject). Text columns compare without regard to letter
-// case, as on SQL Server with its usual collation.
-QStringList sqliteCentralSchema();
-QStringList sqliteTillSchema();
 
 }  // namespace tamrik::sql

@@ -39,7 +39,6 @@ public:
     Query(const Query&) = delete;
     Query& operator=(const Query&) = delete;
 
-    void setSql(QString sql) { sql_ = std::move(sql); }
     const QString& sql() const noexcept { return sql_; }
 
     // A named input parameter, written ":name" in the SQL text.

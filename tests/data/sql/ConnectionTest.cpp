@@ -9,7 +9,7 @@
 #include "data/sql/DatabaseError.h"
 #include "data/sql/Dialect.h"
 #include "data/sql/Query.h"
-#include "data/sql/SqliteDatabase.h"
+#include "fleet/SqliteDatabase.h"
 
 namespace tamrik::sql {
 namespace {
@@ -19,7 +19,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         ASSERT_TRUE(QDir(dir.path()).mkpath("tills/avd10"));
-        createSqliteDatabase(dir.filePath("tills/avd10/kasse1.db"), sqliteTillSchema());
+        tools::createSqliteDatabase(dir.filePath("tills/avd10/kasse1.db"), tools::sqliteTillSchema());
     }
     ConnectionSettings till(const QString& server, const QString& database) const {
         ConnectionSettings s;

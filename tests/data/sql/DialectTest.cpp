@@ -28,8 +28,6 @@ TEST(DialectTest, SqlServerTextsAreTheFixedOnes) {
               "       join internkundekasse on ( ikk_ik_ku_id=ik_ku_id)\n"
               "    where ikk_aktiv=1\n"
               "      order by ik_avdelingsnummer,ikk_kassenummer");
-    EXPECT_EQ(text(Statement::TillsOfPriceOffer),
-              "select Ptl_Ikk_Ik_Ku_ID,ptl_ikk_kassenummer from pristilbudlogg where Ptl_Pl_Pr_ID =:prid");
     EXPECT_EQ(text(Statement::TillsWithConnectionDetails),
               "select Ikk_Ik_Ku_ID, Ikk_Kassenummer, Ik_Avdelingsnummer, Ku_Adresse1, Ikk_Server, "
               "Ikk_Database, Ikk_Brukernavn, Ikk_Passord, Ikk_AutentiseringType, Ikk_Provider\n"
@@ -49,9 +47,8 @@ protected:
             "(1, '3', 1, 'srv1', 'db1', 'u', 'p', 0, NULL), "
             "(2, '23', 1, 'srv2', 'db2', 'u', 'p', 1, 3), "
             "(2, 'A1', 0, 'srv3', 'db3', 'u', 'p', 0, 2)");
-        c.execute("INSERT INTO pristilbudlogg VALUES (7, 2, '23'), (8, 1, '3')");
     }
-    SqliteTestDatabase db{sqliteCentralSchema()};
+    SqliteTestDatabase db{tools::sqliteCentralSchema()};
 };
 
 TEST_F(CentralCatalogueTest, TillsOfferedAreTheActiveOnesWithTheirKey) {
@@ -67,15 +64,6 @@ TEST_F(CentralCatalogueTest, TillsOfferedAreTheActiveOnesWithTheirKey) {
     EXPECT_EQ(q.text("PK"), "123");  // trailing blank dropped before joining
 }
 
-TEST_F(CentralCatalogueTest, TillsOfPriceOfferTakeTheParameter) {
-    Query q(db.connection(), db.connection().sqlText(Statement::TillsOfPriceOffer));
-    q.setParameter("prid", 7);
-    q.open();
-    ASSERT_EQ(q.rowCount(), 1);
-    EXPECT_EQ(q.integer("Ptl_Ikk_Ik_Ku_ID"), 2);
-    EXPECT_EQ(q.text("Ptl_Ikk_Kassenummer"), "23");
-}
-
 TEST_F(CentralCatalogueTest, ConnectionDetailsListInactiveTillsAndFindByCaseInsensitiveKey) {
     Query q(db.connection(), db.connection().sqlText(Statement::TillsWithConnectionDetails));
     q.open();
@@ -89,7 +77,7 @@ TEST_F(CentralCatalogueTest, ConnectionDetailsListInactiveTillsAndFindByCaseInse
 }
 
 TEST(DialectTest, TillTextsOnSqlite) {
-    SqliteTestDatabase db(sqliteTillSchema());
+    SqliteTestDatabase db(tools::sqliteTillSchema());
     Connection& c = db.connection();
     Query max(c, c.sqlText(Statement::MaxObjectId));
     max.open();

@@ -10,7 +10,7 @@
 #include "data/sql/Dialect.h"
 #include "data/sql/OdbcDriver.h"
 #include "data/sql/Query.h"
-#include "data/sql/SqliteDatabase.h"
+#include "fleet/SqliteDatabase.h"
 #include "support/Error.h"
 #include "testsupport/TdsTestServer.h"
 
@@ -52,7 +52,7 @@ protected:
         if (!TdsTestServer::freeTdsInstalled())
             GTEST_SKIP() << "FreeTDS ODBC driver not registered (run script/bootstrap)";
         ASSERT_TRUE(dir.isValid());
-        createSqliteDatabase(dir.filePath(QStringLiteral("kasse.db")), sqliteTillSchema());
+        tools::createSqliteDatabase(dir.filePath(QStringLiteral("kasse.db")), tools::sqliteTillSchema());
         server = std::make_unique<TdsTestServer>(dir.path());
     }
 

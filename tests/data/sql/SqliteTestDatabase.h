@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 
 #include "data/sql/Connection.h"
-#include "data/sql/SqliteDatabase.h"
+#include "fleet/SqliteDatabase.h"
 
 namespace tamrik::sql::testing {
 
@@ -17,7 +17,7 @@ public:
     explicit SqliteTestDatabase(const QStringList& schema,
                                 const QString& fileName = QStringLiteral("test.db")) {
         EXPECT_TRUE(dir_.isValid());
-        createSqliteDatabase(dir_.filePath(fileName), schema);
+        tools::createSqliteDatabase(dir_.filePath(fileName), schema);
         ConnectionSettings s;
         s.kind = DatabaseKind::Sqlite;
         s.baseFolder = dir_.path();

@@ -13,7 +13,7 @@
 #include "data/sql/DatabaseError.h"
 #include "data/sql/Dialect.h"
 #include "data/sql/OdbcDriver.h"
-#include "data/sql/SqliteDatabase.h"
+#include "fleet/SqliteDatabase.h"
 #include "testsupport/TdsTestServer.h"
 
 namespace tamrik::sql {
@@ -78,7 +78,7 @@ bool serverCloses(int port, const QByteArray& bytes) {
 TEST(TdsServerProtocolTest, MalformedInputClosesTheConnection) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    createSqliteDatabase(dir.filePath(QStringLiteral("kasse.db")), sqliteTillSchema());
+    tools::createSqliteDatabase(dir.filePath(QStringLiteral("kasse.db")), tools::sqliteTillSchema());
     TdsTestServer server(dir.path());
 
     QByteArray shortLogin = QByteArray(94, '\0');
@@ -131,7 +131,7 @@ TEST(TdsServerProtocolTest, AnUnknownStatementIsRefusedWithAnError) {
     if (!TdsTestServer::freeTdsInstalled()) GTEST_SKIP() << "FreeTDS ODBC driver not registered";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    createSqliteDatabase(dir.filePath(QStringLiteral("kasse.db")), sqliteTillSchema());
+    tools::createSqliteDatabase(dir.filePath(QStringLiteral("kasse.db")), tools::sqliteTillSchema());
     TdsTestServer server(dir.path());
     ConnectionSettings s;
     s.server = server.server();

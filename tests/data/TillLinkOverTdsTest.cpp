@@ -18,7 +18,7 @@ using testing::TdsTillFolder;
 
 // The till link over FreeTDS against the TDS test server: what a till's
 // SQL Server sends and takes, byte for byte.
-class TdsTillLinkTest : public ::testing::Test {
+class TillLinkOverTdsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!TdsTestServer::freeTdsInstalled())
@@ -77,14 +77,14 @@ void expectFetchedWhole(const std::vector<FetchCase>& cases) {
         link.ConnectToTill(folder.till(QLatin1String(c.name)));
         const QStringList lines = link.FetchSettingsFile();
         // The scratch file holds exactly the bytes the till published.
-        const QByteArray scratch = fileBytes(link.scratchFilePath());
+        const QByteArray scratch = fileBytes(folder.applicationFolder() + TillLink::kScratchFileName);
         EXPECT_EQ(scratch.size(), bytes.size());
         EXPECT_TRUE(scratch == bytes);
         EXPECT_EQ(lines, SettingsFileBytes::decode(bytes, QStringLiteral("windows-1252")));
     }
 }
 
-TEST_F(TdsTillLinkTest, FetchesPublishedFilesWholeAtEverySizeAndNull) {
+TEST_F(TillLinkOverTdsTest, FetchesPublishedFilesWholeAtEverySizeAndNull) {
     expectFetchedWhole({{"tom", "BLOB", 0},
                         {"null", "BLOB", -1},
                         {"en_mib", "BLOB", 1 << 20},
@@ -93,11 +93,11 @@ TEST_F(TdsTillLinkTest, FetchesPublishedFilesWholeAtEverySizeAndNull) {
                         {"image_en_mib", "IMAGE", 1 << 20}});
 }
 
-TEST_F(TdsTillLinkTest, FetchesAFiftyMebibyteFileWhole) {
+TEST_F(TillLinkOverTdsTest, FetchesAFiftyMebibyteFileWhole) {
     expectFetchedWhole({{"femti_mib", "BLOB", 50 << 20}});
 }
 
-TEST_F(TdsTillLinkTest, TwoWritersStoringAtOnceNeverShareANumber) {
+TEST_F(TillLinkOverTdsTest, TwoWritersStoringAtOnceNeverShareANumber) {
     TdsTillFolder folder;
     folder.newDatabase(QStringLiteral("kasse"));
     constexpr int kStoresEach = 8;
@@ -135,7 +135,7 @@ TEST_F(TdsTillLinkTest, TwoWritersStoringAtOnceNeverShareANumber) {
     EXPECT_EQ(rows.integer(0), *all.rbegin());
 }
 
-TEST_F(TdsTillLinkTest, StoreRewritesTheLeftRowAndKeepsColumnsItDoesNotKnow) {
+TEST_F(TillLinkOverTdsTest, StoreRewritesTheLeftRowAndKeepsColumnsItDoesNotKnow) {
     TdsTillFolder folder;
     folder.newDatabase(
         QStringLiteral("kasse"),
@@ -166,7 +166,7 @@ TEST_F(TdsTillLinkTest, StoreRewritesTheLeftRowAndKeepsColumnsItDoesNotKnow) {
               SettingsFileBytes::encode(lines, QStringLiteral("windows-1252")));
 }
 
-TEST_F(TdsTillLinkTest, WrongPasswordGivesTheServersMessageAndShowsThePasswordNowhere) {
+TEST_F(TillLinkOverTdsTest, WrongPasswordGivesTheServersMessageAndShowsThePasswordNowhere) {
     TdsTillFolder folder;
     folder.newDatabase(QStringLiteral("kasse"));
     const QString wrong = QStringLiteral("Feil-Passord-77");
@@ -187,7 +187,7 @@ TEST_F(TdsTillLinkTest, WrongPasswordGivesTheServersMessageAndShowsThePasswordNo
     EXPECT_FALSE(serverLog.contains(QLatin1String(TdsTestServer::kPassword)));
 }
 
-TEST_F(TdsTillLinkTest, ATillThatStopsAnsweringAfterLoginGivesUpAtItsTimeOut) {
+TEST_F(TillLinkOverTdsTest, ATillThatStopsAnsweringAfterLoginGivesUpAtItsTimeOut) {
     struct Case {
         const char* knob;
         const char* value;
@@ -217,7 +217,7 @@ TEST_F(TdsTillLinkTest, ATillThatStopsAnsweringAfterLoginGivesUpAtItsTimeOut) {
     }
 }
 
-TEST_F(TdsTillLinkTest, AHeldLockEndsTheStoreWithAnErrorNamingTheTill) {
+TEST_F(TillLinkOverTdsTest, AHeldLockEndsTheStoreWithAnErrorNamingTheTill) {
     TdsTillFolder folder({QStringLiteral("--locked"), QStringLiteral("laast")});
     folder.configuration.tillTimeoutSeconds = 2;
     TillLink link = folder.makeLink();

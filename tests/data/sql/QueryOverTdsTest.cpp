@@ -7,7 +7,7 @@
 #include "data/sql/Dialect.h"
 #include "data/sql/OdbcDriver.h"
 #include "data/sql/Query.h"
-#include "data/sql/SqliteDatabase.h"
+#include "fleet/SqliteDatabase.h"
 #include "testsupport/TdsTestServer.h"
 
 namespace tamrik::sql {
@@ -35,12 +35,12 @@ struct Column {
     QString readBack;  // through the driver; char(n) padded
 };
 
-TEST(TdsCatalogueTest, NationalLettersInEveryTextColumnBothWays) {
+TEST(QueryOverTdsTest, NationalLettersInEveryTextColumnBothWays) {
     if (!TdsTestServer::freeTdsInstalled())
         GTEST_SKIP() << "FreeTDS ODBC driver not registered (run script/bootstrap)";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    createSqliteDatabase(dir.filePath("sentral.db"), kSchema);
+    tools::createSqliteDatabase(dir.filePath("sentral.db"), kSchema);
     TdsTestServer server(dir.path());
     ConnectionSettings s;
     s.server = server.server();

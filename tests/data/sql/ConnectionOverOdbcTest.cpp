@@ -15,7 +15,7 @@ using testing::SilentListener;
 
 // SQL Server through FreeTDS, against loopback ports only: the error and
 // time-out paths are what can be checked without a server.
-class OdbcConnectionTest : public ::testing::Test {
+class ConnectionOverOdbcTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!installedOdbcDrivers().contains(QLatin1String(kFreeTdsDriver), Qt::CaseInsensitive)) {
@@ -49,14 +49,14 @@ protected:
     }
 };
 
-TEST_F(OdbcConnectionTest, RefusedPortFailsAtOnceWithTheDriversMessage) {
+TEST_F(ConnectionOverOdbcTest, RefusedPortFailsAtOnceWithTheDriversMessage) {
     const auto [message, seconds] = failedOpen(tillAt(refusedPort(), 30));
     EXPECT_TRUE(message.contains(QLatin1String("[FreeTDS]"))) << message.toStdString();
     EXPECT_FALSE(message.contains(QLatin1String("hemmelig-passord")));
     EXPECT_LT(seconds, 10.0) << "waited for the time-out instead of failing on the refusal";
 }
 
-TEST_F(OdbcConnectionTest, SilentServerGivesUpAtTheConfiguredTimeOut) {
+TEST_F(ConnectionOverOdbcTest, SilentServerGivesUpAtTheConfiguredTimeOut) {
     SilentListener listener;
     const auto [message, seconds] = failedOpen(tillAt(listener.port(), 2));
     EXPECT_EQ(listener.connectionsSoFar(), 1);
@@ -66,7 +66,7 @@ TEST_F(OdbcConnectionTest, SilentServerGivesUpAtTheConfiguredTimeOut) {
     EXPECT_LT(seconds, 12.0);
 }
 
-TEST_F(OdbcConnectionTest, HostileValuesCannotRedirectTheConnection) {
+TEST_F(ConnectionOverOdbcTest, HostileValuesCannotRedirectTheConnection) {
     SilentListener listener;
     const QString injected = QStringLiteral("x};SERVER=127.0.0.1;PORT=%1;Y={z").arg(listener.port());
     const QString injectedPlain = QStringLiteral("x;SERVER=127.0.0.1;PORT=%1").arg(listener.port());
