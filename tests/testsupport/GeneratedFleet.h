@@ -7,9 +7,10 @@
 
 namespace tamrik::testing {
 
-// A made-up fleet of realistic settings files: sections from the till
-// software's own list, Norwegian letters, comments, blank lines, long values.
-// The same seed gives the same fleet.
+// A made-up fleet of settings files for scale: made-up Norwegian section and
+// setting names, Norwegian letters in values, comments, blank lines and
+// blanks around some "=", values up to 60 characters. Every section stands
+// once. Eight tills per department. The same seed gives the same fleet.
 struct GeneratedTill {
     TillRow till;
     QStringList lines;

@@ -58,7 +58,9 @@ QStringList demoSettingsFile(int tillIndex, unsigned seed) {
     }
     lines << QString();
     lines << QStringLiteral("; Avdelingens egne tillegg");
-    lines << QStringLiteral("[General]");  // repeated section: its lines join the first
+    // A repeated section: a till reads only the first [General], so nobody
+    // sees this line and the tool shows no row for it.
+    lines << QStringLiteral("[General]");
     lines << QStringLiteral("Kjedenavn=Tamrik Detaljhandel Æ/S");
     lines << QStringLiteral("[Undocumented]");
     QString longValue;

@@ -27,13 +27,13 @@ QString textOf(QByteArrayView v) {
 
 }  // namespace
 
-TEST(VerInfoBlockTest, StringPathUsesFourUpperCaseHexDigitsEach) {
+TEST(VersionBlockTest, StringPathUsesFourUpperCaseHexDigitsEach) {
     EXPECT_EQ(VersionBlock::stringPath(0x0409, 0x04E4, u"FileVersion"),
               "\\StringFileInfo\\040904E4\\FileVersion");
     EXPECT_EQ(VersionBlock::stringPath(0x0009, 0x00b0, u"Key"), "\\StringFileInfo\\000900B0\\Key");
 }
 
-TEST(VerInfoBlockTest, AnswersPathsLikeTheWindowsQuery) {
+TEST(VersionBlockTest, AnswersPathsLikeTheWindowsQuery) {
     const QByteArray bytes = sampleBlock();
     const auto block = VersionBlock::parse(bytes);
     ASSERT_TRUE(block);
@@ -50,7 +50,7 @@ TEST(VerInfoBlockTest, AnswersPathsLikeTheWindowsQuery) {
 // Every prefix of a block, and every single-byte change, either parses or is
 // refused; none is read past its end (the fuzz target checks this under the
 // sanitizers, this keeps it in the ordinary test run).
-TEST(VerInfoBlockTest, TruncatedAndCorruptedBlocksAreRefusedSafely) {
+TEST(VersionBlockTest, TruncatedAndCorruptedBlocksAreRefusedSafely) {
     const QByteArray bytes = sampleBlock();
     for (qsizetype n = 0; n < bytes.size(); ++n) {
         const QByteArray cut = bytes.left(n);
@@ -73,7 +73,7 @@ TEST(VerInfoBlockTest, TruncatedAndCorruptedBlocksAreRefusedSafely) {
     }
 }
 
-TEST(VerInfoBlockTest, LengthsThatBreakTheTreeAreRefused) {
+TEST(VersionBlockTest, LengthsThatBreakTheTreeAreRefused) {
     const QByteArray good = sampleBlock();
     const qsizetype stringFileInfo = good.indexOf(QByteArray("S\0t\0r\0i\0n\0g\0F", 13)) - 6;
     ASSERT_GT(stringFileInfo, 0);
@@ -98,7 +98,7 @@ TEST(VerInfoBlockTest, LengthsThatBreakTheTreeAreRefused) {
     EXPECT_FALSE(VersionBlock::parse(wrongRoot)) << "root key not VS_VERSION_INFO";
 }
 
-TEST(VerInfoBlockTest, DeepNestingIsRefused) {
+TEST(VersionBlockTest, DeepNestingIsRefused) {
     verres::VersionNode node{"leaf", true, verres::textValue("x"), {}};
     for (int i = 0; i < 20; ++i) node = verres::VersionNode{"n", true, {}, {node}};
     node.key = "VS_VERSION_INFO";
@@ -107,7 +107,7 @@ TEST(VerInfoBlockTest, DeepNestingIsRefused) {
 
 // Damage to a real DLL, inside and around its resource: one of the three
 // errors, never a crash or a read past the file.
-TEST(VerInfoBlockTest, DamagedPeFilesRaiseTheReadersErrors) {
+TEST(VersionBlockTest, DamagedPeFilesRaiseTheReadersErrors) {
     const QByteArray dll = sampleBytes("full.dll");
     ASSERT_FALSE(dll.isEmpty());
     const qsizetype block = blockOffset(dll);
