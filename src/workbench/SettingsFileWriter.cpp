@@ -2,6 +2,7 @@
 
 #include "data/TillFileNames.h"
 #include "support/AtomicFile.h"
+#include "support/CleanupOnExit.h"
 #include "support/Error.h"
 #include "support/Text.h"
 #include "workbench/NotSent.h"
@@ -15,33 +16,6 @@
 #include <optional>
 
 namespace tamrik {
-
-namespace {
-
-// Only the current till's rows while its file is built; the table's filter
-// follows "Vis kun linjer med endringer" again afterwards, in every case.
-class OnlyCurrentTill {
-public:
-    explicit OnlyCurrentTill(SettingsWorkbench& wb) : wb_(wb) {
-        wb_.setInnstillingFiltered(true);
-        wb_.memInnstilling().setFiltered(true);
-    }
-    ~OnlyCurrentTill() {
-        wb_.setInnstillingFiltered(false);
-        try {
-            wb_.memInnstilling().setFiltered(wb_.onlyChangedLinesShown());
-        } catch (...) {
-            // Only a closed table refuses, and then there is nothing to show.
-        }
-    }
-    OnlyCurrentTill(const OnlyCurrentTill&) = delete;
-    OnlyCurrentTill& operator=(const OnlyCurrentTill&) = delete;
-
-private:
-    SettingsWorkbench& wb_;
-};
-
-}  // namespace
 
 QStringList buildSettingsFile(const std::vector<const SettingsRow*>& rowsInOrder,
                               const QDateTime& writtenAt) {
@@ -113,7 +87,16 @@ SettingsFileWriter::SettingsFileWriter(SettingsWorkbench& workbench, GridOrder& 
 
 std::optional<QStringList> buildTillFile(SettingsWorkbench& workbench, GridOrder& grid,
                                          const QDateTime& writtenAt) {
-    const OnlyCurrentTill onlyThisTill(workbench);
+    // Only the current till's rows while its file is built; the table's
+    // filter follows "Vis kun linjer med endringer" again afterwards, in
+    // every case (only a closed table refuses, and then there is nothing to
+    // show).
+    workbench.setInnstillingFiltered(true);
+    workbench.memInnstilling().setFiltered(true);
+    const CleanupOnExit showAllTillsAgain([&workbench] {
+        workbench.setInnstillingFiltered(false);
+        workbench.memInnstilling().setFiltered(workbench.onlyChangedLinesShown());
+    });
     grid.sortBySectionAndName();
     std::vector<const SettingsRow*> rows;
     for (int recId : grid.displayOrder())
@@ -142,16 +125,12 @@ SettingsFileWriter::Outcome SettingsFileWriter::prepare(const TillRow& till) {
     // Not from an empty table, and never a partial file through the grid's filter.
     if (const auto why = whyNotSent(wb_, grid_, till)) return {std::nullopt, why};
     // The changes are on their way once the file is built, whether or not it can be.
-    struct ClearDirty {
-        SettingsWorkbench& wb;
-        ~ClearDirty() { wb.clearDirty(); }
-    } const clearDirty{wb_};
+    const CleanupOnExit clearDirty([this] { wb_.clearDirty(); });
     std::optional<QStringList> lines = buildTillFile(wb_, grid_, clock_());
     if (!lines) return {};
     const SettingsTable& table = wb_.memInnstilling();
     std::vector<const SettingsRow*> tillRows;
-    for (int recId : table.rowsOfTill({till.Ik_Ku_Id, text::trimmed(till.Ik_Kassenummer)}))
-        tillRows.push_back(table.findByRecId(recId));
+    for (int recId : table.rowsOfTill(till.key())) tillRows.push_back(table.findByRecId(recId));
     return {TillFile(till, std::move(*lines), SeenSettings::askedBy(tillRows)), std::nullopt};
 }
 

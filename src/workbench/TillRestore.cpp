@@ -1,32 +1,11 @@
 #include "workbench/TillRestore.h"
 
+#include "support/CleanupOnExit.h"
 #include "support/Error.h"
 #include "workbench/SettingsFileParser.h"
 #include "workbench/SettingsFileWriter.h"
 
 namespace tamrik {
-
-namespace {
-
-// Clears the status line however the restore ends.
-class StatusCleanup {
-public:
-    explicit StatusCleanup(WorkflowEvents& events) : events_(events) {}
-    ~StatusCleanup() {
-        try {
-            events_.ShowStatus(QString());
-        } catch (...) {
-            // Clean-up must not replace the failure already on its way.
-        }
-    }
-    StatusCleanup(const StatusCleanup&) = delete;
-    StatusCleanup& operator=(const StatusCleanup&) = delete;
-
-private:
-    WorkflowEvents& events_;
-};
-
-}  // namespace
 
 bool holdsAnySetting(const QStringList& lines) {
     const SettingsFileParser file(lines);
@@ -64,7 +43,8 @@ bool TillRestore::restore(const TillRow& till, const QString& fileName, bool imm
     events_.AddToLog(QStringLiteral("Starter gjenoppretting av %1 til avd. %2 kasse %3")
                          .arg(fileName, department, tillNumber),
                      false);
-    StatusCleanup cleanup(events_);
+    // The status line is cleared however the restore ends.
+    const CleanupOnExit clearStatus([this] { events_.ShowStatus(QString()); });
     link_.ConnectToTill(till);
     link_.StoreEncodedSettingsFile(bytes, immediate);
     saveLocalCopy(applicationFolder_, till, bytes);

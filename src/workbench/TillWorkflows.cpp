@@ -1,6 +1,7 @@
 #include "workbench/TillWorkflows.h"
 
 #include "data/TillLink.h"
+#include "support/CleanupOnExit.h"
 #include "support/Error.h"
 #include "support/OrderedWorkPool.h"
 #include "workbench/NotSent.h"
@@ -13,25 +14,6 @@
 namespace tamrik {
 
 namespace {
-
-// Runs `f` when the scope ends, however it ends.
-template <typename F>
-class Finally {
-public:
-    explicit Finally(F f) : f_(std::move(f)) {}
-    ~Finally() {
-        try {
-            f_();
-        } catch (...) {
-            // Clean-up must not replace the failure already on its way.
-        }
-    }
-    Finally(const Finally&) = delete;
-    Finally& operator=(const Finally&) = delete;
-
-private:
-    F f_;
-};
 
 // The newest status text of the workers ("Kobler til kasse ..."), shown
 // by the table's thread whenever it comes by.
@@ -205,7 +187,7 @@ void TillWorkflows::requestCancel() {
 void TillWorkflows::fetch() {
     const Run running(*this, Activity::Fetching);
     d_.events.AddToLog(QStringLiteral("Starter henting av TamrikPOS.ini fra kasser."), false);
-    Finally cleanup([this] {
+    CleanupOnExit cleanup([this] {
         d_.workbench.clearDirty();
         d_.events.runFinished(Activity::Fetching);
         d_.events.ShowStatus(QString());
@@ -243,7 +225,7 @@ void TillWorkflows::fetchTills() {
             return fetched;
         });
     stopWorkers_ = [&run] { run.checkCancel(); };
-    Finally forgetWorkers([this] { stopWorkers_ = nullptr; });
+    CleanupOnExit forgetWorkers([this] { stopWorkers_ = nullptr; });
     for (tills.first(); !tills.eof(); tills.next()) run.pool().submit(tills.current());
 
     // The grid follows once, when every till is in, rather than rebuilding
@@ -310,7 +292,7 @@ void TillWorkflows::update(bool immediateEffect) {
     // The files are built from every row, not only the changed ones.
     if (d_.workbench.onlyChangedLinesShown()) d_.workbench.showOnlyChangedLines(false);
 
-    Finally cleanup([this] {
+    CleanupOnExit cleanup([this] {
         d_.events.runFinished(Activity::Updating);
         d_.events.ShowStatus(QString());
     });
@@ -361,7 +343,7 @@ void TillWorkflows::updateTills(bool immediate) {
         // A failure starts no further till, right where it happens.
         [](const Stored& stored) { return stored.kind == Stored::Kind::Failed; });
     stopWorkers_ = [&run] { run.checkCancel(); };
-    Finally forgetWorkers([this] { stopWorkers_ = nullptr; });
+    CleanupOnExit forgetWorkers([this] { stopWorkers_ = nullptr; });
     auto failedWith = [](const QString& failure) {
         Stored stored;
         stored.failure = failure;
