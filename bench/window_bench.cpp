@@ -11,6 +11,7 @@
 #include "testsupport/FleetFixtures.h"
 #include "testsupport/GeneratedFleet.h"
 #include "testsupport/GridGestures.h"
+#include "testsupport/WindowPart.h"
 #include "ui/GroupByPanel.h"
 #include "ui/SettingsGrid.h"
 #include "ui/SettingsGridModel.h"
@@ -80,7 +81,7 @@ struct WindowOnFleet {
         (void)QTest::qWaitForWindowExposed(window.get());
     }
 
-    SettingsGrid& grid() const { return *window->grMain(); }
+    SettingsGrid& grid() const { return *part<SettingsGrid>(*window, "grMain"); }
     SettingsGridView& view() const { return *grid().viewMain(); }
     SettingsGridModel& model() const { return grid().model(); }
 };
@@ -146,7 +147,8 @@ double starOnEveryDepartment() {
 void BM_FetchAllTills(benchmark::State& state) {
     WindowOnFleet& w = onFleet();
     for (auto _ : state)
-        state.SetIterationTime(secondsFor([&] { w.window->actiHentInnstillinger()->trigger(); }));
+        state.SetIterationTime(
+            secondsFor([&] { part<QAction>(*w.window, "actiHentInnstillinger")->trigger(); }));
     reportGrid(state);
 }
 BENCHMARK(BM_FetchAllTills)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -273,7 +275,7 @@ BENCHMARK(BM_NoGroupingFromTheMenuAllOpen)->UseManualTime()->Unit(benchmark::kMi
 void BM_ChangedLinesViewOnAndOffAllOpen(benchmark::State& state) {
     WindowOnFleet& w = onFleet();
     openEveryGroup();
-    QCheckBox* box = w.window->cbVisKunEndredeLinjer();
+    QCheckBox* box = part<QCheckBox>(*w.window, "cbVisKunEndredeLinjer");
     const auto click = [box] { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2)); };
     double off = 0;
     for (auto _ : state) {
@@ -299,8 +301,8 @@ void BM_UpdateUntilFirstTillThenClose(benchmark::State& state) {
         double firstTill = 0;
         double closing = 0;
         bool closed = false;
-        const auto connection =
-            QObject::connect(w.window->memLog(), &QPlainTextEdit::textChanged, w.window.get(), [&] {
+        const auto connection = QObject::connect(
+            part<QPlainTextEdit>(*w.window, "memLog"), &QPlainTextEdit::textChanged, w.window.get(), [&] {
                 if (closed ||
                     !w.window->logLines().first().contains(QStringLiteral("Sendt ny TamrikPOS.ini")))
                     return;
@@ -310,7 +312,7 @@ void BM_UpdateUntilFirstTillThenClose(benchmark::State& state) {
                 w.window->close();
             });
         timer.start();
-        w.window->actiOppdaterEndringer()->trigger();
+        part<QAction>(*w.window, "actiOppdaterEndringer")->trigger();
         QCoreApplication::processEvents();
         closing = double(timer.nsecsElapsed()) / 1e9;
         QObject::disconnect(connection);

@@ -168,6 +168,7 @@ void TfrmMain::createWidgets() {
     settingsLayout->addWidget(createTopBox());
     settingsLayout->addWidget(createActionsBox());
     grMain_ = new SettingsGrid(wb_.memInnstilling(), cxTabSheet1_);
+    grMain_->setObjectName(QStringLiteral("grMain"));
     settingsLayout->addWidget(grMain_, 1);
     pgMain_->addTab(cxTabSheet1_, QStringLiteral("Innstillinger"));
 
@@ -298,6 +299,7 @@ void TfrmMain::wireCommands() {
             [this] { actiForhandsvisEndringer_->setEnabled(actiOppdaterEndringer_->isEnabled()); });
     grMain_->pmMain()->addSeparator();
     pmiHistorikk_ = grMain_->pmMain()->addAction(QStringLiteral("Historikk for kassen..."));
+    pmiHistorikk_->setObjectName(QStringLiteral("pmiHistorikk"));
     connect(pmiHistorikk_, &QAction::triggered, this,
             [this] { runCommand([this] { pmiHistorikkClick(); }); });
     bindCommand(actiNewValue_, &TfrmMain::actiNewValueExecute);
@@ -482,8 +484,6 @@ void TfrmMain::ShowStatus(const QString& message) {
     statusPanels_[0]->setText(text::escapedControls(message));
     QCoreApplication::processEvents();
 }
-
-QString TfrmMain::statusText(int panel) const { return statusPanels_[panel]->text(); }
 
 // ---------------------------------------------------------------- enabling and closing
 

@@ -81,11 +81,8 @@ public:
     SettingsWorkbench& workbench() { return wb_; }
     const SettingsWorkbench& workbench() const { return wb_; }
     bool IsDirty() const { return wb_.IsDirty(); }
-    const Configuration& configuration() const { return configuration_; }
-    const QString& applicationFolder() const { return applicationFolder_; }
     sql::Connection* connTamrik() const { return connTamrik_.get(); }
     Prompts& prompts() const { return *prompts_; }
-    NewValuePrompt& newValuePrompt() const { return *newValuePrompt_; }
 
     // Log: newest line first, "!! " before an error line, three blanks
     // before a normal one, then the time stamp "dd.mm.yy hh:nn:ss", three
@@ -97,7 +94,6 @@ public:
 
     // Status line (panel 0); lets pending window messages run.
     void ShowStatus(const QString& message);
-    QString statusText(int panel = 0) const;
 
     // Runs a command the way every user command runs: a failure is shown in
     // an error box with its message and the window stays usable. Returns
@@ -110,50 +106,16 @@ public:
     // has ended; the window never closes while a run goes on.
     bool FormCloseQuery();
 
-    // Components, named as the rest of the program knows them.
-    QTabWidget* pgMain() const { return pgMain_; }
-    QWidget* cxTabSheet1() const { return cxTabSheet1_; }
-    QWidget* tsLog() const { return tsLog_; }
-    QPlainTextEdit* memLog() const { return memLog_; }
-    DeviationsView* tsAvvik() const { return tsAvvik_; }
-    QGroupBox* gboxTop() const { return gboxTop_; }
-    QLabel* Image1() const { return Image1_; }
-    QToolButton* btnHentInnstillinger() const { return btnHentInnstillinger_; }
-    QToolButton* cxButton1() const { return cxButton1_; }
-    QToolButton* btnForhandsvis() const { return btnForhandsvis_; }
+    // The window's parts carry the names the rest of the program knows them
+    // by as object names ("grMain", "actiHentInnstillinger", ...).
     // The review window while it is open.
     UpdateReviewDialog* review() const;
-    // The history window while it is open; the grid menu's item that opens it.
+    // The history window while it is open.
     TillHistoryDialog* historyDialog() const;
-    QAction* pmiHistorikk() const { return pmiHistorikk_; }
-    QCheckBox* cbImmediateUpgrade() const { return cbImmediateUpgrade_; }
-    QCheckBox* cbVisKunEndredeLinjer() const { return cbVisKunEndredeLinjer_; }
-    QGroupBox* cxGroupBox1() const { return cxGroupBox1_; }
-    QToolButton* btnNewValue() const { return btnNewValue_; }
-    QToolButton* cxButton3() const { return cxButton3_; }
-    QToolButton* cxButton2() const { return cxButton2_; }
-    QToolButton* btnGroup() const { return btnGroup_; }
-    SettingsGrid* grMain() const { return grMain_; }
-    QStatusBar* statusBar() const { return statusBar_; }
-    // While a fetch or an update runs: its progress ("312 av 1000 kasser,
-    // 4 feil") and "Avbryt" at the right of the status bar.
-    QProgressBar* prgRun() const { return prgRun_; }
-    QPushButton* btnAvbryt() const { return btnAvbryt_; }
 
     // "Avbryt": the run under way starts no further till; the tills being
     // worked on finish (each within its time-out). Without a run, nothing.
     void cancelRun();
-
-    QAction* actiHentInnstillinger() const { return actiHentInnstillinger_; }
-    QAction* actiOppdaterEndringer() const { return actiOppdaterEndringer_; }
-    QAction* actiForhandsvisEndringer() const { return actiForhandsvisEndringer_; }
-    QAction* actiEksporter() const { return actiEksporter_; }
-    QToolButton* btnEksporter() const { return btnEksporter_; }
-    QAction* actiNewValue() const { return actiNewValue_; }
-    QAction* actiDelete() const { return actiDelete_; }
-    QAction* actiDoNotDelete() const { return actiDoNotDelete_; }
-    QAction* actiKopierVerdiTilAlleSomEksisterer() const { return actiKopierVerdiTilAlleSomEksisterer_; }
-    QAction* actiKopierVerdiTilAlle() const { return actiKopierVerdiTilAlle_; }
 
     // The two workflows and the editing commands' handlers (they may throw;
     // the actions run them through runCommand).
@@ -268,6 +230,8 @@ private:
     SettingsGrid* grMain_ = nullptr;
     QStatusBar* statusBar_ = nullptr;
     QLabel* statusPanels_[3] = {nullptr, nullptr, nullptr};
+    // While a fetch or an update runs: its progress ("312 av 1000 kasser,
+    // 4 feil") and "Avbryt" at the right of the status bar.
     QProgressBar* prgRun_ = nullptr;
     QPushButton* btnAvbryt_ = nullptr;
 };

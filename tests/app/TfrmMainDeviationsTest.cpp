@@ -1,5 +1,6 @@
 #include "MainWindowFixture.h"
 
+#include "testsupport/WindowPart.h"
 #include "ui/DeviationsView.h"
 #include "ui/SettingsGrid.h"
 #include "workbench/GridOrder.h"
@@ -31,14 +32,16 @@ protected:
     }
 
     void clickTab(const QString& caption) {
-        QTabBar* bar = window->pgMain()->tabBar();
+        QTabBar* bar = part<QTabWidget>(*window, "pgMain")->tabBar();
         for (int i = 0; i < bar->count(); ++i)
             if (bar->tabText(i) == caption)
                 QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
-        ASSERT_EQ(window->pgMain()->tabText(window->pgMain()->currentIndex()), caption);
+        ASSERT_EQ(
+            part<QTabWidget>(*window, "pgMain")->tabText(part<QTabWidget>(*window, "pgMain")->currentIndex()),
+            caption);
     }
 
-    QTreeWidget* tree() const { return window->tsAvvik()->tree(); }
+    QTreeWidget* tree() const { return part<DeviationsView>(*window, "tsAvvik")->tree(); }
 
     QStringList topLevelTexts() const {
         QStringList texts;
@@ -51,7 +54,7 @@ protected:
     QStringList gridRows() const {
         QStringList rows;
         const SettingsTable& table = window->workbench().memInnstilling();
-        for (int recId : window->grMain()->gridOrder().displayOrder()) {
+        for (int recId : part<SettingsGrid>(*window, "grMain")->gridOrder().displayOrder()) {
             const SettingsRow* r = table.findByRecId(recId);
             rows << r->Ik_Avdelingsnummer + "/" + r->Ik_Kassenummer + ": " + r->Seksjon + "/" + r->Navn +
                         "=" + r->GammelVerdi;
@@ -70,7 +73,8 @@ TEST_F(DeviationsWindowTest, TheAvvikTabListsDisagreementsFirstAndAValueShowsIts
     EXPECT_EQ(topLevelTexts(),
               (QStringList{"TamrikPOS.ini / [POS] Lyd | 1 av 3", "TamrikPOS.ini / [POS] Skuff | 3 av 3",
                            "TamrikPOS.ini / [POS] Printer | 3 av 3"}));
-    EXPECT_EQ(window->tsAvvik()->lblSummary()->text(), "3 innstillinger på 3 kasser, 2 med avvik");
+    EXPECT_EQ(part<DeviationsView>(*window, "tsAvvik")->lblSummary()->text(),
+              "3 innstillinger på 3 kasser, 2 med avvik");
 
     // Open Skuff with the keyboard and choose its second value, B.
     tree()->setFocus();
@@ -87,9 +91,9 @@ TEST_F(DeviationsWindowTest, TheAvvikTabListsDisagreementsFirstAndAValueShowsIts
     QTest::keyClick(tree(), Qt::Key_Down);
     QTest::keyClick(tree(), Qt::Key_Return);
 
-    EXPECT_EQ(window->pgMain()->currentWidget(), window->cxTabSheet1());
+    EXPECT_EQ(part<QTabWidget>(*window, "pgMain")->currentWidget(), part<QWidget>(*window, "cxTabSheet1"));
     EXPECT_EQ(gridRows(), QStringList{"1/2: pos/skuff=B"});
-    EXPECT_TRUE(window->grMain()->columnFilterActive());
+    EXPECT_TRUE(part<SettingsGrid>(*window, "grMain")->columnFilterActive());
 
     // The tills lacking Lyd have no rows to show; double-clicking "(mangler)" keeps the grid.
     clickTab("Avvik");
@@ -100,7 +104,7 @@ TEST_F(DeviationsWindowTest, TheAvvikTabListsDisagreementsFirstAndAValueShowsIts
     const QRect missing = tree()->visualItemRect(lyd->child(1));
     QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, missing.center());
     QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, missing.center());
-    EXPECT_EQ(window->pgMain()->currentWidget(), window->tsAvvik());
+    EXPECT_EQ(part<QTabWidget>(*window, "pgMain")->currentWidget(), part<DeviationsView>(*window, "tsAvvik"));
 
     // A double click on a value shows that value's rows.
     tree()->topLevelItem(1)->setExpanded(true);
@@ -116,10 +120,11 @@ TEST_F(DeviationsWindowTest, OppdaterFollowsTheTable) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     clickTab("Avvik");
     EXPECT_EQ(tree()->topLevelItemCount(), 0);
-    EXPECT_EQ(window->tsAvvik()->lblSummary()->text(), "0 innstillinger på 0 kasser, 0 med avvik");
+    EXPECT_EQ(part<DeviationsView>(*window, "tsAvvik")->lblSummary()->text(),
+              "0 innstillinger på 0 kasser, 0 med avvik");
 
     fillThreeTills();
-    QTest::mouseClick(window->tsAvvik()->btnOppdater(), Qt::LeftButton);
+    QTest::mouseClick(part<DeviationsView>(*window, "tsAvvik")->btnOppdater(), Qt::LeftButton);
     EXPECT_EQ(tree()->topLevelItemCount(), 3);
 }
 

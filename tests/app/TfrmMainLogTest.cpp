@@ -1,6 +1,7 @@
 #include "MainWindowFixture.h"
 
 #include "support/Text.h"
+#include "testsupport/WindowPart.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -14,7 +15,10 @@ namespace {
 
 using LogTest = MainWindowFixture;
 
-QString logCaption(const TfrmMain& w) { return w.pgMain()->tabText(w.pgMain()->indexOf(w.tsLog())); }
+QString logCaption(const TfrmMain& w) {
+    return part<QTabWidget>(w, "pgMain")
+        ->tabText(part<QTabWidget>(w, "pgMain")->indexOf(part<QWidget>(w, "tsLog")));
+}
 
 TEST(LogLine, FormatsBothKindsWithTheTimeStampInOneColumn) {
     const QDateTime when(QDate(2024, 3, 5), QTime(14, 7, 9));
@@ -43,8 +47,9 @@ TEST_F(LogTest, ControlCharactersFromTheDatabaseStayOnTheirLine) {
     EXPECT_EQ(logCaption(w), "Logg (1)");
 
     w.ShowStatus("Kobler til kasse 1 på avdeling " + forged + QChar(0x2028) + "x");
-    EXPECT_FALSE(w.statusText(0).contains(u'\n'));
-    EXPECT_TRUE(w.statusText(0).endsWith("avd. 11\\u2028x")) << w.statusText(0).toStdString();
+    EXPECT_FALSE(part<QLabel>(w, "statusPanel0")->text().contains(u'\n'));
+    EXPECT_TRUE(part<QLabel>(w, "statusPanel0")->text().endsWith("avd. 11\\u2028x"))
+        << part<QLabel>(w, "statusPanel0")->text().toStdString();
 }
 
 TEST_F(LogTest, NewestLineFirstWithItsPrefix) {
@@ -73,11 +78,11 @@ TEST_F(LogTest, PageCaptionCountsLinesAlsoWhenTheUserTypes) {
     w.AddToLog("to", true);
     EXPECT_EQ(logCaption(w), "Logg (2)");
 
-    w.memLog()->moveCursor(QTextCursor::End);
-    QTest::keyClick(w.memLog(), Qt::Key_Return);
+    part<QPlainTextEdit>(w, "memLog")->moveCursor(QTextCursor::End);
+    QTest::keyClick(part<QPlainTextEdit>(w, "memLog"), Qt::Key_Return);
     // A line break alone opens no line yet.
     EXPECT_EQ(logCaption(w), "Logg (2)");
-    QTest::keyClicks(w.memLog(), "notat");
+    QTest::keyClicks(part<QPlainTextEdit>(w, "memLog"), "notat");
     EXPECT_EQ(logCaption(w), "Logg (3)");
     EXPECT_EQ(w.logLines().last(), "notat");
 }
@@ -85,17 +90,18 @@ TEST_F(LogTest, PageCaptionCountsLinesAlsoWhenTheUserTypes) {
 TEST_F(LogTest, StatusLineIsPanelZeroAndClearsWithEmptyText) {
     TfrmMain& w = startedWindow();
     const QList<QLabel*> panels =
-        w.statusBar()->findChildren<QLabel*>(QRegularExpression("^statusPanel\\d$"));
+        part<QStatusBar>(w, "statusBar")->findChildren<QLabel*>(QRegularExpression("^statusPanel\\d$"));
     ASSERT_EQ(panels.size(), 3);
     EXPECT_EQ(w.findChild<QLabel*>("statusPanel0")->width(), 400);
-    EXPECT_EQ(w.statusText(0), "");
+    EXPECT_EQ(part<QLabel>(w, "statusPanel0")->text(), "");
 
     w.ShowStatus("Henter TamrikPOS.ini innstillinger på kasse 2 på avdeling 1 ...");
-    EXPECT_EQ(w.statusText(0), "Henter TamrikPOS.ini innstillinger på kasse 2 på avdeling 1 ...");
-    EXPECT_EQ(w.statusText(1), "");
-    EXPECT_EQ(w.statusText(2), "");
+    EXPECT_EQ(part<QLabel>(w, "statusPanel0")->text(),
+              "Henter TamrikPOS.ini innstillinger på kasse 2 på avdeling 1 ...");
+    EXPECT_EQ(part<QLabel>(w, "statusPanel1")->text(), "");
+    EXPECT_EQ(part<QLabel>(w, "statusPanel2")->text(), "");
     w.ShowStatus("");
-    EXPECT_EQ(w.statusText(0), "");
+    EXPECT_EQ(part<QLabel>(w, "statusPanel0")->text(), "");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "fleet/DemoFleet.h"
 #include "testsupport/FleetFixtures.h"
 #include "testsupport/ScriptedNewValuePrompt.h"
+#include "testsupport/WindowPart.h"
 #include "ui/FileCompareTable.h"
 #include "ui/SettingsGrid.h"
 #include "ui/TillHistoryDialog.h"
@@ -94,12 +95,12 @@ TEST_F(UpdateReviewWindowTest, TheReviewListsWhatTheUpdateThenSendsAndItsButtonR
     const auto& same = tillOf(tools::TillCase::Utf8Bom, 0);
     const auto& nothing = tillOf(tools::TillCase::NoPublishedFile);
     chooser.answer = std::vector{kasseItemOf(changed), kasseItemOf(same), kasseItemOf(nothing)};
-    EXPECT_FALSE(window->actiForhandsvisEndringer()->isEnabled());
-    window->actiHentInnstillinger()->trigger();
-    ASSERT_TRUE(window->actiForhandsvisEndringer()->isEnabled());
+    EXPECT_FALSE(part<QAction>(*window, "actiForhandsvisEndringer")->isEnabled());
+    part<QAction>(*window, "actiHentInnstillinger")->trigger();
+    ASSERT_TRUE(part<QAction>(*window, "actiForhandsvisEndringer")->isEnabled());
     changeFirstSettingOf(changed, "Endret av testen");
 
-    QTest::mouseClick(window->btnForhandsvis(), Qt::LeftButton);
+    QTest::mouseClick(part<QToolButton>(*window, "btnForhandsvis"), Qt::LeftButton);
     UpdateReviewDialog* review = window->review();
     ASSERT_NE(review, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(review));
@@ -148,11 +149,11 @@ TEST_F(UpdateReviewWindowTest, TheReviewListsWhatTheUpdateThenSendsAndItsButtonR
 TEST_F(UpdateReviewWindowTest, ClosingTheReviewSendsNothing) {
     const auto& a = tillOf(tools::TillCase::Ordinary, 0);
     chooser.answer = std::vector{kasseItemOf(a)};
-    window->actiHentInnstillinger()->trigger();
+    part<QAction>(*window, "actiHentInnstillinger")->trigger();
     changeFirstSettingOf(a, "x");
     const int logLines = window->logLineCount();
 
-    QTest::mouseClick(window->btnForhandsvis(), Qt::LeftButton);
+    QTest::mouseClick(part<QToolButton>(*window, "btnForhandsvis"), Qt::LeftButton);
     ASSERT_NE(window->review(), nullptr);
     QTest::mouseClick(window->review()->btnLukk(), Qt::LeftButton);
     QTRY_VERIFY(window->review() == nullptr);
@@ -165,14 +166,14 @@ TEST_F(UpdateReviewWindowTest, ClosingTheReviewSendsNothing) {
 TEST_F(UpdateReviewWindowTest, HistoryFromTheReviewShowsAKeptFileAndSendsItBack) {
     const auto& a = tillOf(tools::TillCase::Ordinary, 0);
     chooser.answer = std::vector{kasseItemOf(a)};
-    window->actiHentInnstillinger()->trigger();
+    part<QAction>(*window, "actiHentInnstillinger")->trigger();
     changeFirstSettingOf(a, "Endret av testen");
     prompts.answers = {true};
-    window->actiOppdaterEndringer()->trigger();
+    part<QAction>(*window, "actiOppdaterEndringer")->trigger();
     ASSERT_FALSE(leftFile(a).isEmpty());
     const QStringList sent = leftFile(a);
 
-    QTest::mouseClick(window->btnForhandsvis(), Qt::LeftButton);
+    QTest::mouseClick(part<QToolButton>(*window, "btnForhandsvis"), Qt::LeftButton);
     ASSERT_NE(window->review(), nullptr);
     QTest::mouseClick(window->review()->btnHistorikk(), Qt::LeftButton);
     TillHistoryDialog* history = window->historyDialog();
@@ -209,9 +210,12 @@ TEST_F(UpdateReviewWindowTest, HistoryFromTheReviewShowsAKeptFileAndSendsItBack)
 TEST_F(UpdateReviewWindowTest, TheGridMenuOpensTheCurrentTillsHistory) {
     const auto& a = tillOf(tools::TillCase::Ordinary, 0);
     chooser.answer = std::vector{kasseItemOf(a)};
-    window->actiHentInnstillinger()->trigger();
-    ASSERT_TRUE(window->grMain()->pmMain()->actions().contains(window->pmiHistorikk()));
-    window->pmiHistorikk()->trigger();
+    part<QAction>(*window, "actiHentInnstillinger")->trigger();
+    ASSERT_TRUE(part<SettingsGrid>(*window, "grMain")
+                    ->pmMain()
+                    ->actions()
+                    .contains(part<QAction>(*window, "pmiHistorikk")));
+    part<QAction>(*window, "pmiHistorikk")->trigger();
     ASSERT_NE(window->historyDialog(), nullptr);
     EXPECT_EQ(window->historyDialog()->windowTitle(),
               "Historikk for avd. " + a.avdelingsnummer + " kasse " + a.kassenummer);
@@ -221,7 +225,7 @@ TEST_F(UpdateReviewWindowTest, TheGridMenuOpensTheCurrentTillsHistory) {
 TEST_F(UpdateReviewWindowTest, EksporterWritesTheGridsVisibleRowsInTheFormatOfTheFileName) {
     const auto& a = tillOf(tools::TillCase::Ordinary, 0);
     chooser.answer = std::vector{kasseItemOf(a)};
-    window->actiHentInnstillinger()->trigger();
+    part<QAction>(*window, "actiHentInnstillinger")->trigger();
 
     // One changed row; "Vis kun linjer med endringer" leaves only it visible.
     SettingsTable& table = window->workbench().memInnstilling();
@@ -230,12 +234,12 @@ TEST_F(UpdateReviewWindowTest, EksporterWritesTheGridsVisibleRowsInTheFormatOfTh
     table.edit();
     table.setNyVerdi("ny");
     table.post();
-    QTest::mouseClick(window->cbVisKunEndredeLinjer(), Qt::LeftButton, {},
-                      QPoint(8, window->cbVisKunEndredeLinjer()->height() / 2));
-    ASSERT_TRUE(window->cbVisKunEndredeLinjer()->isChecked());
+    QTest::mouseClick(part<QCheckBox>(*window, "cbVisKunEndredeLinjer"), Qt::LeftButton, {},
+                      QPoint(8, part<QCheckBox>(*window, "cbVisKunEndredeLinjer")->height() / 2));
+    ASSERT_TRUE(part<QCheckBox>(*window, "cbVisKunEndredeLinjer")->isChecked());
 
     fileName.answer = dir.filePath("synlige.tsv");
-    QTest::mouseClick(window->btnEksporter(), Qt::LeftButton);
+    QTest::mouseClick(part<QToolButton>(*window, "btnEksporter"), Qt::LeftButton);
     QFile file(*fileName.answer);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << prompts.errors.join('\n').toStdString();
     const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
@@ -249,7 +253,7 @@ TEST_F(UpdateReviewWindowTest, EksporterWritesTheGridsVisibleRowsInTheFormatOfTh
     // Cancelling the file dialog writes nothing.
     fileName.answer.reset();
     const int logLines = window->logLineCount();
-    QTest::mouseClick(window->btnEksporter(), Qt::LeftButton);
+    QTest::mouseClick(part<QToolButton>(*window, "btnEksporter"), Qt::LeftButton);
     EXPECT_EQ(window->logLineCount(), logLines);
     EXPECT_TRUE(prompts.errors.isEmpty());
 }

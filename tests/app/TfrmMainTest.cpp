@@ -5,6 +5,7 @@
 #include "ui/SettingsGridView.h"
 
 #include <QScrollBar>
+#include "testsupport/WindowPart.h"
 #include "workbench/EditingCommands.h"
 
 #include <QAction>
@@ -24,36 +25,36 @@ using MainWindowTest = MainWindowFixture;
 
 TEST_F(MainWindowTest, LayoutAsThePersonSeesIt) {
     TfrmMain& w = startedWindow();
-    ASSERT_EQ(w.pgMain()->count(), 3);
-    EXPECT_EQ(w.pgMain()->tabText(0), "Innstillinger");
-    EXPECT_EQ(w.pgMain()->tabText(1), "Logg");
-    EXPECT_EQ(w.pgMain()->tabText(2), "Avvik");
-    EXPECT_EQ(w.pgMain()->currentWidget(), w.cxTabSheet1());
+    ASSERT_EQ(part<QTabWidget>(w, "pgMain")->count(), 3);
+    EXPECT_EQ(part<QTabWidget>(w, "pgMain")->tabText(0), "Innstillinger");
+    EXPECT_EQ(part<QTabWidget>(w, "pgMain")->tabText(1), "Logg");
+    EXPECT_EQ(part<QTabWidget>(w, "pgMain")->tabText(2), "Avvik");
+    EXPECT_EQ(part<QTabWidget>(w, "pgMain")->currentWidget(), part<QWidget>(w, "cxTabSheet1"));
 
-    EXPECT_EQ(w.btnHentInnstillinger()->text(), "Hent innstillinger");
-    EXPECT_EQ(w.cxButton1()->text(), "Oppdater endringer...");
-    EXPECT_EQ(w.cbImmediateUpgrade()->text(), "Umiddelbar virkning");
-    EXPECT_EQ(w.cbVisKunEndredeLinjer()->text(), "Vis kun linjer med endringer");
-    EXPECT_FALSE(w.cbImmediateUpgrade()->isChecked());
-    EXPECT_FALSE(w.cbVisKunEndredeLinjer()->isChecked());
-    EXPECT_EQ(w.gboxTop()->height(), 105);
+    EXPECT_EQ(part<QToolButton>(w, "btnHentInnstillinger")->text(), "Hent innstillinger");
+    EXPECT_EQ(part<QToolButton>(w, "cxButton1")->text(), "Oppdater endringer...");
+    EXPECT_EQ(part<QCheckBox>(w, "cbImmediateUpgrade")->text(), "Umiddelbar virkning");
+    EXPECT_EQ(part<QCheckBox>(w, "cbVisKunEndredeLinjer")->text(), "Vis kun linjer med endringer");
+    EXPECT_FALSE(part<QCheckBox>(w, "cbImmediateUpgrade")->isChecked());
+    EXPECT_FALSE(part<QCheckBox>(w, "cbVisKunEndredeLinjer")->isChecked());
+    EXPECT_EQ(part<QGroupBox>(w, "gboxTop")->height(), 105);
 
-    EXPECT_EQ(w.cxGroupBox1()->title(), "Handlinger");
-    EXPECT_EQ(w.btnNewValue()->text(), "Ny verdi");
-    EXPECT_EQ(w.cxButton3()->text(), "Slett");
-    EXPECT_EQ(w.cxButton2()->text(), "Ikke slett");
-    EXPECT_EQ(w.btnGroup()->text(), "Gruppering");
-    EXPECT_FALSE(w.btnNewValue()->icon().isNull());
-    EXPECT_FALSE(w.cxButton3()->icon().isNull());
+    EXPECT_EQ(part<QGroupBox>(w, "cxGroupBox1")->title(), "Handlinger");
+    EXPECT_EQ(part<QToolButton>(w, "btnNewValue")->text(), "Ny verdi");
+    EXPECT_EQ(part<QToolButton>(w, "cxButton3")->text(), "Slett");
+    EXPECT_EQ(part<QToolButton>(w, "cxButton2")->text(), "Ikke slett");
+    EXPECT_EQ(part<QToolButton>(w, "btnGroup")->text(), "Gruppering");
+    EXPECT_FALSE(part<QToolButton>(w, "btnNewValue")->icon().isNull());
+    EXPECT_FALSE(part<QToolButton>(w, "cxButton3")->icon().isNull());
     // Tab order: Ny verdi, Slett, Gruppering, Ikke slett.
-    EXPECT_EQ(w.btnNewValue()->nextInFocusChain(), w.cxButton3());
-    EXPECT_EQ(w.cxButton3()->nextInFocusChain(), w.btnGroup());
-    EXPECT_EQ(w.btnGroup()->nextInFocusChain(), w.cxButton2());
+    EXPECT_EQ(part<QToolButton>(w, "btnNewValue")->nextInFocusChain(), part<QToolButton>(w, "cxButton3"));
+    EXPECT_EQ(part<QToolButton>(w, "cxButton3")->nextInFocusChain(), part<QToolButton>(w, "btnGroup"));
+    EXPECT_EQ(part<QToolButton>(w, "btnGroup")->nextInFocusChain(), part<QToolButton>(w, "cxButton2"));
 
-    ASSERT_NE(w.btnGroup()->menu(), nullptr);
-    EXPECT_EQ(w.btnGroup()->menu(), w.grMain()->pmGroup());
-    EXPECT_TRUE(w.cxTabSheet1()->isAncestorOf(w.grMain()));
-    EXPECT_EQ(w.statusBar()->height(), 20);
+    ASSERT_NE(part<QToolButton>(w, "btnGroup")->menu(), nullptr);
+    EXPECT_EQ(part<QToolButton>(w, "btnGroup")->menu(), part<SettingsGrid>(w, "grMain")->pmGroup());
+    EXPECT_TRUE(part<QWidget>(w, "cxTabSheet1")->isAncestorOf(part<SettingsGrid>(w, "grMain")));
+    EXPECT_EQ(part<QStatusBar>(w, "statusBar")->height(), 20);
 }
 
 // Caption and enabled state of each command, right after start and after a fill.
@@ -85,13 +86,13 @@ TEST_F(MainWindowTest, CommandsEnabledAtStartAfterAFillAndAfterEmptying) {
     fillTwoTills();
     for (const CommandState& c : kCommands)
         EXPECT_EQ(action(c.action)->isEnabled(), c.withRows) << c.action << " with rows";
-    EXPECT_TRUE(w.btnNewValue()->isEnabled());
-    EXPECT_TRUE(w.cxButton3()->isEnabled());
+    EXPECT_TRUE(part<QToolButton>(w, "btnNewValue")->isEnabled());
+    EXPECT_TRUE(part<QToolButton>(w, "cxButton3")->isEnabled());
 
     w.workbench().memInnstilling().empty();
     for (const CommandState& c : kCommands)
         EXPECT_EQ(action(c.action)->isEnabled(), c.atStart) << c.action << " emptied";
-    EXPECT_FALSE(w.btnNewValue()->isEnabled());
+    EXPECT_FALSE(part<QToolButton>(w, "btnNewValue")->isEnabled());
 }
 
 TEST_F(MainWindowTest, CloseWithoutChangesAsksNothing) {
@@ -156,14 +157,14 @@ TEST_F(MainWindowTest, HandlingerButtonsMarkTheSelectedRows) {
     const int third = t.rowAt(2).RecId;
     w.show();
 
-    selectInGrid(*w.grMain(), {first, third});
-    w.cxButton3()->click();  // Slett
+    selectInGrid(*part<SettingsGrid>(w, "grMain"), {first, third});
+    part<QToolButton>(w, "cxButton3")->click();  // Slett
     EXPECT_EQ(handlingOf(w, first), HandlingFjern);
     EXPECT_EQ(handlingOf(w, t.rowAt(1).RecId), HandlingIngenEndring);
     EXPECT_EQ(handlingOf(w, third), HandlingFjern);
 
-    selectInGrid(*w.grMain(), {third});
-    w.cxButton2()->click();  // Ikke slett
+    selectInGrid(*part<SettingsGrid>(w, "grMain"), {third});
+    part<QToolButton>(w, "cxButton2")->click();  // Ikke slett
     EXPECT_EQ(handlingOf(w, first), HandlingFjern);
     EXPECT_EQ(handlingOf(w, third), HandlingIngenEndring);
     EXPECT_TRUE(prompts.errors.isEmpty());
@@ -176,11 +177,11 @@ TEST_F(MainWindowTest, ContextMenuCopiesTheCurrentValueToTheOtherTill) {
     editFirstRow(t);  // till 1 POS/Printer: 1 -> 9
     const int otherTillsPrinter = t.rowAt(2).RecId;
 
-    w.grMain()->pmiKopierVerdiTilAlle()->trigger();
+    part<SettingsGrid>(w, "grMain")->pmiKopierVerdiTilAlle()->trigger();
     EXPECT_EQ(t.findByRecId(otherTillsPrinter)->NyVerdi, std::optional<QString>("9"));
     EXPECT_EQ(t.count(), 4);
 
-    w.grMain()->Kopierellerleggtilverditilalle1()->trigger();
+    part<SettingsGrid>(w, "grMain")->Kopierellerleggtilverditilalle1()->trigger();
     EXPECT_EQ(t.count(), 4);  // both tills have the setting: nothing added
     EXPECT_TRUE(prompts.errors.isEmpty());
 }
@@ -192,17 +193,17 @@ TEST_F(MainWindowTest, NewValueAddsThroughThePromptAndAFailureIsShownInAnErrorBo
     t.first();
 
     newValuePrompt.answer = newValueAnswer("POS", "Kvittering", "Ja", /*allTills=*/false);
-    w.btnNewValue()->click();
+    part<QToolButton>(w, "btnNewValue")->click();
     EXPECT_EQ(t.count(), 5);
     EXPECT_TRUE(prompts.errors.isEmpty());
 
     // The same key again: refused with a message box, the window goes on.
     t.first();
-    w.btnNewValue()->click();
+    part<QToolButton>(w, "btnNewValue")->click();
     EXPECT_EQ(t.count(), 5);
     EXPECT_EQ(prompts.errors, QStringList{KeyExistsError().message()});
     EXPECT_TRUE(w.isEnabled());
-    EXPECT_TRUE(w.actiNewValue()->isEnabled());
+    EXPECT_TRUE(part<QAction>(w, "actiNewValue")->isEnabled());
 }
 
 TEST_F(MainWindowTest, ShowOnlyChangedLinesFiltersTheTable) {
@@ -211,15 +212,15 @@ TEST_F(MainWindowTest, ShowOnlyChangedLinesFiltersTheTable) {
     SettingsTable& t = w.workbench().memInnstilling();
     editFirstRow(t);
 
-    w.cbVisKunEndredeLinjer()->setChecked(true);
+    part<QCheckBox>(w, "cbVisKunEndredeLinjer")->setChecked(true);
     EXPECT_TRUE(t.filtered());
     EXPECT_EQ(t.count(), 1);
-    EXPECT_EQ(w.grMain()->model().displayedRowCount(), 1);
+    EXPECT_EQ(part<SettingsGrid>(w, "grMain")->model().displayedRowCount(), 1);
 
-    w.cbVisKunEndredeLinjer()->setChecked(false);
+    part<QCheckBox>(w, "cbVisKunEndredeLinjer")->setChecked(false);
     EXPECT_FALSE(t.filtered());
     EXPECT_EQ(t.count(), 4);
-    EXPECT_EQ(w.grMain()->model().displayedRowCount(), 4);
+    EXPECT_EQ(part<SettingsGrid>(w, "grMain")->model().displayedRowCount(), 4);
 }
 
 // Where a person clicks to reach a row of the grid: its groups opened and
@@ -230,8 +231,10 @@ QPoint rowPoint(SettingsGridView& view, const QModelIndex& index) {
 }
 
 QModelIndex settingsRow(const TfrmMain& w, int admittedIndex) {
-    return w.grMain()->model().indexOfRecId(w.workbench().memInnstilling().rowAt(admittedIndex).RecId,
-                                            SettingsGridModel::columnOf(SettingsField::Navn));
+    return part<SettingsGrid>(w, "grMain")
+        ->model()
+        .indexOfRecId(w.workbench().memInnstilling().rowAt(admittedIndex).RecId,
+                      SettingsGridModel::columnOf(SettingsField::Navn));
 }
 
 TEST_F(MainWindowTest, AfterSwitchingTheViewNyVerdiIsForTheHighlightedRow) {
@@ -246,19 +249,19 @@ TEST_F(MainWindowTest, AfterSwitchingTheViewNyVerdiIsForTheHighlightedRow) {
     }
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    SettingsGridView& view = *w.grMain()->viewMain();
+    SettingsGridView& view = *part<SettingsGrid>(w, "grMain")->viewMain();
     const QModelIndex tillTwo = settingsRow(w, 2);
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, rowPoint(view, tillTwo));
     ASSERT_EQ(t.current().Ik_Kassenummer, "2");
 
-    QTest::mouseClick(w.cbVisKunEndredeLinjer(), Qt::LeftButton, {},
-                      QPoint(8, w.cbVisKunEndredeLinjer()->height() / 2));
+    QTest::mouseClick(part<QCheckBox>(w, "cbVisKunEndredeLinjer"), Qt::LeftButton, {},
+                      QPoint(8, part<QCheckBox>(w, "cbVisKunEndredeLinjer")->height() / 2));
     ASSERT_TRUE(t.filtered());
-    const std::vector<int> highlighted = w.grMain()->gridOrder().selectedRecIds();
+    const std::vector<int> highlighted = part<SettingsGrid>(w, "grMain")->gridOrder().selectedRecIds();
     ASSERT_EQ(highlighted.size(), 1u);
     EXPECT_EQ(highlighted.front(), t.currentRecId()) << "the highlighted row is the current row";
 
-    w.btnNewValue()->click();
+    part<QToolButton>(w, "btnNewValue")->click();
     ASSERT_EQ(newValuePrompt.requests.size(), 1u);
     EXPECT_EQ(newValuePrompt.requests[0].tillLabel, t.findByRecId(highlighted.front())->Ik_Kassenummer);
 }
@@ -270,26 +273,26 @@ TEST_F(MainWindowTest, OnAGroupRowTheRowCommandsAreOffAndTheContextMenuCopiesNot
     editFirstRow(t);
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    SettingsGridView& view = *w.grMain()->viewMain();
+    SettingsGridView& view = *part<SettingsGrid>(w, "grMain")->viewMain();
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, rowPoint(view, settingsRow(w, 0)));
-    EXPECT_TRUE(w.actiNewValue()->isEnabled());
+    EXPECT_TRUE(part<QAction>(w, "actiNewValue")->isEnabled());
 
     // A right click on the department's group row: it becomes the highlighted row.
     view.scrollToTop();
-    const QModelIndex department = w.grMain()->model().index(0, 0);
+    const QModelIndex department = part<SettingsGrid>(w, "grMain")->model().index(0, 0);
     QTest::mouseClick(view.viewport(), Qt::RightButton, {}, view.visualRect(department).center());
     QCoreApplication::processEvents();
-    w.grMain()->pmMain()->hide();
-    EXPECT_TRUE(w.grMain()->model().isGroupRow(view.currentIndex()));
-    EXPECT_FALSE(w.actiNewValue()->isEnabled());
-    EXPECT_FALSE(w.grMain()->pmiKopierVerdiTilAlle()->isEnabled());
-    EXPECT_FALSE(w.grMain()->Kopierellerleggtilverditilalle1()->isEnabled());
-    w.grMain()->pmiKopierVerdiTilAlle()->trigger();
+    part<SettingsGrid>(w, "grMain")->pmMain()->hide();
+    EXPECT_TRUE(part<SettingsGrid>(w, "grMain")->model().isGroupRow(view.currentIndex()));
+    EXPECT_FALSE(part<QAction>(w, "actiNewValue")->isEnabled());
+    EXPECT_FALSE(part<SettingsGrid>(w, "grMain")->pmiKopierVerdiTilAlle()->isEnabled());
+    EXPECT_FALSE(part<SettingsGrid>(w, "grMain")->Kopierellerleggtilverditilalle1()->isEnabled());
+    part<SettingsGrid>(w, "grMain")->pmiKopierVerdiTilAlle()->trigger();
     EXPECT_FALSE(t.findByRecId(t.rowAt(2).RecId)->NyVerdi.has_value()) << "nothing copied from a group row";
 
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, rowPoint(view, settingsRow(w, 1)));
-    EXPECT_TRUE(w.actiNewValue()->isEnabled());
-    EXPECT_TRUE(w.grMain()->pmiKopierVerdiTilAlle()->isEnabled());
+    EXPECT_TRUE(part<QAction>(w, "actiNewValue")->isEnabled());
+    EXPECT_TRUE(part<SettingsGrid>(w, "grMain")->pmiKopierVerdiTilAlle()->isEnabled());
 }
 
 TEST_F(MainWindowTest, NewValuesRowBecomesTheHighlightedRow) {
@@ -297,13 +300,14 @@ TEST_F(MainWindowTest, NewValuesRowBecomesTheHighlightedRow) {
     fillTwoTills();
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    SettingsGridView& view = *w.grMain()->viewMain();
+    SettingsGridView& view = *part<SettingsGrid>(w, "grMain")->viewMain();
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, rowPoint(view, settingsRow(w, 0)));
     newValuePrompt.answer = newValueAnswer("POS", "Kvittering", "Ja", /*allTills=*/false);
-    w.btnNewValue()->click();
+    part<QToolButton>(w, "btnNewValue")->click();
     const SettingsTable& t = w.workbench().memInnstilling();
     ASSERT_EQ(t.current().Navn, "Kvittering");
-    EXPECT_EQ(w.grMain()->gridOrder().selectedRecIds(), std::vector<int>({t.currentRecId()}));
+    EXPECT_EQ(part<SettingsGrid>(w, "grMain")->gridOrder().selectedRecIds(),
+              std::vector<int>({t.currentRecId()}));
 }
 
 TEST_F(MainWindowTest, DeleteAndInsertKeysRunSlettAndNyVerdi) {
@@ -311,7 +315,7 @@ TEST_F(MainWindowTest, DeleteAndInsertKeysRunSlettAndNyVerdi) {
     fillTwoTills();
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    SettingsGridView& view = *w.grMain()->viewMain();
+    SettingsGridView& view = *part<SettingsGrid>(w, "grMain")->viewMain();
     const SettingsTable& t = w.workbench().memInnstilling();
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, rowPoint(view, settingsRow(w, 0)));
     QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::ControlModifier,
@@ -333,11 +337,11 @@ TEST_F(MainWindowTest, AfterAFetchTheGridShowsTheTopWithOnlyTheFirstRowsGroupsOp
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     SettingsTable& t = w.workbench().memInnstilling();
-    t.moveTo(t.rowAt(3).RecId);   // the last till's row current, its groups open
-    w.grMain()->focusFirstRow();  // as the fetch ends
+    t.moveTo(t.rowAt(3).RecId);                        // the last till's row current, its groups open
+    part<SettingsGrid>(w, "grMain")->focusFirstRow();  // as the fetch ends
 
-    SettingsGridView& view = *w.grMain()->viewMain();
-    SettingsGridModel& model = w.grMain()->model();
+    SettingsGridView& view = *part<SettingsGrid>(w, "grMain")->viewMain();
+    SettingsGridModel& model = part<SettingsGrid>(w, "grMain")->model();
     EXPECT_EQ(view.verticalScrollBar()->value(), 0);
     const QModelIndex department = model.index(0, 0);
     EXPECT_TRUE(view.isExpanded(department));
@@ -349,12 +353,12 @@ TEST_F(MainWindowTest, AfterAFetchTheGridShowsTheTopWithOnlyTheFirstRowsGroupsOp
 TEST_F(MainWindowTest, GroupingMenuFromTheGrupperingButton) {
     TfrmMain& w = startedWindow();
     fillTwoTills();
-    SettingsGridModel& model = w.grMain()->model();
+    SettingsGridModel& model = part<SettingsGrid>(w, "grMain")->model();
     const QList<SettingsField> threeLevels{SettingsField::Ik_Avdelingsnummer, SettingsField::Ik_Kassenummer,
                                            SettingsField::Type};
     EXPECT_EQ(model.grouping(), threeLevels);
 
-    const QList<QAction*> items = w.btnGroup()->menu()->actions();
+    const QList<QAction*> items = part<QToolButton>(w, "btnGroup")->menu()->actions();
     ASSERT_EQ(items.size(), 2);
     EXPECT_EQ(items[0]->text(), "Ingen gruppering");
     EXPECT_EQ(items[1]->text(), "Avd.nr , kassenr, type");

@@ -4,6 +4,9 @@
 #include "fleet/HeldTill.h"
 #include "testsupport/FleetFixtures.h"
 #include "testsupport/ScriptedNewValuePrompt.h"
+#include "testsupport/WindowPart.h"
+
+#include <QLabel>
 #include "ui/HeaderFilterPopup.h"
 #include "ui/SettingsGrid.h"
 #include "ui/SettingsGridHeader.h"
@@ -80,7 +83,7 @@ protected:
     // run lets window events through between tills, as a person's click).
     void whenLogged(const QString& text, std::function<void()> act) {
         QObject::connect(
-            window->memLog(), &QPlainTextEdit::textChanged, window.get(),
+            part<QPlainTextEdit>(*window, "memLog"), &QPlainTextEdit::textChanged, window.get(),
             [this, text, act, done = false]() mutable {
                 if (done || window->logLines().isEmpty() || !window->logLines().first().contains(text))
                     return;
@@ -99,7 +102,7 @@ protected:
         prompts.answers = {answer};
         holdTheSecondTillAWhileAfterTheFirst("Hentet TamrikPOS.ini");
         whenLogged("Hentet TamrikPOS.ini", [this] { window->close(); });
-        window->actiHentInnstillinger()->trigger();
+        part<QAction>(*window, "actiHentInnstillinger")->trigger();
     }
 
     int logLinesHolding(const QString& text) const {
@@ -121,8 +124,8 @@ protected:
 
 TEST_F(WorkflowWindowTest, FetchFillsTheGridAndEnablesTheUpdate) {
     chooser.answer = std::vector{kasseItemOf(ordinary(0)), kasseItemOf(ordinary(1))};
-    ASSERT_FALSE(window->actiOppdaterEndringer()->isEnabled());
-    window->actiHentInnstillinger()->trigger();
+    ASSERT_FALSE(part<QAction>(*window, "actiOppdaterEndringer")->isEnabled());
+    part<QAction>(*window, "actiHentInnstillinger")->trigger();
 
     EXPECT_TRUE(prompts.errors.isEmpty()) << prompts.errors.join('\n').toStdString();
     const QStringList log = window->logLines();
@@ -130,36 +133,36 @@ TEST_F(WorkflowWindowTest, FetchFillsTheGridAndEnablesTheUpdate) {
     EXPECT_TRUE(log[0].endsWith("Fullført henting av TamrikPOS.ini fra kasser."));
     EXPECT_TRUE(log[3].endsWith("Starter henting av TamrikPOS.ini fra kasser."));
     EXPECT_GT(window->workbench().memInnstilling().count(), 0);
-    EXPECT_TRUE(window->actiOppdaterEndringer()->isEnabled());
+    EXPECT_TRUE(part<QAction>(*window, "actiOppdaterEndringer")->isEnabled());
     EXPECT_TRUE(window->centralWidget()->isEnabled());
-    EXPECT_EQ(window->statusText(), "");
+    EXPECT_EQ(part<QLabel>(*window, "statusPanel0")->text(), "");
     EXPECT_FALSE(window->IsDirty());
 }
 
 TEST_F(WorkflowWindowTest, UpdateAsksSendsAndGivesTheCommandsBack) {
     chooser.answer = std::vector{kasseItemOf(ordinary(0))};
-    window->actiHentInnstillinger()->trigger();
-    window->cbVisKunEndredeLinjer()->setChecked(true);
+    part<QAction>(*window, "actiHentInnstillinger")->trigger();
+    part<QCheckBox>(*window, "cbVisKunEndredeLinjer")->setChecked(true);
     prompts.answers = {true};
-    window->actiOppdaterEndringer()->trigger();
+    part<QAction>(*window, "actiOppdaterEndringer")->trigger();
 
     EXPECT_EQ(prompts.questions, QStringList({"Vil du oppdatere TamrikPOS.ini filen på kassene?"}));
     EXPECT_TRUE(prompts.errors.isEmpty()) << prompts.errors.join('\n').toStdString();
     EXPECT_TRUE(window->logLines().first().contains("Sendt ny TamrikPOS.ini fil avd. " +
                                                     ordinary(0).avdelingsnummer));
-    EXPECT_FALSE(window->cbVisKunEndredeLinjer()->isChecked());
-    EXPECT_TRUE(window->actiHentInnstillinger()->isEnabled());
-    EXPECT_TRUE(window->grMain()->isEnabled());
-    EXPECT_TRUE(window->actiNewValue()->isEnabled());
+    EXPECT_FALSE(part<QCheckBox>(*window, "cbVisKunEndredeLinjer")->isChecked());
+    EXPECT_TRUE(part<QAction>(*window, "actiHentInnstillinger")->isEnabled());
+    EXPECT_TRUE(part<SettingsGrid>(*window, "grMain")->isEnabled());
+    EXPECT_TRUE(part<QAction>(*window, "actiNewValue")->isEnabled());
 }
 
 TEST_F(WorkflowWindowTest, AnUnreachableTillDuringTheUpdateShowsItsError) {
     chooser.answer = std::vector{kasseItemOf(ordinary(0)), kasseItemOf(ordinary(1))};
-    window->actiHentInnstillinger()->trigger();
+    part<QAction>(*window, "actiHentInnstillinger")->trigger();
     const QString file = fleet.tillFile(ordinary(1));
     ASSERT_TRUE(QFile::rename(file, file + ".away"));
     prompts.answers = {true};
-    window->actiOppdaterEndringer()->trigger();
+    part<QAction>(*window, "actiOppdaterEndringer")->trigger();
     EXPECT_EQ(prompts.errors.size(), 1);
     const QStringList log = window->logLines();
     ASSERT_GE(log.size(), 3);
@@ -170,7 +173,7 @@ TEST_F(WorkflowWindowTest, AnUnreachableTillDuringTheUpdateShowsItsError) {
                 log[1].contains("Oppdateringen stoppet ved avd. " + ordinary(1).avdelingsnummer))
         << log[1].toStdString();
     EXPECT_TRUE(log[2].contains("Sendt ny TamrikPOS.ini fil avd. " + ordinary(0).avdelingsnummer));
-    EXPECT_TRUE(window->actiOppdaterEndringer()->isEnabled());
+    EXPECT_TRUE(part<QAction>(*window, "actiOppdaterEndringer")->isEnabled());
 }
 
 TEST_F(WorkflowWindowTest, ClosingDuringAFetchAsksThenStopsTheFetchAndCloses) {
@@ -204,19 +207,19 @@ TEST_F(WorkflowWindowTest, ClosingDuringAnUpdateAsksOnceStopsSendingAndCloses) {
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     chooser.answer = ordinaryTills(3);
-    window->actiHentInnstillinger()->trigger();
+    part<QAction>(*window, "actiHentInnstillinger")->trigger();
     window->workbench().memInnstilling().first();
-    window->actiDelete()->trigger();  // unsent changes: the update is what sends them
+    part<QAction>(*window, "actiDelete")->trigger();  // unsent changes: the update is what sends them
     ASSERT_TRUE(window->IsDirty());
 
     bool groupingBlocked = false;
     holdTheSecondTillAWhileAfterTheFirst("Sendt ny TamrikPOS.ini");
     whenLogged("Sendt ny TamrikPOS.ini", [this, &groupingBlocked] {
-        groupingBlocked = !window->btnGroup()->isEnabled();
+        groupingBlocked = !part<QToolButton>(*window, "btnGroup")->isEnabled();
         window->close();
     });
     prompts.answers = {true, true};  // the update's question, then the close question
-    window->actiOppdaterEndringer()->trigger();
+    part<QAction>(*window, "actiOppdaterEndringer")->trigger();
 
     EXPECT_TRUE(groupingBlocked) << "\"Gruppering\" is blocked while the update writes";
     EXPECT_EQ(prompts.questions, QStringList({"Vil du oppdatere TamrikPOS.ini filen på kassene?",
@@ -234,8 +237,8 @@ TEST_F(WorkflowWindowTest, ClosingDuringAnUpdateAsksOnceStopsSendingAndCloses) {
 
 TEST_F(WorkflowWindowTest, AHeaderFilterThatShowsTillsOnlyInPartSendsThemNothing) {
     chooser.answer = std::vector{kasseItemOf(ordinary(0)), kasseItemOf(ordinary(1))};
-    window->actiHentInnstillinger()->trigger();
-    SettingsGridView& view = *window->grMain()->viewMain();
+    part<QAction>(*window, "actiHentInnstillinger")->trigger();
+    SettingsGridView& view = *part<SettingsGrid>(*window, "grMain")->viewMain();
     SettingsGridHeader& header = *view.gridHeader();
 
     // Seksjon = Printer, chosen in the header's filter drop-down.
@@ -252,10 +255,10 @@ TEST_F(WorkflowWindowTest, AHeaderFilterThatShowsTillsOnlyInPartSendsThemNothing
     QTest::keyClick(values, Qt::Key_Space);
     QPushButton* ok = popup->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
     QTest::mouseClick(ok, Qt::LeftButton);
-    ASSERT_TRUE(window->grMain()->columnFilterActive());
+    ASSERT_TRUE(part<SettingsGrid>(*window, "grMain")->columnFilterActive());
 
     prompts.answers = {true, true};
-    QTest::mouseClick(window->cxButton1(), Qt::LeftButton);
+    QTest::mouseClick(part<QToolButton>(*window, "cxButton1"), Qt::LeftButton);
     ASSERT_EQ(prompts.questions.size(), 2);
     EXPECT_TRUE(prompts.questions[1].contains("0 kasser får ny fil, 2 kasser hoppes over"))
         << prompts.questions[1].toStdString();
@@ -275,7 +278,7 @@ TEST_F(WorkflowWindowTest, AvbrytAnswersWhileATillIsBusyAndTheFetchStartsNoFurth
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     chooser.answer = ordinaryTills(4);
-    ASSERT_FALSE(window->prgRun()->isVisible());
+    ASSERT_FALSE(part<QProgressBar>(*window, "prgRun")->isVisible());
 
     // The second till is busy; while the window waits for it, a person
     // clicks "Avbryt". The busy till is let go a while later.
@@ -284,14 +287,15 @@ TEST_F(WorkflowWindowTest, AvbrytAnswersWhileATillIsBusyAndTheFetchStartsNoFurth
     bool buttonUsable = false;
     whenLogged("Hentet TamrikPOS.ini", [&] {
         QTimer::singleShot(100, window.get(), [&] {
-            progressAtClick = window->prgRun()->text();
-            buttonUsable = window->btnAvbryt()->isVisible() && window->btnAvbryt()->isEnabled();
-            QTest::mouseClick(window->btnAvbryt(), Qt::LeftButton);
-            statusAfterClick = window->statusText();
+            progressAtClick = part<QProgressBar>(*window, "prgRun")->text();
+            buttonUsable = part<QPushButton>(*window, "btnAvbryt")->isVisible() &&
+                           part<QPushButton>(*window, "btnAvbryt")->isEnabled();
+            QTest::mouseClick(part<QPushButton>(*window, "btnAvbryt"), Qt::LeftButton);
+            statusAfterClick = part<QLabel>(*window, "statusPanel0")->text();
             QTimer::singleShot(300, window.get(), [this] { held.reset(); });
         });
     });
-    window->actiHentInnstillinger()->trigger();
+    part<QAction>(*window, "actiHentInnstillinger")->trigger();
 
     EXPECT_TRUE(buttonUsable) << "the fetch disables the window, not \"Avbryt\"";
     EXPECT_EQ(progressAtClick, "1 av 4 kasser, 0 feil");
@@ -299,32 +303,35 @@ TEST_F(WorkflowWindowTest, AvbrytAnswersWhileATillIsBusyAndTheFetchStartsNoFurth
     // The busy till was under way and finishes; the two after it never start.
     EXPECT_EQ(logLinesHolding("Hentet TamrikPOS.ini"), 2);
     EXPECT_TRUE(window->logLines().first().endsWith("avbrutt; 2 kasser ble ikke hentet."));
-    EXPECT_FALSE(window->prgRun()->isVisible());
-    EXPECT_FALSE(window->btnAvbryt()->isVisible());
+    EXPECT_FALSE(part<QProgressBar>(*window, "prgRun")->isVisible());
+    EXPECT_FALSE(part<QPushButton>(*window, "btnAvbryt")->isVisible());
     EXPECT_TRUE(window->centralWidget()->isEnabled());
     EXPECT_TRUE(prompts.errors.isEmpty());
 }
 
 TEST_F(WorkflowWindowTest, TheUpdateShowsItsProgressAndKeepsTheTableCommandsBlocked) {
     chooser.answer = ordinaryTills(3);
-    window->actiHentInnstillinger()->trigger();
+    part<QAction>(*window, "actiHentInnstillinger")->trigger();
     QStringList progress;
     bool blocked = false;
-    QObject::connect(window->memLog(), &QPlainTextEdit::textChanged, window.get(), [&] {
-        if (!window->logLines().first().contains("Sendt ny")) return;
-        progress << window->prgRun()->text();
-        blocked = !window->actiHentInnstillinger()->isEnabled() && !window->grMain()->isEnabled() &&
-                  !window->actiKopierVerdiTilAlle()->isEnabled() && window->btnAvbryt()->isEnabled();
-    });
+    QObject::connect(part<QPlainTextEdit>(*window, "memLog"), &QPlainTextEdit::textChanged, window.get(),
+                     [&] {
+                         if (!window->logLines().first().contains("Sendt ny")) return;
+                         progress << part<QProgressBar>(*window, "prgRun")->text();
+                         blocked = !part<QAction>(*window, "actiHentInnstillinger")->isEnabled() &&
+                                   !part<SettingsGrid>(*window, "grMain")->isEnabled() &&
+                                   !part<QAction>(*window, "actiKopierVerdiTilAlle")->isEnabled() &&
+                                   part<QPushButton>(*window, "btnAvbryt")->isEnabled();
+                     });
     prompts.answers = {true};
-    window->actiOppdaterEndringer()->trigger();
+    part<QAction>(*window, "actiOppdaterEndringer")->trigger();
 
     // Each line is logged before its till is counted.
     EXPECT_EQ(progress,
               QStringList({"0 av 3 kasser, 0 feil", "1 av 3 kasser, 0 feil", "2 av 3 kasser, 0 feil"}));
     EXPECT_TRUE(blocked);
-    EXPECT_TRUE(window->actiHentInnstillinger()->isEnabled());
-    EXPECT_FALSE(window->prgRun()->isVisible());
+    EXPECT_TRUE(part<QAction>(*window, "actiHentInnstillinger")->isEnabled());
+    EXPECT_FALSE(part<QProgressBar>(*window, "prgRun")->isVisible());
 }
 
 }  // namespace tamrik::testing

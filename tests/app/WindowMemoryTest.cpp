@@ -1,6 +1,7 @@
 #include "MainWindowFixture.h"
 
 #include "testsupport/GridGestures.h"
+#include "testsupport/WindowPart.h"
 #include "ui/GroupByPanel.h"
 #include "ui/SettingsGrid.h"
 #include "ui/SettingsGridModel.h"
@@ -37,7 +38,7 @@ protected:
         file.write(text);
     }
 
-    SettingsGridView& view() const { return *window->grMain()->viewMain(); }
+    SettingsGridView& view() const { return *part<SettingsGrid>(*window, "grMain")->viewMain(); }
     QHeaderView* header() const { return view().header(); }
     static int col(SettingsField field) { return SettingsGridModel::columnOf(field); }
 
@@ -75,8 +76,8 @@ TEST_F(WindowMemoryTest, SizePlaceColumnsAndGroupingComeBackInTheNextRun) {
     TfrmMain& first = openWindow();
     first.resize(720, 520);
     first.move(30, 40);
-    dropHeaderOnGroupPanel(first.grMain()->groupPanel(), SettingsField::Seksjon,
-                           QPoint(first.grMain()->groupPanel()->width() - 10, 10));
+    dropHeaderOnGroupPanel(part<SettingsGrid>(first, "grMain")->groupPanel(), SettingsField::Seksjon,
+                           QPoint(part<SettingsGrid>(first, "grMain")->groupPanel()->width() - 10, 10));
     dragColumnOnto(SettingsField::Navn, SettingsField::Ku_Adresse1);
     ASSERT_LT(visualOf(SettingsField::Navn), visualOf(SettingsField::Ku_Adresse1))
         << "the drag moved the column";
@@ -92,7 +93,7 @@ TEST_F(WindowMemoryTest, SizePlaceColumnsAndGroupingComeBackInTheNextRun) {
     TfrmMain& second = openWindow();
     QCoreApplication::processEvents();
     EXPECT_EQ(second.geometry(), geometry);
-    EXPECT_EQ(second.grMain()->groupPanel()->captions(),
+    EXPECT_EQ(part<SettingsGrid>(second, "grMain")->groupPanel()->captions(),
               QStringList({"Avd.nr. ▲", "Kassenr. ▲", "Type ▲", "Seksjon ▲"}));
     EXPECT_TRUE(view().isColumnHidden(col(SettingsField::Seksjon)));
     EXPECT_LT(visualOf(SettingsField::Navn), visualOf(SettingsField::Ku_Adresse1));
@@ -100,7 +101,7 @@ TEST_F(WindowMemoryTest, SizePlaceColumnsAndGroupingComeBackInTheNextRun) {
     EXPECT_EQ(view().columnWidth(col(SettingsField::GammelVerdi)), gjeldende) << "the others as they were";
 
     // A fetch or an edit refreshes the grid; the person's widths hold.
-    second.grMain()->pmiIngengruppering()->trigger();
+    part<SettingsGrid>(second, "grMain")->pmiIngengruppering()->trigger();
     second.resize(800, 560);
     QCoreApplication::processEvents();
     EXPECT_EQ(view().columnWidth(col(SettingsField::Navn)), navn);
@@ -127,7 +128,7 @@ TEST_P(DamagedStateTest, StartsWithWhatCanBeRead) {
     writeState(c.text);
     TfrmMain& w = openWindow();
     EXPECT_TRUE(w.isVisible());
-    EXPECT_EQ(w.grMain()->groupPanel()->captions(), c.grouping);
+    EXPECT_EQ(part<SettingsGrid>(w, "grMain")->groupPanel()->captions(), c.grouping);
     EXPECT_EQ(!view().personWidths().empty(), c.personWidths);
     for (int column = 1; column < header()->count(); ++column)
         EXPECT_TRUE(view().isColumnHidden(column) || view().columnWidth(column) > 0) << column;

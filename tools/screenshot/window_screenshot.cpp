@@ -79,7 +79,7 @@ int reviewPictures(tamrik::TamrikApplication& app, const QStringList& args) {
     late.target = chooser.get();
     w.resize(1200, 760);
     w.show();
-    w.actiHentInnstillinger()->trigger();
+    w.findChild<QAction*>(QStringLiteral("actiHentInnstillinger"))->trigger();
 
     // A new printer on the first till that has one; a removed line on the next.
     tamrik::SettingsTable& t = w.workbench().memInnstilling();
@@ -98,7 +98,7 @@ int reviewPictures(tamrik::TamrikApplication& app, const QStringList& args) {
             removed = true;
         }
     }
-    w.actiForhandsvisEndringer()->trigger();
+    w.findChild<QAction*>(QStringLiteral("actiForhandsvisEndringer"))->trigger();
 
     int exitCode = 1;
     QTimer::singleShot(700, &w, [&] {
@@ -114,9 +114,10 @@ int reviewPictures(tamrik::TamrikApplication& app, const QStringList& args) {
         QTimer::singleShot(300, &w, [&, review] {
             const bool reviewSaved = review && review->grab().save(args.at(2));
             if (review) review->close();
-            w.pgMain()->setCurrentWidget(w.tsAvvik());
+            w.findChild<QTabWidget*>(QStringLiteral("pgMain"))
+                ->setCurrentWidget(w.findChild<tamrik::DeviationsView*>(QStringLiteral("tsAvvik")));
             QTimer::singleShot(500, &w, [&, reviewSaved] {
-                QTreeWidget* tree = w.tsAvvik()->tree();
+                QTreeWidget* tree = w.findChild<tamrik::DeviationsView*>(QStringLiteral("tsAvvik"))->tree();
                 if (tree->topLevelItemCount() > 1) {
                     tree->topLevelItem(0)->setExpanded(true);
                     tree->topLevelItem(1)->setExpanded(true);
@@ -208,7 +209,7 @@ int main(int argc, char** argv) {
 
     fillWithDemoTills(w);
     w.show();
-    expandFirstTill(*w.grMain());
+    expandFirstTill(*w.findChild<tamrik::SettingsGrid*>(QStringLiteral("grMain")));
 
     int exitCode = 1;
     // Let the window be laid out and painted before the picture is taken.
