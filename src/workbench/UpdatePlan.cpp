@@ -1,49 +1,27 @@
 #include "workbench/UpdatePlan.h"
 
-#include "support/Text.h"
-#include "workbench/SettingsFileParser.h"
+#include "workbench/SeenSettings.h"
 #include "workbench/SettingsFileWriter.h"
 
 namespace tamrik {
-
-namespace {
-
-// What a till sees of a file: folded section and name -> value.
-QHash<QPair<QString, QString>, QString> seenSettings(const QStringList& lines) {
-    QHash<QPair<QString, QString>, QString> seen;
-    const SettingsFileParser file(lines);
-    for (const SettingsFileParser::Section& section : file.sections()) {
-        const QString sectionKey = text::folded(section.name);
-        for (const SettingLine& line : file.linesOf(section)) {
-            if (!line.hasEquals() || line.first() == u'#' || line.first() == u'/') continue;
-            const QString name = line.SettingName();
-            if (name.isEmpty()) continue;
-            const QPair<QString, QString> key{sectionKey, text::folded(name)};
-            if (!seen.contains(key)) seen.insert(key, line.SettingValue());
-        }
-    }
-    return seen;
-}
-
-}  // namespace
 
 void PublishedFiles::keep(const TillRow& till, const QStringList& lines) { files_.insert(till.key(), lines); }
 
 QStringList PublishedFiles::of(const TillRow& till) const { return files_.value(till.key()); }
 
 SettingChanges settingChanges(const QStringList& from, const QStringList& to) {
-    const auto before = seenSettings(from);
-    const auto after = seenSettings(to);
+    const SeenSettings before = SeenSettings::ofFile(from);
+    const SeenSettings after = SeenSettings::ofFile(to);
     SettingChanges changes;
-    for (auto it = after.cbegin(); it != after.cend(); ++it) {
-        const auto old = before.constFind(it.key());
-        if (old == before.cend())
+    for (const SeenSettings::Setting& setting : after.settings()) {
+        const SeenSettings::Setting* old = before.find(setting.section, setting.name);
+        if (!old)
             ++changes.added;
-        else if (*old != it.value())
+        else if (old->value != setting.value)
             ++changes.changed;
     }
-    for (auto it = before.cbegin(); it != before.cend(); ++it)
-        if (!after.contains(it.key())) ++changes.removed;
+    for (const SeenSettings::Setting& setting : before.settings())
+        if (!after.find(setting.section, setting.name)) ++changes.removed;
     return changes;
 }
 
