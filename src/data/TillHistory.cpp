@@ -122,10 +122,17 @@ int TillHistory::prune(const QString& department, const QString& till) const {
     if (keepDays_ <= 0) return 0;
     const QString folder = folderOf(department, till);
     const QDateTime oldestKept = clock_().addDays(-keepDays_);
+    // A name starts with its local time in fixed width, so names sort as
+    // their times do. Only a name before a day past the limit (a day covers
+    // any shift of the clock) can be old enough; only those are read as a
+    // time, which is slow and takes the C library's time-zone lock, so a
+    // folder of many files does not hold up workers keeping files at once.
+    const QString before = oldestKept.addDays(1).toString(QString::fromUtf16(kTimeFormat));
     int removed = 0;
-    for (const ParsedName& parsed : parsedEntries(folder)) {
-        if (parsed.entry.time >= oldestKept) break;
-        if (QFile::remove(folder + parsed.entry.fileName)) ++removed;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::NoSort)) {
+        if (QStringView(name).left(before.size()) >= before) continue;
+        const auto parsed = parseName(name);
+        if (parsed && parsed->entry.time < oldestKept && QFile::remove(folder + name)) ++removed;
     }
     return removed;
 }

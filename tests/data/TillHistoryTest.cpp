@@ -80,10 +80,13 @@ TEST_F(TillHistoryTest, PrunesFilesOlderThanTheDaysToKeepWhenKeepingANewOne) {
         QStringList left;
     };
     const Case cases[] = {
-        {90, {"20231210-140700-123_hentet.ini", "20240305-140700-123_sendt.ini"}},
+        {90,
+         {"20231206-140700-123_hentet.ini", "20231210-140700-123_hentet.ini",
+          "20240305-140700-123_sendt.ini"}},
         {1, {"20240305-140700-123_sendt.ini"}},
         {0,
-         {"20230101-000000-000_hentet.ini", "20231210-140700-123_hentet.ini",
+         {"20230101-000000-000_hentet.ini", "20231206-140700-122_hentet.ini",
+          "20231206-140700-123_hentet.ini", "20231210-140700-123_hentet.ini",
           "20240305-140700-123_sendt.ini"}},
     };
     const QDateTime today = now;
@@ -91,6 +94,11 @@ TEST_F(TillHistoryTest, PrunesFilesOlderThanTheDaysToKeepWhenKeepingANewOne) {
         const QString sub = QStringLiteral("days%1/").arg(c.days);
         now = QDateTime(QDate(2023, 1, 1), QTime(0, 0));
         history(c.days, sub).keep("10", "2", HistoryDirection::Fetched, "very old");
+        // One millisecond past the limit, and right at it.
+        now = today.addDays(-90).addMSecs(-1);
+        history(c.days, sub).keep("10", "2", HistoryDirection::Fetched, "just too old");
+        now = today.addDays(-90);
+        history(c.days, sub).keep("10", "2", HistoryDirection::Fetched, "90 days old");
         now = today.addDays(-86);
         history(c.days, sub).keep("10", "2", HistoryDirection::Fetched, "86 days old");
         now = today;
