@@ -7,7 +7,6 @@
 #include "data/sql/DatabaseError.h"
 #include "data/sql/Dialect.h"
 #include "data/sql/Query.h"
-#include "support/AtomicFile.h"
 #include "support/Error.h"
 #include "support/Text.h"
 
@@ -29,11 +28,15 @@ sql::Provider providerForCode(std::optional<int> code, sql::Provider current) {
     }
 }
 
+std::shared_ptr<LatestFileWriter> TillLink::scratchFileOf(const QString& applicationFolder) {
+    return std::make_shared<LatestFileWriter>(applicationFolder + QLatin1String(kScratchFileName));
+}
+
 TillLink::TillLink(const Configuration& configuration, const QString& applicationFolder,
-                   StatusSink showStatus)
+                   StatusSink showStatus, std::shared_ptr<LatestFileWriter> scratchFile)
     : base_(configuration.tillConnectionSettings(applicationFolder)),
       codePage_(configuration.codePage),
-      scratchFile_(applicationFolder + QLatin1String(kScratchFileName)),
+      scratchFile_(scratchFile ? std::move(scratchFile) : scratchFileOf(applicationFolder)),
       showStatus_(std::move(showStatus)),
       connection_(base_),
       history_(applicationFolder, configuration.historyDays) {}
@@ -67,7 +70,7 @@ void TillLink::ConnectToTill(const TillRow& till) {
                    .arg(till.tillForMessages(), till.departmentForMessages()));
 }
 
-void TillLink::writeScratchFile(const QByteArray& bytes) const { writeFileAtomically(scratchFile_, bytes); }
+void TillLink::writeScratchFile(const QByteArray& bytes) const { scratchFile_->write(bytes); }
 
 QStringList TillLink::FetchSettingsFile() {
     sql::Query query(connection_, connection_.sqlText(sql::Statement::FetchSettingsFile));

@@ -3,12 +3,14 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "data/Configuration.h"
 #include "data/TillHistory.h"
 #include "data/TillList.h"
 #include "data/sql/Connection.h"
+#include "support/LatestFileWriter.h"
 
 namespace tamrik {
 
@@ -25,12 +27,17 @@ using StatusSink = std::function<void(const QString&)>;
 //
 // Every file that passes is also written to the scratch file "tmp.ini" in
 // the application folder (atomically, so a reader never sees half a file),
-// but the data itself travels in memory. Every file fetched and every file
-// stored is kept in the till's history (TillHistory). The till password never
+// but the data itself travels in memory. Links that work at the same time
+// share one writer of the scratch file, which merges their writes. Every
+// file fetched and every file stored is kept in the till's history
+// (TillHistory). The till password never
 // appears in a status text or an error text we compose.
 class TillLink {
 public:
-    TillLink(const Configuration& configuration, const QString& applicationFolder, StatusSink showStatus);
+    // `scratchFile`: the writer shared with the other links of a run; a
+    // link of its own when none is given.
+    TillLink(const Configuration& configuration, const QString& applicationFolder, StatusSink showStatus,
+             std::shared_ptr<LatestFileWriter> scratchFile = {});
     TillLink(const TillLink&) = delete;
     TillLink& operator=(const TillLink&) = delete;
 
@@ -82,6 +89,8 @@ public:
     // The settings of the last connection attempt (password included: for
     // the driver only).
     const sql::ConnectionSettings& connectionSettings() const { return connection_.settings(); }
+    // The scratch file of the application folder, for links to share.
+    static std::shared_ptr<LatestFileWriter> scratchFileOf(const QString& applicationFolder);
     const TillHistory& history() const { return history_; }
 
     static constexpr const char* kScratchFileName = "tmp.ini";
@@ -94,7 +103,7 @@ private:
 
     const sql::ConnectionSettings base_;
     const QString codePage_;
-    const QString scratchFile_;
+    const std::shared_ptr<LatestFileWriter> scratchFile_;
     const StatusSink showStatus_;
     sql::Connection connection_;
     TillHistory history_;

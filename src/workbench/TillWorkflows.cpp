@@ -54,11 +54,13 @@ public:
           pool_(
               std::min(dependencies.configuration.parallel, std::max(total, 1)),
               [&configuration = dependencies.configuration, folder = dependencies.applicationFolder,
-               status = &status_, work = std::move(work)]() -> typename Pool::Work {
+               status = &status_, scratchFile = TillLink::scratchFileOf(dependencies.applicationFolder),
+               work = std::move(work)]() -> typename Pool::Work {
                   // Made on the worker's own thread: its connection lives
-                  // and dies there.
+                  // and dies there. The workers share the scratch file.
                   auto link = std::make_shared<TillLink>(
-                      configuration, folder, [status](const QString& text) { status->set(text); });
+                      configuration, folder, [status](const QString& text) { status->set(text); },
+                      scratchFile);
                   return [link, status, work](const Job& job) { return work(*link, *status, job); };
               },
               std::move(stopsPool)) {
