@@ -33,14 +33,25 @@ public:
     // Whether a job's result stops the pool at once, on the worker's thread
     // (a failure that must start no further job).
     using StopsPool = std::function<bool(const Result&)>;
+    // Whether a result counts as a failure in tally().
+    using CountsAsFailure = std::function<bool(const Result&)>;
+
+    // The results in so far, in whatever order they came, handed back or not.
+    struct Tally {
+        int finished = 0;
+        int failed = 0;
+    };
 
     struct Outcome {
         int index = 0;
         std::optional<Result> result;  // empty: never started, the pool was stopped first
     };
 
-    OrderedWorkPool(int workers, MakeWork makeWork, StopsPool stopsPool = {})
-        : makeWork_(std::move(makeWork)), stopsPool_(std::move(stopsPool)) {
+    OrderedWorkPool(int workers, MakeWork makeWork, StopsPool stopsPool = {},
+                    CountsAsFailure countsAsFailure = {})
+        : makeWork_(std::move(makeWork)),
+          stopsPool_(std::move(stopsPool)),
+          countsAsFailure_(std::move(countsAsFailure)) {
         const int n = workers < 1 ? 1 : workers;
         threads_.reserve(size_t(n));
         for (int i = 0; i < n; ++i) threads_.emplace_back([this] { workerMain(); });
@@ -76,7 +87,9 @@ public:
 
     // Takes a place in the order with a result that needs no worker.
     int submitDone(Result result) {
+        const bool failed = countsAsFailure_ && countsAsFailure_(result);
         std::lock_guard lock(mutex_);
+        tallyLocked(failed);
         const int index = int(slots_.size());
         slots_.push_back(Slot{State::Done, std::nullopt, std::move(result)});
         doneCv_.notify_all();
@@ -95,6 +108,11 @@ public:
     bool stopped() const {
         std::lock_guard lock(mutex_);
         return stopped_;
+    }
+
+    Tally tally() const {
+        std::lock_guard lock(mutex_);
+        return tally_;
     }
 
     // Jobs submitted and not yet started.
@@ -142,6 +160,11 @@ private:
         std::optional<Job> job;
         std::optional<Result> result;
     };
+
+    void tallyLocked(bool failed) {
+        ++tally_.finished;
+        if (failed) ++tally_.failed;
+    }
 
     void stopLocked() {
         stopped_ = true;
@@ -191,9 +214,11 @@ private:
             }
             Result result = work(job);
             const bool stops = stopsPool_ && stopsPool_(result);
+            const bool failed = countsAsFailure_ && countsAsFailure_(result);
             {
                 std::lock_guard lock(mutex_);
                 if (stops) stopLocked();
+                tallyLocked(failed);
                 slots_[index].result = std::move(result);
                 slots_[index].state = State::Done;
             }
@@ -204,12 +229,14 @@ private:
 
     const MakeWork makeWork_;
     const StopsPool stopsPool_;
+    const CountsAsFailure countsAsFailure_;
     mutable std::mutex mutex_;
     std::condition_variable workCv_;
     std::condition_variable doneCv_;
     std::deque<Slot> slots_;
     size_t firstQueued_ = 0;
     size_t nextOut_ = 0;
+    Tally tally_;
     bool stopped_ = false;
     bool shutdown_ = false;
     std::vector<std::thread> threads_;

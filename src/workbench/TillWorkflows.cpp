@@ -47,10 +47,11 @@ public:
     using Pool = OrderedWorkPool<Job, Result>;
 
     TillRun(const TillWorkflows::Dependencies& dependencies, std::function<bool()> cancelRequested, int total,
-            Work work, typename Pool::StopsPool stopsPool = {})
+            Work work, typename Pool::CountsAsFailure failed, typename Pool::StopsPool stopsPool = {})
         : events_(dependencies.events),
           cancelRequested_(std::move(cancelRequested)),
           total_(total),
+          failed_(failed),
           pool_(
               std::min(dependencies.configuration.parallel, std::max(total, 1)),
               [&configuration = dependencies.configuration, folder = dependencies.applicationFolder,
@@ -63,7 +64,7 @@ public:
                       scratchFile);
                   return [link, status, work](const Job& job) { return work(*link, *status, job); };
               },
-              std::move(stopsPool)) {
+              std::move(stopsPool), failed) {
         events_.showProgress(0, total_, 0);
     }
 
@@ -90,11 +91,11 @@ public:
         return outcome;
     }
 
-    // One till more is in.
-    void counted(bool failed) {
-        ++done_;
-        if (failed) ++failed_;
-        events_.showProgress(done_, total_, failed_);
+    // A till's outcome is applied; `failed` when it ends as a failure,
+    // which applying it may have found.
+    void applied(bool failed, const Result& result) {
+        if (failed && !failed_(result)) ++failedOnApply_;
+        showProgress();
         checkCancel();
     }
 
@@ -112,8 +113,21 @@ public:
     }
 
 private:
+    // Counts the tills as the workers bring them back, not as they are
+    // applied in till-list order: behind one busy till the others still
+    // come in, and the progress shows it.
+    void showProgress() {
+        const typename Pool::Tally tally = pool_.tally();
+        const int failed = tally.failed + failedOnApply_;
+        if (tally.finished == shownDone_ && failed == shownFailed_) return;
+        shownDone_ = tally.finished;
+        shownFailed_ = failed;
+        events_.showProgress(shownDone_, total_, shownFailed_);
+    }
+
     void idle() {
         lastIdle_ = std::chrono::steady_clock::now();
+        showProgress();
         if (auto text = status_.take()) events_.ShowStatus(*text);
         events_.keepResponsive();
         checkCancel();
@@ -122,8 +136,10 @@ private:
     WorkflowEvents& events_;
     const std::function<bool()> cancelRequested_;
     const int total_;
-    int done_ = 0;
-    int failed_ = 0;
+    const typename Pool::CountsAsFailure failed_;  // as the workers bring it back
+    int failedOnApply_ = 0;
+    int shownDone_ = 0;
+    int shownFailed_ = 0;
     bool cancelled_ = false;
     std::chrono::steady_clock::time_point lastIdle_ = std::chrono::steady_clock::now();
     WorkerStatus status_;  // outlives the pool: the workers write to it
@@ -225,7 +241,8 @@ void TillWorkflows::fetchTills() {
                 // The till's own message is not shown; its error line says enough.
             }
             return fetched;
-        });
+        },
+        [](const Fetched& fetched) { return !fetched.ok; });
     stopWorkers_ = [&run] { run.checkCancel(); };
     CleanupOnExit forgetWorkers([this] { stopWorkers_ = nullptr; });
     for (tills.first(); !tills.eof(); tills.next()) run.pool().submit(tills.current());
@@ -269,7 +286,7 @@ void TillWorkflows::fetchTills() {
                 QStringLiteral("Klarte ikke å hente TamrikPOS.ini innstillinger fra ") + tillIdentity(till),
                 true);
         }
-        run.counted(!ok);
+        run.applied(!ok, *outcome->result);
     }
     if (run.cancelled()) {
         // What was fetched stays; a till never reached has no settings in
@@ -323,6 +340,7 @@ void TillWorkflows::updateTills(bool immediate) {
     TillList& tills = d_.workbench.memKasse();
     SettingsFileWriter writer(d_.workbench, d_.grid, d_.events, d_.applicationFolder, d_.clock);
     const int total = tills.count();
+    const auto isFailure = [](const Stored& stored) { return stored.kind == Stored::Kind::Failed; };
     TillRun<StoreJob, Stored> run(
         d_, [this] { return cancelRequested(); }, total,
         [](TillLink& link, WorkerStatus&, const StoreJob& job) {
@@ -342,8 +360,9 @@ void TillWorkflows::updateTills(bool immediate) {
             }
             return stored;
         },
+        isFailure,
         // A failure starts no further till, right where it happens.
-        [](const Stored& stored) { return stored.kind == Stored::Kind::Failed; });
+        isFailure);
     stopWorkers_ = [&run] { run.checkCancel(); };
     CleanupOnExit forgetWorkers([this] { stopWorkers_ = nullptr; });
     auto failedWith = [](const QString& failure) {
@@ -382,7 +401,7 @@ void TillWorkflows::updateTills(bool immediate) {
             if (!firstFailure) firstFailure.emplace(outcome.index, failure);
             run.pool().stop();
         }
-        run.counted(failed);
+        run.applied(failed, stored);
     };
 
     // Each till's file is built here, on the table's thread, a little ahead

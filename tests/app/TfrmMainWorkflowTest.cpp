@@ -326,9 +326,17 @@ TEST_F(WorkflowWindowTest, TheUpdateShowsItsProgressAndKeepsTheTableCommandsBloc
     prompts.answers = {true};
     part<QAction>(*window, "actiOppdaterEndringer")->trigger();
 
-    // Each line is logged before its till is counted.
-    EXPECT_EQ(progress,
-              QStringList({"0 av 3 kasser, 0 feil", "1 av 3 kasser, 0 feil", "2 av 3 kasser, 0 feil"}));
+    // The bar counts the tills as the workers bring them back, so it may be
+    // ahead of the log, never behind it.
+    ASSERT_EQ(progress.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const int done = progress[i].section(' ', 0, 0).toInt();
+        EXPECT_GE(done, i) << progress[i].toStdString();
+        EXPECT_EQ(progress[i], QString("%1 av 3 kasser, 0 feil").arg(done));
+        if (i > 0) {
+            EXPECT_GE(done, progress[i - 1].section(' ', 0, 0).toInt());
+        }
+    }
     EXPECT_TRUE(blocked);
     EXPECT_TRUE(part<QAction>(*window, "actiHentInnstillinger")->isEnabled());
     EXPECT_FALSE(part<QProgressBar>(*window, "prgRun")->isVisible());

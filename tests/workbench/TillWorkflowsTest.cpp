@@ -656,7 +656,7 @@ TEST_F(WorkflowsTest, ACancelStartsNoFurtherTillAndTheTillsNotReachedAreNeverSen
         return held;
     };
     auto held = holdTwo(3);
-    host.cancelWhen = [&] { return host.progress.size() >= 4; };  // "0 av", then three tills
+    host.cancelWhen = [&] { return host.log.filter("Hentet TamrikPOS.ini fra ").size() >= 3; };
     host.onIdle = [&] {
         if (host.cancelRequested()) held.clear();
     };
@@ -701,6 +701,35 @@ TEST_F(WorkflowsTest, ACancelStartsNoFurtherTillAndTheTillsNotReachedAreNeverSen
     }
 }
 
+// The table takes the tills in till-list order, but the progress counts them
+// as they come in: a busy first till does not hold it at "0 av".
+TEST_F(WorkflowsTest, TheProgressCountsTheTillsThatCameInBehindABusyOne) {
+    config.parallel = 3;
+    const std::vector<const tools::FleetTill*> chosen = tillsWithAFile();
+    std::vector<TKasseItem> items;
+    for (const tools::FleetTill* t : chosen) items.push_back(kasseItemOf(*t));
+    ASSERT_GE(items.size(), 4u);
+    chooser.answer = items;
+
+    auto busy = std::make_unique<tools::HeldTill>(fleet.tillFile(*chosen[0]));
+    QString progressWhileBusy;
+    host.onIdle = [&] {
+        // Let go of the busy till once the progress shows two others in;
+        // if it never does, the busy till fails at its time-out.
+        if (!busy || host.progress.isEmpty() || host.progress.last().startsWith("0 av") ||
+            host.progress.last().startsWith("1 av"))
+            return;
+        progressWhileBusy = host.progress.last();
+        busy.reset();
+    };
+    workflows->fetch();
+
+    EXPECT_FALSE(progressWhileBusy.isEmpty()) << host.progress.join(" / ").toStdString();
+    EXPECT_TRUE(host.log.contains("Hentet TamrikPOS.ini fra " + ident(*chosen[0])))
+        << host.log.join("\n").toStdString();
+    EXPECT_EQ(host.progress.last(), QString("%1 av %1 kasser, 0 feil").arg(items.size()));
+}
+
 TEST_F(WorkflowsTest, ACancelledUpdateFinishesTheTillsBeingWrittenAndNamesTheRest) {
     config.parallel = 2;
     const std::vector<const tools::FleetTill*> chosen = tillsWithAFile();
@@ -714,7 +743,7 @@ TEST_F(WorkflowsTest, ACancelledUpdateFinishesTheTillsBeingWrittenAndNamesTheRes
     std::vector<std::unique_ptr<tools::HeldTill>> held;
     for (int i : {2, 3})
         held.push_back(std::make_unique<tools::HeldTill>(fleet.tillFile(*chosen[size_t(i)])));
-    host.cancelWhen = [&] { return host.progress.size() >= 3; };  // "0 av", then two tills
+    host.cancelWhen = [&] { return host.log.filter("Sendt ny TamrikPOS.ini fil ").size() >= 2; };
     host.onIdle = [&] {
         if (host.cancelRequested()) held.clear();
     };
