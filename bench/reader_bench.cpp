@@ -116,7 +116,7 @@ void BM_ReaderSideBySide(benchmark::State& state) {
     state.counters["inih_ms"] = bestInih * 1000;
     state.counters["ratio"] = bestInih / bestProduct;
 }
-BENCHMARK(BM_ReaderSideBySide)->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_ReaderSideBySide)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 void BM_ProductReader(benchmark::State& state) {
     for (auto _ : state) {

@@ -48,15 +48,19 @@ struct SettingsRow {
 // of the same till), the key is given. Appended with SettingsTable::appendRow.
 template <typename Till>
 SettingsRow newRowOfTill(const Till& till, const QString& type, const QString& seksjon, const QString& navn) {
-    SettingsRow row;
-    row.Ik_Ku_Id = till.Ik_Ku_Id;
-    row.Ik_Avdelingsnummer = till.Ik_Avdelingsnummer;
-    row.Ik_Kassenummer = till.Ik_Kassenummer;
-    row.Ku_Adresse1 = till.Ku_Adresse1;
-    row.Type = type;
-    row.Seksjon = seksjon;
-    row.Navn = navn;
-    return row;
+    // Built in place: a fetch makes hundreds of thousands of rows.
+    return SettingsRow{.RecId = 0,
+                       .Ik_Ku_Id = till.Ik_Ku_Id,
+                       .Ik_Avdelingsnummer = till.Ik_Avdelingsnummer,
+                       .Ik_Kassenummer = till.Ik_Kassenummer,
+                       .Ku_Adresse1 = till.Ku_Adresse1,
+                       .Type = type,
+                       .Seksjon = seksjon,
+                       .Navn = navn,
+                       .GammelVerdi = {},
+                       .NyVerdi = std::nullopt,
+                       .Handling = std::nullopt,
+                       .Endret = false};
 }
 
 enum class SettingsField {

@@ -155,13 +155,20 @@ void SettingsTable::append() {
 }
 
 int SettingsTable::appendRow(SettingsRow row) {
-    append();
-    row.RecId = buffer_.RecId;
+    requireOpen();
+    checkBrowseMode();
+    // The rules and notices of append(), set fields and post(), with the row
+    // going straight into the table instead of through the edit buffer: a
+    // fetch appends hundreds of thousands of rows.
+    row.RecId = nextRecId_++;
     memInnstillingNewRecord(row);
     if (row.NyVerdi) memInnstillingNyVerdiChange(row);
-    buffer_ = std::move(row);
-    const int recId = buffer_.RecId;
-    post();
+    memInnstillingBeforePost(row);
+    const int recId = row.RecId;
+    insertRow(std::move(row));
+    notifyReset();
+    notifyCurrentChanged();
+    if (afterPost_) afterPost_();
     return recId;
 }
 
@@ -229,19 +236,7 @@ void SettingsTable::post() {
     bool structural = false;
     int rowIndex;
     if (state_ == State::Insert) {
-        rowIndex = int(rows_.size());
-        rows_.push_back(std::move(buffer_));
-        indexRow(rowIndex);
-        if (filtered_) {
-            if (passesFilter(rows_.back())) {
-                admitted_.push_back(rowIndex);
-                cursor_ = int(admitted_.size()) - 1;
-            } else {
-                cursor_ = admitted_.empty() ? -1 : int(admitted_.size()) - 1;
-            }
-        } else {
-            cursor_ = rowIndex;
-        }
+        rowIndex = insertRow(std::move(buffer_));
         structural = true;
     } else {
         rowIndex = admittedRowIndex(cursor_);
@@ -270,6 +265,23 @@ void SettingsTable::post() {
         notifyRowChanged(rows_[rowIndex].RecId);
     notifyCurrentChanged();
     if (afterPost_) afterPost_();
+}
+
+int SettingsTable::insertRow(SettingsRow&& row) {
+    const int rowIndex = int(rows_.size());
+    rows_.push_back(std::move(row));
+    indexRow(rowIndex);
+    if (filtered_) {
+        if (passesFilter(rows_.back())) {
+            admitted_.push_back(rowIndex);
+            cursor_ = int(admitted_.size()) - 1;
+        } else {
+            cursor_ = admitted_.empty() ? -1 : int(admitted_.size()) - 1;
+        }
+    } else {
+        cursor_ = rowIndex;
+    }
+    return rowIndex;
 }
 
 // --- indexes and key search --------------------------------------------------
@@ -365,10 +377,18 @@ const std::vector<int>* SettingsTable::tillRows(const TillKey& till) const {
     return it == tillSlot_.cend() ? nullptr : &rowsByTill_[size_t(*it)];
 }
 
+quint64 SettingsTable::nameHashOfNewRow(const SettingsRow& r) {
+    // Rows come section by section: the type and section part of the hash is
+    // worked out once per section.
+    if (!hashedSection_.set || r.Seksjon != hashedSection_.seksjon || r.Type != hashedSection_.type)
+        hashedSection_ = {r.Type, r.Seksjon, text::foldedHash(r.Seksjon, text::foldedHash(r.Type)), true};
+    return text::foldedHash(r.Navn, hashedSection_.hash);
+}
+
 void SettingsTable::indexRow(int rowIndex) {
     const SettingsRow& r = rows_[rowIndex];
     const TillSlots found = slotsOf(r);
-    linkKey(keysByTill_[size_t(found.keys)], nextWithSameKey_, rowIndex, nameHash(r));
+    linkKey(keysByTill_[size_t(found.keys)], nextWithSameKey_, rowIndex, nameHashOfNewRow(r));
     std::vector<int>& ofTill = rowsByTill_[size_t(found.till)];
     // Rows are appended in table order; only a row whose till changed lands
     // in the middle.

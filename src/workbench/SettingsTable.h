@@ -138,8 +138,19 @@ private:
     static quint64 tillHash(int kuId, const QString& kasse);
     static quint64 nameHash(const QString& type, const QString& seksjon, const QString& navn);
     static quint64 nameHash(const SettingsRow& r) { return nameHash(r.Type, r.Seksjon, r.Navn); }
+    // nameHash(r), remembering the type and section part from the last call.
+    quint64 nameHashOfNewRow(const SettingsRow& r);
+    struct HashedSection {
+        QString type;
+        QString seksjon;
+        quint64 hash = 0;
+        bool set = false;
+    } hashedSection_;
     bool keyMatches(const SettingsRow& r, int kuId, const QString& kasse, const QString& type,
                     const QString& seksjon, const QString& navn) const;
+    // Stores a posted new row at the end of the table order, indexes it and
+    // makes it current (when admitted); returns its row index.
+    int insertRow(SettingsRow&& row);
     void indexRow(int rowIndex);
     void unindexRow(int rowIndex, const SettingsRow& old);
 
