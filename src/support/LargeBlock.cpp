@@ -2,13 +2,13 @@
 
 #include <new>
 
-#if defined(__linux__)
+#if defined(__linux__) && !defined(TAMRIK_LARGE_BLOCK_ON_HEAP)
 #include <sys/mman.h>
 #endif
 
 namespace tamrik {
 
-#if defined(__linux__)
+#if defined(__linux__) && !defined(TAMRIK_LARGE_BLOCK_ON_HEAP)
 
 void* allocateLargeBlock(std::size_t bytes) {
     void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
