@@ -1,10 +1,10 @@
 #pragma once
 
-#include "ScriptedPrompts.h"
 #include "app/TfrmMain.h"
 #include "data/sql/Dialect.h"
 #include "fleet/SqliteDatabase.h"
 #include "testsupport/ScriptedNewValuePrompt.h"
+#include "testsupport/ScriptedPrompts.h"
 #include "testsupport/TillFixtures.h"
 
 #include <gtest/gtest.h>

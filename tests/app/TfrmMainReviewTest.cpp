@@ -1,4 +1,3 @@
-#include "ScriptedPrompts.h"
 #include "app/TfrmMain.h"
 #include "data/SettingsFileBytes.h"
 #include "data/sql/Connection.h"
@@ -6,6 +5,7 @@
 #include "fleet/DemoFleet.h"
 #include "testsupport/FleetFixtures.h"
 #include "testsupport/ScriptedNewValuePrompt.h"
+#include "testsupport/ScriptedPrompts.h"
 #include "testsupport/WindowPart.h"
 #include "ui/FileCompareTable.h"
 #include "ui/SettingsGrid.h"

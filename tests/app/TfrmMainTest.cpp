@@ -212,12 +212,16 @@ TEST_F(MainWindowTest, ShowOnlyChangedLinesFiltersTheTable) {
     SettingsTable& t = w.workbench().memInnstilling();
     editFirstRow(t);
 
-    part<QCheckBox>(w, "cbVisKunEndredeLinjer")->setChecked(true);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    auto* box = part<QCheckBox>(w, "cbVisKunEndredeLinjer");
+    const QPoint boxPoint(8, box->height() / 2);
+    QTest::mouseClick(box, Qt::LeftButton, {}, boxPoint);
     EXPECT_TRUE(t.filtered());
     EXPECT_EQ(t.count(), 1);
     EXPECT_EQ(part<SettingsGrid>(w, "grMain")->model().displayedRowCount(), 1);
 
-    part<QCheckBox>(w, "cbVisKunEndredeLinjer")->setChecked(false);
+    QTest::mouseClick(box, Qt::LeftButton, {}, boxPoint);
     EXPECT_FALSE(t.filtered());
     EXPECT_EQ(t.count(), 4);
     EXPECT_EQ(part<SettingsGrid>(w, "grMain")->model().displayedRowCount(), 4);

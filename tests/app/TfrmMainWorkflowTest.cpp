@@ -1,9 +1,9 @@
-#include "ScriptedPrompts.h"
 #include "app/TfrmMain.h"
 #include "fleet/DemoFleet.h"
 #include "fleet/HeldTill.h"
 #include "testsupport/FleetFixtures.h"
 #include "testsupport/ScriptedNewValuePrompt.h"
+#include "testsupport/ScriptedPrompts.h"
 #include "testsupport/WindowPart.h"
 
 #include <QLabel>
@@ -340,6 +340,68 @@ TEST_F(WorkflowWindowTest, TheUpdateShowsItsProgressAndKeepsTheTableCommandsBloc
     EXPECT_TRUE(blocked);
     EXPECT_TRUE(part<QAction>(*window, "actiHentInnstillinger")->isEnabled());
     EXPECT_FALSE(part<QProgressBar>(*window, "prgRun")->isVisible());
+}
+
+// What a person can reach while a run is under way: for each of the
+// window's command controls whether it is usable, and "Avbryt".
+struct ControlsDuringRun {
+    QStringList usable;
+    bool avbrytUsable = false;
+};
+
+// The controls that change the table, the grid's order or the run's
+// choices, or start another run.
+const char* const kCommandControls[] = {
+    "btnHentInnstillinger", "cxButton1", "btnForhandsvis", "cbImmediateUpgrade", "cbVisKunEndredeLinjer",
+    "btnNewValue",          "cxButton3", "cxButton2",      "btnGroup",           "grMain",
+};
+
+TEST_F(WorkflowWindowTest, WhileAFetchOrAnUpdateRunsItsCommandsAreBlockedAndAvbrytIsUsable) {
+    const auto controlsNow = [this] {
+        ControlsDuringRun seen;
+        for (const char* name : kCommandControls) {
+            auto* control = window->findChild<QWidget*>(name);
+            if (control == nullptr) {
+                ADD_FAILURE() << "no control " << name;
+                continue;
+            }
+            if (control->isEnabled()) seen.usable << name;
+        }
+        auto* avbryt = window->findChild<QPushButton*>("btnAvbryt");
+        seen.avbrytUsable = avbryt != nullptr && avbryt->isVisible() && avbryt->isEnabled();
+        return seen;
+    };
+    oneTillAtATime();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    chooser.answer = ordinaryTills(3);
+
+    // The second till is busy until a moment after the first is in: the
+    // controls are looked at while the run waits for it.
+    ControlsDuringRun duringFetch;
+    holdTheSecondTillAWhileAfterTheFirst("Hentet TamrikPOS.ini");
+    whenLogged("Hentet TamrikPOS.ini", [&] { duringFetch = controlsNow(); });
+    part<QAction>(*window, "actiHentInnstillinger")->trigger();
+    ASSERT_EQ(logLinesHolding("Hentet TamrikPOS.ini"), 3);
+
+    window->workbench().memInnstilling().first();
+    part<QAction>(*window, "actiDelete")->trigger();  // a change for the update to send
+    ControlsDuringRun duringUpdate;
+    holdTheSecondTillAWhileAfterTheFirst("Sendt ny TamrikPOS.ini");
+    whenLogged("Sendt ny TamrikPOS.ini", [&] { duringUpdate = controlsNow(); });
+    prompts.answers = {true};
+    part<QAction>(*window, "actiOppdaterEndringer")->trigger();
+    ASSERT_EQ(logLinesHolding("Sendt ny TamrikPOS.ini"), 3);
+
+    EXPECT_EQ(duringFetch.usable, QStringList());
+    EXPECT_TRUE(duringFetch.avbrytUsable);
+    EXPECT_EQ(duringUpdate.usable, QStringList());
+    EXPECT_TRUE(duringUpdate.avbrytUsable);
+    // Given back once the run has ended.
+    const ControlsDuringRun after = controlsNow();
+    EXPECT_FALSE(after.avbrytUsable);
+    EXPECT_TRUE(after.usable.contains("btnHentInnstillinger") && after.usable.contains("grMain"))
+        << after.usable.join(", ").toStdString();
 }
 
 }  // namespace tamrik::testing

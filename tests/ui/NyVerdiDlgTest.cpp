@@ -1,5 +1,7 @@
 #include "ui/NyVerdiDlg.h"
 
+#include "testsupport/QtPrinters.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,9 +19,6 @@
 #include <ostream>
 
 using namespace tamrik;
-
-// Readable failure messages for texts.
-void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
 

@@ -1,6 +1,8 @@
 #include "ui/SettingsGridModel.h"
 
 #include "support/Error.h"
+#include "testsupport/CheckedModel.h"
+#include "testsupport/QtPrinters.h"
 #include "testsupport/SettingsFixtures.h"
 #include "ui/SettingsGridColumns.h"
 #include "ui/SettingsGridOrder.h"
@@ -15,8 +17,6 @@
 
 using namespace tamrik;
 using namespace tamrik::testing;
-
-void PrintTo(const QString& text, std::ostream* os);
 
 namespace {
 
@@ -70,6 +70,7 @@ protected:
     SettingsWorkbench wb;
     SettingsTable& table = wb.memInnstilling();
     SettingsGridModel model{table};
+    CheckedModel checkedModel{&model};
 };
 
 TEST_F(GridModelTest, StartsGroupedByDepartmentTillAndTypeWithCaptionsAndCounts) {

@@ -1,5 +1,7 @@
 #include "ui/SettingsGrid.h"
 
+#include "testsupport/CheckedModel.h"
+#include "testsupport/QtPrinters.h"
 #include "testsupport/SettingsFixtures.h"
 #include "ui/GroupByPanel.h"
 #include "ui/HeaderFilterPopup.h"
@@ -27,8 +29,6 @@
 
 using namespace tamrik;
 using namespace tamrik::testing;
-
-void PrintTo(const QString& text, std::ostream* os);
 
 namespace {
 
@@ -72,6 +72,7 @@ protected:
     SettingsWorkbench wb;
     SettingsTable& table = wb.memInnstilling();
     SettingsGrid grid{table};
+    CheckedModel checkedModel{&grid.model()};
     int a = 0, b = 0, c = 0;
 };
 
@@ -252,18 +253,6 @@ TEST_F(SettingsGridTest, HeaderFilterNarrowsTheRowsAndIsReportedActive) {
     again.list()->item(0)->setCheckState(Qt::Checked);
     again.apply();
     EXPECT_FALSE(grid.columnFilterActive());
-    EXPECT_EQ(grid.gridOrder().displayOrder(), std::vector<int>({a, b, c}));
-}
-
-TEST_F(SettingsGridTest, ChangedLinesViewShowsOnlyWhatChanged) {
-    table.moveTo(b);
-    table.edit();
-    table.setNyVerdi(QString("9"));
-    table.post();
-    wb.showOnlyChangedLines(true);
-    EXPECT_EQ(grid.gridOrder().displayOrder(), std::vector<int>({b}));
-    EXPECT_EQ(model().index(0, 0).data().toString(), "Avd.nr. : 10 (1)");
-    wb.showOnlyChangedLines(false);
     EXPECT_EQ(grid.gridOrder().displayOrder(), std::vector<int>({a, b, c}));
 }
 
