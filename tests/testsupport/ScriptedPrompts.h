@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <QStringList>
 #include <deque>
+#include <optional>
 #include <vector>
 
 namespace tamrik::testing {
@@ -17,6 +18,7 @@ public:
         tones.push_back(tone);
         defaults.push_back(byDefault);
         if (answers.empty()) {
+            if (unscripted) return *unscripted;
             ADD_FAILURE() << "unexpected question: " << text.toStdString();
             return false;
         }
@@ -28,6 +30,9 @@ public:
     void showMessage(const QString& text) override { messages << text; }
 
     std::deque<bool> answers;
+    // The answer to a question the script does not cover; without one such a
+    // question fails the test.
+    std::optional<bool> unscripted;
     QStringList questions;
     std::vector<Tone> tones;
     std::vector<Default> defaults;

@@ -9,6 +9,7 @@
 #include "support/Error.h"
 #include "testsupport/FleetFixtures.h"
 #include "testsupport/ScriptedNewValuePrompt.h"
+#include "testsupport/ScriptedPrompts.h"
 #include "workbench/EditingCommands.h"
 #include "workbench/TableOrder.h"
 #include "workbench/UpdatePlan.h"
@@ -28,20 +29,6 @@ QStringList oldestFirst(QStringList log) {
     std::reverse(log.begin(), log.end());
     return log;
 }
-
-class ScriptedPrompts : public Prompts {
-public:
-    bool askYesNo(const QString& text, Tone, Default byDefault) override {
-        questions << text;
-        defaults.push_back(byDefault);
-        return answers.isEmpty() ? true : answers.takeFirst();
-    }
-    void showError(const QString& text) override { errors << text; }
-    void showMessage(const QString& text) override { errors << text; }
-    QStringList questions, errors;
-    QList<bool> answers;
-    std::vector<Default> defaults;
-};
 
 class RecordingHost : public WorkflowEvents {
 public:
@@ -89,6 +76,8 @@ public:
 class WorkflowsTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Questions these tests do not script are answered Yes.
+        prompts.unscripted = true;
         ASSERT_TRUE(dir.isValid());
         fleet = tools::buildDemoFleet(dir.path(), {.tills = 12});
         appFolder = dir.path() + "/";
@@ -499,6 +488,7 @@ FleetRun runOnFreshFleet(int parallel) {
     SettingsWorkbench wb;
     ScriptedTillChooser chooser;
     ScriptedPrompts prompts;
+    prompts.unscripted = true;
     RecordingHost host;
     FilteredGrid grid(wb.memInnstilling());
     TillWorkflows workflows({wb, catalogue, config, chooser, grid, prompts, host, appFolder,
