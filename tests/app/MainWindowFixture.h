@@ -5,6 +5,7 @@
 #include "fleet/SqliteDatabase.h"
 #include "testsupport/ScriptedNewValuePrompt.h"
 #include "testsupport/ScriptedPrompts.h"
+#include "testsupport/ScriptedWindowSetup.h"
 #include "testsupport/TillFixtures.h"
 
 #include <gtest/gtest.h>
@@ -38,12 +39,7 @@ protected:
     }
 
     TfrmMainSetup setup(const QString& programFileName = QCoreApplication::applicationFilePath()) {
-        TfrmMainSetup s;
-        s.programFileName = programFileName;
-        s.applicationFolder = folder;
-        s.prompts = &prompts;
-        s.newValuePrompt = &newValuePrompt;
-        return s;
+        return scriptedWindowSetup(folder, prompts, newValuePrompt, programFileName);
     }
 
     // A started window over the SQLite catalogue.

@@ -6,6 +6,7 @@
 #include "testsupport/FleetFixtures.h"
 #include "testsupport/ScriptedNewValuePrompt.h"
 #include "testsupport/ScriptedPrompts.h"
+#include "testsupport/ScriptedWindowSetup.h"
 #include "testsupport/WindowPart.h"
 #include "ui/FileCompareTable.h"
 #include "ui/SettingsGrid.h"
@@ -38,11 +39,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         fleet = tools::buildDemoFleet(dir.path(), {.tills = 12});
-        TfrmMainSetup s;
-        s.programFileName = QCoreApplication::applicationFilePath();
-        s.applicationFolder = dir.path() + "/";
-        s.prompts = &prompts;
-        s.newValuePrompt = &newValuePrompt;
+        TfrmMainSetup s = scriptedWindowSetup(dir.path() + "/", prompts, newValuePrompt);
         s.tillChooser = &chooser;
         s.exportFilePrompt = &fileName;
         window = std::make_unique<TfrmMain>(s);

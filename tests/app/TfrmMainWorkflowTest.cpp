@@ -4,6 +4,7 @@
 #include "testsupport/FleetFixtures.h"
 #include "testsupport/ScriptedNewValuePrompt.h"
 #include "testsupport/ScriptedPrompts.h"
+#include "testsupport/ScriptedWindowSetup.h"
 #include "testsupport/WindowPart.h"
 
 #include <QLabel>
@@ -59,11 +60,7 @@ protected:
     }
 
     void startWindow() {
-        TfrmMainSetup s;
-        s.programFileName = QCoreApplication::applicationFilePath();
-        s.applicationFolder = dir.path() + "/";
-        s.prompts = &prompts;
-        s.newValuePrompt = &newValuePrompt;
+        TfrmMainSetup s = scriptedWindowSetup(dir.path() + "/", prompts, newValuePrompt);
         s.tillChooser = &chooser;
         window = std::make_unique<TfrmMain>(s);
         ASSERT_TRUE(window->startedUp()) << prompts.messages.join('\n').toStdString();

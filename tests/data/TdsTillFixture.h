@@ -66,12 +66,7 @@ public:
 
     // SQL Server settings for database <name> with the test login.
     sql::ConnectionSettings sqlServer(const QString& name) const {
-        sql::ConnectionSettings s;
-        s.server = server_->server();
-        s.database = name;
-        s.userName = QLatin1String(TdsTestServer::kUser);
-        s.password = QLatin1String(TdsTestServer::kPassword);
-        s.provider = sql::Provider::prSQL;
+        sql::ConnectionSettings s = server_->loginTo(name);
         s.odbcDriver = QLatin1String(sql::kFreeTdsDriver);
         s.timeoutSeconds = configuration.tillTimeoutSeconds;
         return s;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/sql/ConnectionSettings.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -22,6 +24,16 @@ public:
 
     int port() const { return port_; }
     QString server() const { return QStringLiteral("127.0.0.1,%1").arg(port_); }
+    // SQL Server settings for `database` on this server with the test login.
+    sql::ConnectionSettings loginTo(const QString& database) const {
+        sql::ConnectionSettings s;
+        s.server = server();
+        s.database = database;
+        s.userName = QLatin1String(kUser);
+        s.password = QLatin1String(kPassword);
+        s.provider = sql::Provider::prSQL;
+        return s;
+    }
     // What the server wrote to standard error so far.
     QString errorOutput();
 

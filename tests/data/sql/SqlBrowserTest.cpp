@@ -57,12 +57,8 @@ protected:
     }
 
     ConnectionSettings instance(const QString& name, int browserPort) const {
-        ConnectionSettings s;
+        ConnectionSettings s = server->loginTo(QStringLiteral("kasse"));
         s.server = QStringLiteral("127.0.0.1\\") + name;
-        s.database = QStringLiteral("kasse");
-        s.userName = QLatin1String(TdsTestServer::kUser);
-        s.password = QLatin1String(TdsTestServer::kPassword);
-        s.provider = Provider::prSQL;
         s.odbcDriver = QLatin1String(kFreeTdsDriver);
         s.timeoutSeconds = 2;
         s.sqlBrowserPort = browserPort;

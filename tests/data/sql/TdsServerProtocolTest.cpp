@@ -116,12 +116,7 @@ TEST(TdsServerProtocolTest, MalformedInputClosesTheConnection) {
     for (const Case& c : cases) EXPECT_TRUE(log.contains(QLatin1String(c.reason))) << c.name;
 
     if (!TdsTestServer::freeTdsInstalled()) return;
-    ConnectionSettings s;
-    s.server = server.server();
-    s.database = QStringLiteral("kasse");
-    s.userName = QLatin1String(TdsTestServer::kUser);
-    s.password = QLatin1String(TdsTestServer::kPassword);
-    s.provider = Provider::prSQL;
+    ConnectionSettings s = server.loginTo(QStringLiteral("kasse"));
     s.timeoutSeconds = 5;
     Connection connection(s);
     EXPECT_NO_THROW(connection.open()) << "the server stopped serving after a broken client";
@@ -133,12 +128,7 @@ TEST(TdsServerProtocolTest, AnUnknownStatementIsRefusedWithAnError) {
     ASSERT_TRUE(dir.isValid());
     tools::createSqliteDatabase(dir.filePath(QStringLiteral("kasse.db")), tools::sqliteTillSchema());
     TdsTestServer server(dir.path());
-    ConnectionSettings s;
-    s.server = server.server();
-    s.database = QStringLiteral("kasse");
-    s.userName = QLatin1String(TdsTestServer::kUser);
-    s.password = QLatin1String(TdsTestServer::kPassword);
-    s.provider = Provider::prSQL;
+    ConnectionSettings s = server.loginTo(QStringLiteral("kasse"));
     Connection connection(s);
     connection.open();
     try {
