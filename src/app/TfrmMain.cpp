@@ -8,7 +8,9 @@
 #include "ui/DeviationsView.h"
 #include "ui/NyVerdiDlgPrompt.h"
 #include "ui/SettingsGrid.h"
+#include "ui/SettingsGridModel.h"
 #include "ui/SettingsGridView.h"
+#include "ui/TillStatesView.h"
 #include "ui/VelgInternkundeKasseChooser.h"
 
 #include <QAction>
@@ -59,6 +61,7 @@ public:
             w_.centralWidget()->setEnabled(true);
         else
             w_.setCommandsBlocked(false);
+        w_.tillStatesChanged();
         w_.grMain_->focusFirstRow();
     }
     void keepResponsive() override { QCoreApplication::processEvents(); }
@@ -195,6 +198,12 @@ void TfrmMain::createWidgets() {
         showDeviationRows(grMain_->model(), filter);
         pgMain_->setCurrentWidget(cxTabSheet1_);
     });
+    tsStatus_ = new TillStatesView(wb_, pgMain_);
+    tsStatus_->setObjectName(QStringLiteral("tsStatus"));
+    pgMain_->addTab(tsStatus_, QStringLiteral("Status"));
+    connect(tsStatus_, &TillStatesView::readRequested, this,
+            [this] { runCommand([this] { readTillStates(); }); });
+    grMain_->model().setTillNote([this](const SettingsRow& row) { return tillNoteOf(row); });
     pgMain_->setCurrentWidget(cxTabSheet1_);
 
     setCentralWidget(client);
@@ -364,6 +373,24 @@ void TfrmMain::actiHentInnstillingerExecute() {
 void TfrmMain::actiOppdaterEndringerExecute() {
     runWorkflow([this] { workflows_->update(cbImmediateUpgrade_->isChecked()); });
 }
+void TfrmMain::readTillStates() {
+    runWorkflow([this] { workflows_->readStates(); });
+}
+
+QString TfrmMain::tillNoteOf(const SettingsRow& row) const {
+    const TillKey till = row.till();
+    QStringList notes;
+    if (const auto since = wb_.fetchedFiles().waitingSince(till)) notes << waitingSinceText(*since);
+    if (const auto state = wb_.tillState(till); state && state->kind != TillStateKind::Waiting)
+        notes << tillStateName(state->kind);
+    return notes.join(QStringLiteral(", "));
+}
+
+void TfrmMain::tillStatesChanged() {
+    tsStatus_->refresh();
+    grMain_->model().tillNotesChanged();
+}
+
 void TfrmMain::cbVisKunEndredeLinjerClick() { wb_.showOnlyChangedLines(cbVisKunEndredeLinjer_->isChecked()); }
 void TfrmMain::actiNewValueExecute() { commands_.newValue(*newValuePrompt_); }
 void TfrmMain::actiDeleteExecute() { commands_.deleteSelected(grMain_->gridOrder()); }
@@ -384,6 +411,7 @@ void TfrmMain::setCommandsBlocked(bool blocked) {
     btnGroup_->setEnabled(!blocked);
     cbVisKunEndredeLinjer_->setEnabled(!blocked);
     cbImmediateUpgrade_->setEnabled(!blocked);
+    tsStatus_->setEnabled(!blocked);
     grMain_->setEnabled(!blocked);
     dsInnstillingDataChange();
 }
@@ -402,10 +430,7 @@ void TfrmMain::createWorkflows(TillChooser* tillChooser) {
     workflows_ = std::make_unique<TillWorkflows>(TillWorkflows::Dependencies{
         wb_, *catalogue_, configuration_, *tillChooser, grMain_->gridOrder(), *prompts_, *workflowWindow_,
         applicationFolder_, &QDateTime::currentDateTime,
-        [this](const TillRow& till, const QStringList& lines) {
-            published_.keep(till, lines);
-            actiOppdaterEndringer_->setEnabled(true);
-        }});
+        [this](const TillRow&) { actiOppdaterEndringer_->setEnabled(true); }});
 }
 
 // ---------------------------------------------------------------- start-up

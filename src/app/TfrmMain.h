@@ -33,6 +33,7 @@ class QToolButton;
 namespace tamrik {
 
 class DeviationsView;
+class TillStatesView;
 class TillHistoryDialog;
 class UpdateReviewDialog;
 class SettingsGrid;
@@ -122,6 +123,8 @@ public:
     void actiHentInnstillingerExecute();
     void actiOppdaterEndringerExecute();
     void actiForhandsvisEndringerExecute();
+    // "Les status på nytt": whether each till took up what it was sent.
+    void readTillStates();
     // The grid's visible rows, in its order, to a CSV, TSV or JSON file.
     void actiEksporterExecute();
     // The history of the current row's till; of a till named by its trimmed numbers.
@@ -170,6 +173,10 @@ private:
     void showRunProgress(int done, int total, int failed);
     void endRunProgress();
     WorkflowEvents& workflowEvents();
+    // The till group rows' note: a waiting file and the till's state.
+    QString tillNoteOf(const SettingsRow& row) const;
+    // The states changed: the Status tab and the till group rows show them.
+    void tillStatesChanged();
 
     SettingsWorkbench wb_;
     EditingCommands commands_{wb_};
@@ -192,7 +199,6 @@ private:
     std::unique_ptr<TillChooser> ownChooser_;
     std::unique_ptr<WorkflowWindow> workflowWindow_;
     std::unique_ptr<TillWorkflows> workflows_;
-    PublishedFiles published_;  // each till's file at its last fetch, for the review
 
     QAction* actiHentInnstillinger_ = nullptr;
     QAction* actiOppdaterEndringer_ = nullptr;
@@ -212,6 +218,7 @@ private:
     QWidget* tsLog_ = nullptr;
     QPlainTextEdit* memLog_ = nullptr;
     DeviationsView* tsAvvik_ = nullptr;
+    TillStatesView* tsStatus_ = nullptr;
     QGroupBox* gboxTop_ = nullptr;
     QLabel* Image1_ = nullptr;
     QToolButton* btnHentInnstillinger_ = nullptr;

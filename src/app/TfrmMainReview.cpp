@@ -38,8 +38,8 @@ TillHistoryDialog* TfrmMain::historyDialog() const { return history_.data(); }
 
 void TfrmMain::actiForhandsvisEndringerExecute() {
     // Modal to the main window, but not blocking: the review is a window of its own.
-    auto* review = new UpdateReviewDialog(
-        planUpdate(wb_, grMain_->gridOrder(), published_, QDateTime::currentDateTime()), this);
+    auto* review =
+        new UpdateReviewDialog(planUpdate(wb_, grMain_->gridOrder(), QDateTime::currentDateTime()), this);
     review->setAttribute(Qt::WA_DeleteOnClose);
     review->setWindowModality(Qt::WindowModal);
     connect(review, &UpdateReviewDialog::updateRequested, actiOppdaterEndringer_, &QAction::trigger,
@@ -73,7 +73,7 @@ void TfrmMain::pmiHistorikkClick() {
 
 void TfrmMain::openHistory(const QString& department, const QString& till) {
     const TillRow* row = tillNamed(wb_.memKasse(), department, till);
-    const QStringList current = row ? published_.of(*row) : QStringList();
+    const QStringList current = row ? wb_.fetchedFiles().linesOf(*row) : QStringList();
     auto* dialog = new TillHistoryDialog(*link_, department, till, current,
                                          review_ ? static_cast<QWidget*>(review_.data()) : this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);

@@ -48,11 +48,27 @@ std::vector<TKasseItem> FleetSession::choose(const std::vector<TillRef>& named) 
 
 void FleetSession::fetch(const std::vector<TKasseItem>& tills) {
     ListChooser chooser(tills);
-    published_.clear();
     TillWorkflows workflows(
-        {workbench_, *catalogue_, configuration_, chooser, grid_, host_, host_, applicationFolder_, clock_,
-         [this](const TillRow& till, const QStringList& lines) { published_.keep(till, lines); }});
+        {workbench_, *catalogue_, configuration_, chooser, grid_, host_, host_, applicationFolder_, clock_});
     workflows.fetch();
+}
+
+std::vector<TillStatus> FleetSession::readStates(const std::vector<TKasseItem>& chosen) {
+    ListChooser chooser(chosen);
+    TillList& tills = workbench_.memKasse();
+    catalogue_->BuildTillList(
+        chooser, tills, [this] { workbench_.memInnstilling().empty(); },
+        [this](const QString& text) { host_.ShowStatus(text); });
+    ListChooser noChoice({});
+    TillWorkflows workflows(
+        {workbench_, *catalogue_, configuration_, noChoice, grid_, host_, host_, applicationFolder_, clock_});
+    const std::vector<TillState> states = workflows.readStates();
+    std::vector<TillStatus> listed;
+    for (size_t i = 0; i < states.size(); ++i) {
+        const TillRow& till = tills.at(int(i));
+        listed.push_back({till.departmentForMessages(), till.tillForMessages(), states[i]});
+    }
+    return listed;
 }
 
 QStringList FleetSession::failedTills() {
@@ -70,7 +86,7 @@ void FleetSession::apply(const std::vector<ChangeLine>& changes) {
     for (const ChangeLine& line : changes) applier.apply(line);
 }
 
-std::vector<TillPlan> FleetSession::plan() { return planUpdate(workbench_, grid_, published_, clock_()); }
+std::vector<TillPlan> FleetSession::plan() { return planUpdate(workbench_, grid_, clock_()); }
 
 void FleetSession::update(bool immediateEffect) {
     ListChooser noChoice({});

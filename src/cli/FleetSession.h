@@ -15,6 +15,13 @@
 
 namespace tamrik::cli {
 
+// One till's state, as `tamrikpos status` lists it.
+struct TillStatus {
+    QString department;  // trimmed
+    QString till;        // trimmed
+    TillState state;
+};
+
 // The window's core for one run of the command line: the configuration of
 // the application folder, the central connection, the till catalogue, the
 // till link, the settings table and the fetch and update workflows.
@@ -35,6 +42,10 @@ public:
 
     // "Hent innstillinger" for these tills.
     void fetch(const std::vector<TKasseItem>& tills);
+    // Whether each of these tills took up what it was sent (nothing is
+    // fetched into the table), in the catalogue's order.
+    std::vector<TillStatus> readStates(const std::vector<TKasseItem>& tills);
+
     // "department/till" of each till whose fetch failed, in list order.
     QStringList failedTills();
 
@@ -67,7 +78,6 @@ private:
     std::unique_ptr<TillCatalogue> catalogue_;
     SettingsWorkbench workbench_;
     TableOrder grid_{workbench_.memInnstilling()};
-    PublishedFiles published_;
 };
 
 }  // namespace tamrik::cli

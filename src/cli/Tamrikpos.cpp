@@ -32,6 +32,8 @@ const char* const kProgramHelp =
     "                              innstillingene der kassene er uenige eller mangler\n"
     "  history AVD/KASSE           filene som er hentet fra og sendt til kassen\n"
     "  restore AVD/KASSE FIL       sender en lagret fil tilbake til kassen\n"
+    "  status [--till AVD/KASSE]...\n"
+    "                              om hver kasse har tatt i bruk filen den fikk\n"
     "\n"
     "Samme konfigurasjonsfil (TamrikPosManager.ini), mappe, tmp.ini og IniFiles\\\n"
     "som vinduet. Logglinjene skrives til standard feil.\n"
@@ -116,6 +118,19 @@ const char* const kRestoreHelp =
     "--yes), lokal kopi i IniFiles, logg, og med --immediate BO_STATUS 2. En fil\n"
     "uten innstillinger sendes ikke.\n";
 
+const char* const kStatusHelp =
+    "Bruk: tamrikpos status [--till AVD/KASSE]... [--parallel N] [--format csv|tsv|json] [-o FIL]\n"
+    "\n"
+    "Leser hver kasses BinaryObject (uten lås) og historikken i IniFiles\\historikk\\\n"
+    "og sier om kassen har tatt i bruk filen den sist fikk:\n"
+    "  venter       en fil ligger og venter på kassen\n"
+    "  tatt i bruk  kassen har publisert etter sendingen og ser nøyaktig det som ble sendt\n"
+    "  avviker      kassen har publisert etter sendingen og ser noe annet (innstillingene nevnes)\n"
+    "  ikke sendt   historikken har ingen fil sendt til kassen\n"
+    "  feil         kassen kunne ikke leses\n"
+    "Kolonner: department, till, state, sent, published, differences. Avslutningskode 0\n"
+    "når alle kassene kunne leses, ellers 1.\n";
+
 struct Invocation {
     QString command;
     bool help = false;
@@ -138,12 +153,13 @@ QString helpOf(const QString& command) {
     if (command == u"deviations") return QString::fromUtf8(kDeviationsHelp);
     if (command == u"history") return QString::fromUtf8(kHistoryHelp);
     if (command == u"restore") return QString::fromUtf8(kRestoreHelp);
+    if (command == u"status") return QString::fromUtf8(kStatusHelp);
     return QString::fromUtf8(kProgramHelp);
 }
 
 bool isCommand(const QString& word) {
     return word == u"tills" || word == u"fetch" || word == u"plan" || word == u"apply" ||
-           word == u"history" || word == u"deviations" || word == u"restore";
+           word == u"history" || word == u"deviations" || word == u"restore" || word == u"status";
 }
 
 Invocation parse(const QStringList& args) {
@@ -159,7 +175,8 @@ Invocation parse(const QStringList& args) {
 
     const bool kept = inv.command == u"history" || inv.command == u"restore";
     const bool selects = inv.command != u"tills" && !kept;
-    const bool exports = inv.command == u"tills" || inv.command == u"fetch" || inv.command == u"deviations";
+    const bool exports = inv.command == u"tills" || inv.command == u"fetch" || inv.command == u"deviations" ||
+                         inv.command == u"status";
     const bool changes = inv.command == u"plan" || inv.command == u"apply";
     const bool applies = inv.command == u"apply" || inv.command == u"restore";
     QStringList positional;
@@ -345,8 +362,37 @@ int Tamrikpos::run(const QStringList& arguments) {
             complain(e.message());
             return ExitBadUsage;
         }
-        if (inv.command == u"fetch" || inv.command == u"deviations")
+        if (inv.command == u"fetch" || inv.command == u"deviations" || inv.command == u"status")
             openOutput();  // before fetching: a bad path costs no visit
+
+        if (inv.command == u"status") {
+            const std::vector<TillStatus> states = session.readStates(chosen);
+            if (interrupted()) {
+                err_ << "tamrikpos: avbrutt (Ctrl+C), ingenting skrevet\n";
+                return ExitInterrupted;
+            }
+            std::vector<QStringList> records;
+            bool allRead = true;
+            const auto time = [](const std::optional<QDateTime>& when) {
+                return when ? text::formatDateTime(QLatin1String(text::kLogTimePattern), *when) : QString();
+            };
+            for (const TillStatus& till : states) {
+                allRead = allRead && till.state.kind != TillStateKind::Failed;
+                records.push_back({till.department, till.till, tillStateName(till.state.kind),
+                                   time(till.state.sent), time(till.state.published),
+                                   till.state.differences.join(QStringLiteral("; "))});
+            }
+            writeRecords({"department", "till", "state", "sent", "published", "differences"}, records,
+                         inv.format, *out);
+            closeOutput();
+            out->flush();
+            err_ << tillStateCounts([&] {
+                std::vector<TillState> only;
+                for (const TillStatus& till : states) only.push_back(till.state);
+                return only;
+            }()) << '\n';
+            return allRead ? ExitAllDone : ExitTillFailed;
+        }
 
         session.fetch(chosen);
         if (interrupted()) {
@@ -374,6 +420,9 @@ int Tamrikpos::run(const QStringList& arguments) {
         session.apply(changes);
         const std::vector<TillPlan> plans = session.plan();
         for (const TillPlan& plan : plans) {
+            if (plan.waitingSince)
+                out_ << "# " << nameOf(plan) << ": " << waitingSinceText(*plan.waitingSince)
+                     << " på å bli tatt i bruk; forskjellen er mot den\n";
             switch (plan.outcome) {
                 case TillPlan::Outcome::NotFetched:
                     out_ << "# " << nameOf(plan) << ": ikke hentet, får ingen ny fil\n";

@@ -84,6 +84,32 @@ QStringList TillLink::FetchSettingsFile() {
     return readSettingsFile(bytes);
 }
 
+std::optional<ExchangeFile> TillLink::readExchangeFile(sql::Statement statement) {
+    sql::Query query(connection_, connection_.sqlText(statement));
+    query.setRowLimit(1);  // every further row may be another large object, never used
+    query.open();
+    if (query.isEmpty()) return std::nullopt;
+    ExchangeFile file;
+    const QVariant when = query.value(QStringLiteral("BO_DATETIME"));
+    if (!when.isNull()) file.writtenAt = when.toDateTime();
+    if (!query.isNull(QStringLiteral("BO_OBJECT"))) file.bytes = query.bytes(QStringLiteral("BO_OBJECT"));
+    return file;
+}
+
+TillFiles TillLink::ReadTillFiles() {
+    TillFiles files;
+    files.published = readExchangeFile(sql::Statement::PublishedSettingsFile);
+    files.waiting = readExchangeFile(sql::Statement::WaitingSettingsFile);
+    return files;
+}
+
+TillFiles TillLink::FetchTillFiles() {
+    TillFiles files = ReadTillFiles();
+    if (const ExchangeFile* next = files.next()) writeScratchFile(next->bytes);
+    if (files.published) history_.keep(department_, till_, HistoryDirection::Fetched, files.published->bytes);
+    return files;
+}
+
 qint64 TillLink::NextObjectId() {
     sql::Query query(connection_, connection_.sqlText(sql::Statement::MaxObjectId));
     query.open();
@@ -99,11 +125,20 @@ qint64 TillLink::NextObjectId() {
 TillLink::Stored TillLink::StoreSettingsFile(const QStringList& lines, bool immediateEffect,
                                              const ReadBackCheck& checkReadBack) {
     // Encoding and the check first: either stops the store before anything is written.
-    Stored stored;
-    stored.bytes = SettingsFileBytes::encode(lines, codePage_);
-    if (checkReadBack) checkReadBack(readSettingsFile(stored.bytes));
-    stored.id = StoreEncodedSettingsFile(stored.bytes, immediateEffect);
-    return stored;
+    const QByteArray bytes = SettingsFileBytes::encode(lines, codePage_);
+    if (checkReadBack) checkReadBack(readSettingsFile(bytes));
+    return storeInTransaction([&bytes](const TillFiles&) { return bytes; }, immediateEffect);
+}
+
+TillLink::Stored TillLink::StoreDecidedSettingsFile(const StoreDecision& decide, bool immediateEffect) {
+    return storeInTransaction(
+        [this, &decide](const TillFiles& now) {
+            const FileToStore file = decide(now);
+            QByteArray bytes = SettingsFileBytes::encode(file.lines, codePage_);
+            if (file.checkReadBack) file.checkReadBack(readSettingsFile(bytes));
+            return bytes;
+        },
+        immediateEffect);
 }
 
 QStringList TillLink::readSettingsFile(const QByteArray& bytes) const {
@@ -111,51 +146,66 @@ QStringList TillLink::readSettingsFile(const QByteArray& bytes) const {
 }
 
 qint64 TillLink::StoreEncodedSettingsFile(const QByteArray& bytes, bool immediateEffect) {
+    return storeInTransaction([&bytes](const TillFiles&) { return bytes; }, immediateEffect).id;
+}
+
+TillLink::Stored TillLink::storeInTransaction(const BytesFor& bytesFor, bool immediateEffect) {
     try {
-        return storeInTransaction(bytes, immediateEffect);
+        // The number is taken and written under BinaryObject's write lock, so
+        // no other writer (the till software, another copy of this tool) can
+        // take the same one in between, nor change the till's files between
+        // our last look at them and the store.
+        sql::Transaction transaction(connection_);
+        {
+            sql::Query lock(connection_, connection_.sqlText(sql::Statement::LockBinaryObject));
+            lock.open();
+        }
+        Stored stored;
+        const TillFiles now = ReadTillFiles();
+        stored.before = now.stamps();
+        stored.bytes = bytesFor(now);
+
+        sql::Query query(connection_, connection_.sqlText(sql::Statement::StoredSettingsFileRows));
+        query.setTable(QLatin1String(sql::kBinaryObjectTable));
+        query.open();
+        writeScratchFile(stored.bytes);
+        if (query.isEmpty()) {
+            query.append();
+        } else {
+            // The row the till has not taken up yet, when there is one: a
+            // second file waiting beside ours could reach the till instead.
+            query.first();
+            while (!query.atEnd()) {
+                const QVariant status = query.value(QStringLiteral("BO_STATUS"));
+                if (!status.isNull() && (status.toInt() == 0 || status.toInt() == 2)) break;
+                query.next();
+            }
+            if (query.atEnd()) query.first();
+            query.edit();
+        }
+        query.setValue(QStringLiteral("BO_DATETIME"), QDateTime::currentDateTime());
+        query.setValue(QStringLiteral("BO_DIRECTION"), 0);
+        query.setValue(QStringLiteral("BO_STATUS"), immediateEffect ? 2 : 0);
+        query.setValue(QStringLiteral("BO_TYPE"), QLatin1String(kSettingsFileType));
+        const qint64 id = NextObjectId();
+        const qint64 largest =
+            sql::largestInteger(connection_.dialect(), query.columnType(QStringLiteral("BO_ID")));
+        if (id > largest)
+            throw Error(
+                QStringLiteral("BO_ID i BinaryObject kan ikke bli større enn %1, og det høyeste nummeret er "
+                               "nådd: ingen fil er lagret")
+                    .arg(largest));
+        query.setValue(QStringLiteral("BO_ID"), id);
+        query.setBytes(QStringLiteral("BO_OBJECT"), stored.bytes);
+        query.post();
+        transaction.commit();
+        stored.id = id;
+        history_.keep(department_, till_, HistoryDirection::Sent, stored.bytes);
+        return stored;
     } catch (const sql::DatabaseError& e) {
         throw sql::DatabaseError(
             QStringLiteral("Kunne ikke lagre TamrikPOS.ini på %1: %2").arg(connectedTill_, e.message()));
     }
-}
-
-qint64 TillLink::storeInTransaction(const QByteArray& bytes, bool immediateEffect) {
-    // The number is taken and written under BinaryObject's write lock, so
-    // no other writer (the till software, another copy of this tool) can
-    // take the same one in between.
-    sql::Transaction transaction(connection_);
-    {
-        sql::Query lock(connection_, connection_.sqlText(sql::Statement::LockBinaryObject));
-        lock.open();
-    }
-    sql::Query query(connection_, connection_.sqlText(sql::Statement::StoredSettingsFileRows));
-    query.setTable(QLatin1String(sql::kBinaryObjectTable));
-    query.open();
-    writeScratchFile(bytes);
-    if (query.isEmpty()) {
-        query.append();
-    } else {
-        query.first();
-        query.edit();
-    }
-    query.setValue(QStringLiteral("BO_DATETIME"), QDateTime::currentDateTime());
-    query.setValue(QStringLiteral("BO_DIRECTION"), 0);
-    query.setValue(QStringLiteral("BO_STATUS"), immediateEffect ? 2 : 0);
-    query.setValue(QStringLiteral("BO_TYPE"), QLatin1String(kSettingsFileType));
-    const qint64 id = NextObjectId();
-    const qint64 largest =
-        sql::largestInteger(connection_.dialect(), query.columnType(QStringLiteral("BO_ID")));
-    if (id > largest)
-        throw Error(
-            QStringLiteral("BO_ID i BinaryObject kan ikke bli større enn %1, og det høyeste nummeret er "
-                           "nådd: ingen fil er lagret")
-                .arg(largest));
-    query.setValue(QStringLiteral("BO_ID"), id);
-    query.setBytes(QStringLiteral("BO_OBJECT"), bytes);
-    query.post();
-    transaction.commit();
-    history_.keep(department_, till_, HistoryDirection::Sent, bytes);
-    return id;
 }
 
 }  // namespace tamrik

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "data/Configuration.h"
+#include "data/TillFiles.h"
 #include "data/TillHistory.h"
 #include "data/TillList.h"
 #include "data/sql/Connection.h"
@@ -53,6 +54,13 @@ public:
     // many large ones match). Empty when it has published none.
     QStringList FetchSettingsFile();
 
+    // The till's published file and the file waiting for it, as they are
+    // now, read without waiting for locks; nothing is kept.
+    TillFiles ReadTillFiles();
+    // What a fetch takes: ReadTillFiles, the file the till will see next
+    // through the scratch file, and the published file kept in the history.
+    TillFiles FetchTillFiles();
+
     // One higher than the highest BO_ID, 1 for an empty table, in 64 bits
     // (an error at the very top). To hand out a number nobody else takes,
     // call it inside a write transaction that holds BinaryObject's lock
@@ -73,10 +81,22 @@ public:
     struct Stored {
         qint64 id = 0;
         QByteArray bytes;
+        FileStamps before;  // the till's files as read under the lock, before the store
     };
     using ReadBackCheck = std::function<void(const QStringList& readBack)>;
     Stored StoreSettingsFile(const QStringList& lines, bool immediateEffect,
                              const ReadBackCheck& checkReadBack = {});
+    // The same, with the file decided under the lock: the till's published
+    // and waiting files are read again there, and `decide` says from them
+    // which lines to store and how to check them, or throws to store
+    // nothing. No other writer can change the till's files between that
+    // read and the store.
+    struct FileToStore {
+        QStringList lines;
+        ReadBackCheck checkReadBack;
+    };
+    using StoreDecision = std::function<FileToStore(const TillFiles& now)>;
+    Stored StoreDecidedSettingsFile(const StoreDecision& decide, bool immediateEffect);
     // The same for a file that is already bytes (a kept file sent back byte
     // for byte). A database failure (a lock held past the time-out, a lost
     // server) names the till before the server's own message.
@@ -99,7 +119,11 @@ public:
 private:
     void showStatus(const QString& text) const;
     void writeScratchFile(const QByteArray& bytes) const;
-    qint64 storeInTransaction(const QByteArray& bytes, bool immediateEffect);
+    // Takes the lock, asks `bytesFor` for the file given the till's files
+    // now, and stores it.
+    using BytesFor = std::function<QByteArray(const TillFiles& now)>;
+    Stored storeInTransaction(const BytesFor& bytesFor, bool immediateEffect);
+    std::optional<ExchangeFile> readExchangeFile(sql::Statement statement);
 
     const sql::ConnectionSettings base_;
     const QString codePage_;

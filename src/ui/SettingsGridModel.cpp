@@ -409,6 +409,15 @@ QModelIndex SettingsGridModel::indexOfRecId(int recId, int column) const {
 
 std::vector<int> SettingsGridModel::displayOrder() const { return orderRecIds_; }
 
+void SettingsGridModel::setTillNote(TillNote note) { tillNote_ = std::move(note); }
+
+void SettingsGridModel::tillNotesChanged() {
+    // Only captions change, no row moves: a change over more than one row
+    // repaints a view's whole viewport, nested group rows included.
+    const int rows = rowCount();
+    if (rows > 0) emit dataChanged(index(0, 0), index(rows - 1, columnCount() - 1), {Qt::DisplayRole});
+}
+
 QString SettingsGridModel::groupCaption(SettingsField field, const QString& value, int rows) {
     return QStringLiteral("%1 : %2 (%3)").arg(columnHeader(field), value).arg(rows);
 }
@@ -460,7 +469,12 @@ QVariant SettingsGridModel::data(const QModelIndex& index, int role) const {
             case Qt::DisplayRole: {
                 const SettingsField field = grouping_[node.level].field;
                 const SettingsRow* row = rowAtPosition(g.begin);
-                return groupCaption(field, row ? displayText(*row, field) : QString(), g.end - g.begin);
+                QString caption =
+                    groupCaption(field, row ? displayText(*row, field) : QString(), g.end - g.begin);
+                if (field == SettingsField::Ik_Kassenummer && row && tillNote_)
+                    if (const QString note = tillNote_(*row); !note.isEmpty())
+                        caption += QStringLiteral("  —  ") + note;
+                return caption;
             }
             case IsGroupRole:
                 return true;

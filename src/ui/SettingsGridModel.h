@@ -103,6 +103,12 @@ public:
     // How many persistent indexes (open groups, selection, focus) the views
     // hold on this model: each costs time in every refresh.
     int persistentIndexCount() const { return int(persistentIndexList().size()); }
+    // A note after the caption of a till's group row ("venter siden ...,
+    // tatt i bruk"), from the group's first row; empty for none.
+    using TillNote = std::function<QString(const SettingsRow& firstRow)>;
+    void setTillNote(TillNote note);
+    // The notes changed: the group rows show them again.
+    void tillNotesChanged();
     // Group caption of a field and value: "Avd.nr. : 10 (400)".
     static QString groupCaption(SettingsField field, const QString& value, int rows);
     // The text a cell shows for a field of a row.
@@ -172,6 +178,7 @@ private:
     std::vector<int> orderRecIds_;  // RecId at each position of order_
     std::vector<int> positionOf_;   // per admitted index: position in order_, -1 when filtered out
     std::vector<std::vector<Group>> levels_;
+    TillNote tillNote_;
 };
 
 }  // namespace tamrik

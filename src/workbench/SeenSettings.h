@@ -51,9 +51,11 @@ public:
     static std::vector<const SettingsRow*> decidingRows(const std::vector<const SettingsRow*>& tillRows);
     static std::optional<QString> askedValue(const SettingsRow& row);
 
-private:
+    // Adds a setting unless one with its key is already there (the first
+    // one seen counts, as in a file).
     void add(const QString& section, const QString& name, const QString& value);
 
+private:
     std::vector<Setting> settings_;
     QHash<Key, int> index_;
 };

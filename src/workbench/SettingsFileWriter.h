@@ -52,6 +52,8 @@ public:
     TillFile(const TillRow& till, QStringList lines, SeenSettings asked);
 
     const QStringList& lines() const { return lines_; }
+    // What the till must see after the store.
+    const SeenSettings& asked() const { return asked_; }
     // `readBack` is the file as the till will read the very bytes about to
     // be stored. Throws, naming the first setting that differs, unless the
     // till sees exactly what its rows ask for. Safe on any thread.

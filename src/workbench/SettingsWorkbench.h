@@ -1,7 +1,9 @@
 #pragma once
 
 #include "data/TillList.h"
+#include "workbench/FetchedFiles.h"
 #include "workbench/SettingsTable.h"
+#include "workbench/TillState.h"
 
 #include <QHash>
 #include <QStringList>
@@ -63,6 +65,19 @@ public:
     bool fetchFailed(const TillRow& till) const { return notRead(till) == NotRead::FetchFailed; }
     void clearNotRead() { notRead_.clear(); }
 
+    // Each fetched till's base file and how its files looked at the fetch.
+    FetchedFiles& fetchedFiles() { return fetchedFiles_; }
+    const FetchedFiles& fetchedFiles() const { return fetchedFiles_; }
+
+    // Whether each till took up what it was sent, as last read (at the
+    // fetch, or by a reading of the states since).
+    void setTillState(const TillRow& till, TillState state) {
+        tillStates_.insert(till.key(), std::move(state));
+    }
+    std::optional<TillState> tillState(const TillRow& till) const { return tillState(till.key()); }
+    std::optional<TillState> tillState(const TillKey& till) const;
+    void clearTillStates() { tillStates_.clear(); }
+
     // The filter rule, public for the grid and tests.
     bool memInnstillingFilterRecord(const SettingsRow& row) const;
 
@@ -77,6 +92,8 @@ private:
     bool fInnstillingFiltered_ = false;
     bool visKunEndredeLinjer_ = false;
     QHash<TillKey, NotRead> notRead_;
+    FetchedFiles fetchedFiles_;
+    QHash<TillKey, TillState> tillStates_;
 };
 
 }  // namespace tamrik

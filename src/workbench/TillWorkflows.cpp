@@ -5,6 +5,7 @@
 #include "support/Error.h"
 #include "support/OrderedWorkPool.h"
 #include "workbench/NotSent.h"
+#include "workbench/TillSend.h"
 
 #include <algorithm>
 #include <chrono>
@@ -158,21 +159,31 @@ QString messageOf(const std::exception& e) {
 // What a worker brings back from a till.
 struct Fetched {
     bool ok = false;
-    QStringList lines;
+    QStringList lines;  // of the file the till will see next
+    FileStamps stamps;
+    std::optional<QDateTime> waitingSince;  // invalid when the waiting row has no time
+    TillState state;
 };
 
 struct StoreJob {
     TillRow till;
     std::optional<TillFile> file;  // none for a till the update stopped before
+    TillBase base;                 // what the fetch saw of the till
+    QDateTime writtenAt;           // for the header of a rebuilt file
     bool immediate = false;
 };
 
 struct Stored {
-    enum class Kind { Sent, NotSent, Failed } kind = Kind::Failed;
+    enum class Kind { Sent, NotSent, Failed, Conflict } kind = Kind::Failed;
     std::optional<tamrik::NotSent> why;  // NotSent: the reason, if there is one
     QByteArray bytes;                    // Sent: the bytes stored, which the local copy repeats
-    QString failure;                     // Failed
+    QStringList lines;                   // Sent: the lines stored
+    FileStamps after;                    // Sent: the till's files right after the store
+    std::optional<int> rebuiltOn;        // Sent on the till's newer files: how many settings they changed
+    QString failure;                     // Failed, Conflict
 };
+
+QStringList decodedBy(const TillLink& link, const QByteArray& bytes) { return link.readSettingsFile(bytes); }
 
 }  // namespace
 
@@ -218,6 +229,8 @@ void TillWorkflows::fetch() {
         [this] {
             d_.workbench.memInnstilling().empty();
             d_.workbench.clearNotRead();
+            d_.workbench.fetchedFiles().clear();
+            d_.workbench.clearTillStates();
         },
         [this](const QString& text) { d_.events.ShowStatus(text); });
     if (!chosen) return;
@@ -231,14 +244,30 @@ void TillWorkflows::fetchTills() {
         d_, [this] { return cancelRequested(); }, total,
         [](TillLink& link, WorkerStatus& status, const TillRow& till) {
             Fetched fetched;
+            TillFiles files;
             try {
                 link.ConnectToTill(till);
                 status.set(QStringLiteral("Henter TamrikPOS.ini innstillinger på kasse %1 på avdeling %2 ...")
                                .arg(till.tillForMessages(), till.departmentForMessages()));
-                fetched.lines = link.FetchSettingsFile();
+                files = link.FetchTillFiles();
+                // A file waiting for the till is what it will see next: the
+                // rows start from it, never from the published file behind it.
+                if (const ExchangeFile* next = files.next())
+                    fetched.lines = link.readSettingsFile(next->bytes);
+                fetched.stamps = files.stamps();
+                if (files.waiting) fetched.waitingSince = files.waiting->writtenAt;
                 fetched.ok = true;
             } catch (...) {
                 // The till's own message is not shown; its error line says enough.
+                fetched.state = failedTillState({});
+                return fetched;
+            }
+            try {
+                fetched.state = decideTillState(
+                    files, link.history(), till.departmentForMessages(), till.tillForMessages(),
+                    [&link](const QByteArray& bytes) { return decodedBy(link, bytes); });
+            } catch (const std::exception& e) {
+                fetched.state = failedTillState(messageOf(e));
             }
             return fetched;
         },
@@ -268,12 +297,21 @@ void TillWorkflows::fetchTills() {
                 // Nothing published, or a file without setting lines: a file
                 // built from the table would replace the till's whole
                 // configuration with nothing.
-                if (d_.workbench.LoadSettingsRows(department, tillNumber, outcome->result->lines) == 0)
+                const Fetched& fetched = *outcome->result;
+                if (d_.workbench.LoadSettingsRows(department, tillNumber, fetched.lines) == 0)
                     d_.workbench.markNotRead(till, SettingsWorkbench::NotRead::NothingRead);
-                if (d_.fetched) d_.fetched(till, outcome->result->lines);
+                d_.workbench.fetchedFiles().keep(till, TillBase{fetched.lines, fetched.stamps, fetched.stamps,
+                                                                fetched.lines, fetched.waitingSince});
+                if (d_.fetched) d_.fetched(till);
                 d_.events.AddToLog(
                     QStringLiteral("Hentet TamrikPOS.ini fra avd. %1 kasse %2").arg(department, tillNumber),
                     false);
+                if (fetched.waitingSince)
+                    d_.events.AddToLog(
+                        QStringLiteral("Avd. %1 kasse %2: en ny TamrikPOS.ini %3 på å bli tatt "
+                                       "i bruk; innstillingene er hentet fra den")
+                            .arg(department, tillNumber, waitingSinceText(*fetched.waitingSince)),
+                        false);
             } catch (...) {
                 ok = false;
             }
@@ -286,6 +324,7 @@ void TillWorkflows::fetchTills() {
                 QStringLiteral("Klarte ikke å hente TamrikPOS.ini innstillinger fra ") + tillIdentity(till),
                 true);
         }
+        d_.workbench.setTillState(till, ok ? outcome->result->state : failedTillState({}));
         run.applied(!ok, *outcome->result);
     }
     if (run.cancelled()) {
@@ -319,6 +358,43 @@ void TillWorkflows::update(bool immediateEffect) {
     updateTills(immediateEffect);
 }
 
+std::vector<TillState> TillWorkflows::readStates() {
+    const Run running(*this, Activity::ReadingStates);
+    TillList& tills = d_.workbench.memKasse();
+    std::vector<TillState> states;
+    if (!tills.isOpen() || tills.count() == 0) return states;
+    CleanupOnExit cleanup([this] {
+        d_.events.runFinished(Activity::ReadingStates);
+        d_.events.ShowStatus(QString());
+    });
+    d_.events.runStarted(Activity::ReadingStates);
+    TillRun<TillRow, TillState> run(
+        d_, [this] { return cancelRequested(); }, tills.count(),
+        [](TillLink& link, WorkerStatus&, const TillRow& till) {
+            try {
+                link.ConnectToTill(till);
+                return decideTillState(link.ReadTillFiles(), link.history(), till.departmentForMessages(),
+                                       till.tillForMessages(),
+                                       [&link](const QByteArray& bytes) { return decodedBy(link, bytes); });
+            } catch (const std::exception& e) {
+                return failedTillState(messageOf(e));
+            }
+        },
+        [](const TillState& state) { return state.kind == TillStateKind::Failed; });
+    stopWorkers_ = [&run] { run.checkCancel(); };
+    CleanupOnExit forgetWorkers([this] { stopWorkers_ = nullptr; });
+    for (tills.first(); !tills.eof(); tills.next()) run.pool().submit(tills.current());
+    while (auto outcome = run.next()) {
+        const TillState state = outcome->result
+                                    ? *outcome->result
+                                    : failedTillState(QStringLiteral("avbrutt før kassen ble lest"));
+        d_.workbench.setTillState(tills.at(outcome->index), state);
+        states.push_back(state);
+        run.applied(state.kind == TillStateKind::Failed && !outcome->result, state);
+    }
+    return states;
+}
+
 bool TillWorkflows::confirmFilteredUpdate() {
     int sent = 0, skipped = 0;
     TillList& tills = d_.workbench.memKasse();
@@ -340,19 +416,31 @@ void TillWorkflows::updateTills(bool immediate) {
     TillList& tills = d_.workbench.memKasse();
     SettingsFileWriter writer(d_.workbench, d_.grid, d_.events, d_.applicationFolder, d_.clock);
     const int total = tills.count();
-    const auto isFailure = [](const Stored& stored) { return stored.kind == Stored::Kind::Failed; };
+    const auto stopsTheUpdate = [](const Stored& stored) { return stored.kind == Stored::Kind::Failed; };
+    const auto isFailure = [](const Stored& stored) {
+        return stored.kind == Stored::Kind::Failed || stored.kind == Stored::Kind::Conflict;
+    };
     TillRun<StoreJob, Stored> run(
         d_, [this] { return cancelRequested(); }, total,
         [](TillLink& link, WorkerStatus&, const StoreJob& job) {
             Stored stored;
             try {
-                const TillFile& file = job.file.value();
+                TillSend send(job.till, job.file.value(), job.base, job.writtenAt);
                 link.ConnectToTill(job.till);
-                stored.bytes = link.StoreSettingsFile(
-                                       file.lines(), job.immediate,
-                                       [&file](const QStringList& readBack) { file.checkReadBack(readBack); })
-                                   .bytes;
+                const TillLink::Stored done = link.StoreDecidedSettingsFile(
+                    [&](const TillFiles& now) {
+                        return send.decide(
+                            now, [&link](const QByteArray& bytes) { return decodedBy(link, bytes); });
+                    },
+                    job.immediate);
+                stored.bytes = done.bytes;
+                stored.lines = send.lines();
+                stored.after = FileStamps{done.before.published, fingerprintOf(done.bytes)};
+                if (send.rebuilt()) stored.rebuiltOn = send.changedOnTill();
                 stored.kind = Stored::Kind::Sent;
+            } catch (const SendConflict& e) {
+                stored.kind = Stored::Kind::Conflict;
+                stored.failure = e.message();
             } catch (const std::exception& e) {
                 stored.failure = messageOf(e);
             } catch (...) {
@@ -361,8 +449,9 @@ void TillWorkflows::updateTills(bool immediate) {
             return stored;
         },
         isFailure,
-        // A failure starts no further till, right where it happens.
-        isFailure);
+        // A failure starts no further till, right where it happens; a
+        // conflict concerns its own till only.
+        stopsTheUpdate);
     stopWorkers_ = [&run] { run.checkCancel(); };
     CleanupOnExit forgetWorkers([this] { stopWorkers_ = nullptr; });
     auto failedWith = [](const QString& failure) {
@@ -373,6 +462,7 @@ void TillWorkflows::updateTills(bool immediate) {
 
     std::optional<std::pair<int, QString>> firstFailure;  // till index, message
     std::vector<int> leftWithoutFile;                     // till indexes
+    std::vector<int> conflicts;                           // till indexes
     auto apply = [&](const typename OrderedWorkPool<StoreJob, Stored>::Outcome& outcome) {
         tills.moveTo(outcome.index);
         const TillRow& till = tills.current();
@@ -385,12 +475,24 @@ void TillWorkflows::updateTills(bool immediate) {
         if (stored.kind == Stored::Kind::NotSent) {
             writer.recordNotSent(till, stored.why);
         } else if (stored.kind == Stored::Kind::Sent) {
+            d_.workbench.fetchedFiles().sent(till, stored.after, stored.lines);
+            if (stored.rebuiltOn)
+                d_.events.AddToLog(QStringLiteral("Avd. %1 kasse %2: %3")
+                                       .arg(till.departmentForMessages(), till.tillForMessages(),
+                                            rebuiltText(*stored.rebuiltOn)),
+                                   false);
             try {
                 writer.recordSent(till, stored.bytes);
             } catch (const std::exception& e) {
                 // The till holds its new file; only the copy is missing.
                 failure = messageOf(e);
             }
+        } else if (stored.kind == Stored::Kind::Conflict) {
+            // Not sent, and the others go on: the run fails at its end.
+            d_.events.AddToLog(stored.failure, true);
+            conflicts.push_back(outcome.index);
+            run.applied(true, stored);
+            return;
         } else {
             leftWithoutFile.push_back(outcome.index);
         }
@@ -416,7 +518,7 @@ void TillWorkflows::updateTills(bool immediate) {
             // Not started: they come back without a result, in their place.
             for (; built < total; ++built) {
                 tills.moveTo(built);
-                run.pool().submit(StoreJob{tills.current(), {}, immediate});
+                run.pool().submit(StoreJob{tills.current(), {}, {}, {}, immediate});
             }
             continue;
         }
@@ -428,10 +530,19 @@ void TillWorkflows::updateTills(bool immediate) {
                 // fetch time, or that the grid's filter shows only in part, is
                 // not visited, so it cannot stop the others.
                 SettingsFileWriter::Outcome prepared = writer.prepare(till);
-                if (prepared.file)
-                    run.pool().submit(StoreJob{till, std::move(prepared.file), immediate});
-                else
-                    run.pool().submitDone(Stored{Stored::Kind::NotSent, prepared.whyNot, {}, {}});
+                const TillBase* base = d_.workbench.fetchedFiles().of(till);
+                if (prepared.file && !base)
+                    throw Error(QStringLiteral("Ny TamrikPOS.ini fil er ikke sendt til %1: filen den ble "
+                                               "hentet fra er ukjent")
+                                    .arg(tillIdentity(till)));
+                if (prepared.file) {
+                    run.pool().submit(StoreJob{till, std::move(prepared.file), *base, d_.clock(), immediate});
+                } else {
+                    Stored notSent;
+                    notSent.kind = Stored::Kind::NotSent;
+                    notSent.why = prepared.whyNot;
+                    run.pool().submitDone(std::move(notSent));
+                }
             } catch (const std::exception& e) {
                 run.pool().submitDone(failedWith(messageOf(e)));
                 run.pool().stop();
@@ -441,7 +552,17 @@ void TillWorkflows::updateTills(bool immediate) {
         if (auto outcome = run.next()) apply(*outcome);
     }
 
-    if (!firstFailure && !run.cancelled()) return;
+    if (!firstFailure && !run.cancelled() && conflicts.empty()) return;
+    if (!firstFailure && !run.cancelled()) {
+        QStringList named;
+        for (int index : conflicts) named << tillIdentity(tills.at(index));
+        tills.moveTo(conflicts.front());
+        throw Error(
+            QStringLiteral("%1 kasser fikk ikke ny TamrikPOS.ini fil fordi kassen har endret de samme "
+                           "innstillingene siden hentingen: %2. Hent innstillingene på nytt.")
+                .arg(conflicts.size())
+                .arg(named.join(QStringLiteral(", "))));
+    }
     for (int index : leftWithoutFile) {
         tills.moveTo(index);
         d_.events.AddToLog(notSentLine(tills.current(), NotSent::UpdateStopped), false);

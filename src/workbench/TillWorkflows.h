@@ -7,6 +7,7 @@
 #include "workbench/Prompts.h"
 #include "workbench/SettingsFileWriter.h"
 #include "workbench/SettingsWorkbench.h"
+#include "workbench/TillState.h"
 #include "workbench/WorkflowEvents.h"
 
 #include <QDateTime>
@@ -42,14 +43,16 @@ public:
         WorkflowEvents& events;
         QString applicationFolder;
         std::function<QDateTime()> clock = &QDateTime::currentDateTime;
-        // Told of every till whose settings were fetched, with the file it
-        // published (a review compares it with the file the till would get).
-        std::function<void(const TillRow& till, const QStringList& lines)> fetched = {};
+        // Told of every till whose settings were fetched.
+        std::function<void(const TillRow& till)> fetched = {};
     };
 
     explicit TillWorkflows(Dependencies dependencies);
 
-    // "Hent innstillinger". A cancel (requestCancel, WorkflowEvents::cancelRequested)
+    // "Hent innstillinger". Each till's rows are read from the file it will
+    // see next: the file waiting for it when there is one (the log says so),
+    // else the file it published. The state of each till is read on the way
+    // (SettingsWorkbench::tillState). A cancel (requestCancel, WorkflowEvents::cancelRequested)
     // starts no further till; the tills not started keep no rows and are
     // never sent a file; the log says the fetch was cancelled.
     void fetch();
@@ -60,7 +63,19 @@ public:
     // file, and the first failure then goes on to the caller with the
     // working till list standing on the failed till. A cancel stops the same
     // way, without a failure.
+    //
+    // Each till's files are read again at the store, under the lock that
+    // keeps other writers out. When the till published, or someone left it
+    // a file, since the fetch, the person's changes are applied to what the
+    // till will see now (TillSend); a till where both changed the same
+    // setting differently is not sent, gets a "!!" line naming the settings,
+    // and the update goes on with the others, then fails naming them all.
     void update(bool immediateEffect);
+
+    // The state of every till of the working till list, in its order, read
+    // from each till's files without a lock (a failed read gives "feil").
+    // Nothing is fetched into the table and nothing is kept in the history.
+    std::vector<TillState> readStates();
 
     // Whether a fetch or an update is under way (the window lets events run
     // while the tills are worked on, so a person can act meanwhile).

@@ -5,10 +5,6 @@
 
 namespace tamrik {
 
-void PublishedFiles::keep(const TillRow& till, const QStringList& lines) { files_.insert(till.key(), lines); }
-
-QStringList PublishedFiles::of(const TillRow& till) const { return files_.value(till.key()); }
-
 SettingChanges settingChanges(const QStringList& from, const QStringList& to) {
     const SeenSettings before = SeenSettings::ofFile(from);
     const SeenSettings after = SeenSettings::ofFile(to);
@@ -25,8 +21,7 @@ SettingChanges settingChanges(const QStringList& from, const QStringList& to) {
     return changes;
 }
 
-std::vector<TillPlan> planUpdate(SettingsWorkbench& workbench, GridOrder& grid,
-                                 const PublishedFiles& published, const QDateTime& writtenAt) {
+std::vector<TillPlan> planUpdate(SettingsWorkbench& workbench, GridOrder& grid, const QDateTime& writtenAt) {
     std::vector<TillPlan> plans;
     TillList& tills = workbench.memKasse();
     if (!tills.isOpen()) return plans;
@@ -37,7 +32,8 @@ std::vector<TillPlan> planUpdate(SettingsWorkbench& workbench, GridOrder& grid,
         TillPlan plan;
         plan.department = till.departmentForMessages();
         plan.till = till.tillForMessages();
-        plan.currentFile = published.of(till);
+        plan.currentFile = workbench.fetchedFiles().linesOf(till);
+        plan.waitingSince = workbench.fetchedFiles().waitingSince(till);
         // The update's own rule: tills it would skip are planned as skipped.
         if (const auto why = whyNotSent(workbench, grid, till)) {
             plan.why = why;

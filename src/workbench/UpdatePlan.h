@@ -13,17 +13,6 @@
 
 namespace tamrik {
 
-// The file each till published at the last fetch, as lines.
-class PublishedFiles {
-public:
-    void keep(const TillRow& till, const QStringList& lines);
-    QStringList of(const TillRow& till) const;
-    void clear() { files_.clear(); }
-
-private:
-    QHash<TillKey, QStringList> files_;
-};
-
 // How the settings a till sees change from one file to another: per section
 // name and setting name (letter case ignored) the first entry counts, as the
 // till's own reader takes it.
@@ -35,8 +24,9 @@ struct SettingChanges {
 };
 SettingChanges settingChanges(const QStringList& from, const QStringList& to);
 
-// What one till would receive from "Oppdater endringer...", against what it
-// published.
+// What one till would receive from "Oppdater endringer...", against the file
+// it will see next as the fetch found it (the file waiting for it, else the
+// one it published).
 struct TillPlan {
     QString department;  // trimmed
     QString till;        // trimmed
@@ -45,18 +35,18 @@ struct TillPlan {
         NoFile,      // not sent: nothing read from it, or the grid's filter hides some or all of its rows
         NotFetched,  // not sent: its fetch failed
     } outcome = Outcome::NewFile;
-    std::optional<NotSent> why;  // NoFile and NotFetched: as the update decides it
-    QStringList currentFile;     // the lines the till published
-    QStringList newFile;         // the file the update would send (NewFile only)
-    SettingChanges changes;      // NewFile only
+    std::optional<NotSent> why;             // NoFile and NotFetched: as the update decides it
+    QStringList currentFile;                // the lines the till will see next, at the fetch
+    std::optional<QDateTime> waitingSince;  // that file was waiting for the till, written then
+    QStringList newFile;                    // the file the update would send (NewFile only)
+    SettingChanges changes;                 // NewFile only
 };
 
 // Each till of the working till list, in its order, with the file the update
 // would build for it now (buildTillFile, after the update's own NotSent
 // rule). Nothing is stored, the unsent-changes flag stays, the table's filter
 // is put back afterwards.
-std::vector<TillPlan> planUpdate(SettingsWorkbench& workbench, GridOrder& grid,
-                                 const PublishedFiles& published, const QDateTime& writtenAt);
+std::vector<TillPlan> planUpdate(SettingsWorkbench& workbench, GridOrder& grid, const QDateTime& writtenAt);
 
 // "ny fil: 2 lagt til, 1 endret, 0 fjernet", "ny fil, ingen endringer",
 // "sendes ikke: ..." — the outcome as the review and the command line say it.

@@ -6,8 +6,8 @@
 
 namespace tamrik {
 
-// The two runs over the tills.
-enum class WorkflowActivity { None, Fetching, Updating };
+// The runs over the tills.
+enum class WorkflowActivity { None, Fetching, Updating, ReadingStates };
 
 // What the fetch, the update and the restore report while they run: log
 // lines, the status line, the start and end of a run and its progress. They

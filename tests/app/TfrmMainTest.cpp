@@ -25,10 +25,11 @@ using MainWindowTest = MainWindowFixture;
 
 TEST_F(MainWindowTest, LayoutAsThePersonSeesIt) {
     TfrmMain& w = startedWindow();
-    ASSERT_EQ(part<QTabWidget>(w, "pgMain")->count(), 3);
+    ASSERT_EQ(part<QTabWidget>(w, "pgMain")->count(), 4);
     EXPECT_EQ(part<QTabWidget>(w, "pgMain")->tabText(0), "Innstillinger");
     EXPECT_EQ(part<QTabWidget>(w, "pgMain")->tabText(1), "Logg");
     EXPECT_EQ(part<QTabWidget>(w, "pgMain")->tabText(2), "Avvik");
+    EXPECT_EQ(part<QTabWidget>(w, "pgMain")->tabText(3), "Status");
     EXPECT_EQ(part<QTabWidget>(w, "pgMain")->currentWidget(), part<QWidget>(w, "cxTabSheet1"));
 
     EXPECT_EQ(part<QToolButton>(w, "btnHentInnstillinger")->text(), "Hent innstillinger");

@@ -386,8 +386,8 @@ TEST_F(TillLinkTest, StoreRewritesTheLeftRowWithANewNumberTimeAndStatus) {
 
 TEST_F(TillLinkTest, StoreRewritesOnlyTheFirstOfTwoLeftRows) {
     const TillRow till = folder.newTill("k.db");
-    insertRow("k.db", 3, 0, 1, "first");
-    insertRow("k.db", 4, 0, 0, "second");
+    insertRow("k.db", 3, 0, 0, "first");
+    insertRow("k.db", 4, 0, 2, "second");
     TillLink link = folder.makeLink();
     link.ConnectToTill(till);
     link.StoreSettingsFile({"ny"}, false);
@@ -397,6 +397,24 @@ TEST_F(TillLinkTest, StoreRewritesOnlyTheFirstOfTwoLeftRows) {
     EXPECT_EQ(stored[0].id.toInt(), 5);
     EXPECT_EQ(stored[1].bytes, QByteArray("second"));
     EXPECT_EQ(stored[1].id.toInt(), 4);
+}
+
+// A row the till has taken up (status 1) is passed over for the one still
+// waiting: rewriting the taken-up row would leave the older waiting file
+// beside ours, and the till could take up that one.
+TEST_F(TillLinkTest, StoreRewritesTheWaitingRowRatherThanOneTakenUp) {
+    const TillRow till = folder.newTill("k.db");
+    insertRow("k.db", 3, 0, 1, "taken");
+    insertRow("k.db", 4, 0, 0, "waiting");
+    TillLink link = folder.makeLink();
+    link.ConnectToTill(till);
+    link.StoreSettingsFile({"ny"}, false);
+    const auto stored = rows("k.db");
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0].bytes, QByteArray("taken"));
+    EXPECT_EQ(stored[0].id.toInt(), 3);
+    EXPECT_EQ(stored[1].bytes, hex("6e790d0a"));
+    EXPECT_EQ(stored[1].id.toInt(), 5);
 }
 
 TEST_F(TillLinkTest, UnencodableSettingFailsTheStoreAndWritesNothing) {

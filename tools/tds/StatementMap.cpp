@@ -41,6 +41,14 @@ const std::map<std::string, Translation>& fixedTexts() {
              query(
                  "SELECT BO_OBJECT from binaryObject where bo_type = 'TAMRIKPOS.INI' AND BO_DIRECTION=1 AND "
                  "BO_STATUS=0")},
+            {"SELECT BO_DATETIME, BO_OBJECT from binaryObject (NOLOCK) where bo_type = 'TAMRIKPOS.INI' AND "
+             "BO_DIRECTION=1 AND BO_STATUS=0",
+             query("SELECT BO_DATETIME, BO_OBJECT from binaryObject where bo_type = 'TAMRIKPOS.INI' AND "
+                   "BO_DIRECTION=1 AND BO_STATUS=0")},
+            {"SELECT BO_DATETIME, BO_OBJECT from binaryObject (NOLOCK) where bo_type = 'TAMRIKPOS.INI' AND "
+             "BO_DIRECTION=0 AND BO_STATUS IN (0,2)",
+             query("SELECT BO_DATETIME, BO_OBJECT from binaryObject where bo_type = 'TAMRIKPOS.INI' AND "
+                   "BO_DIRECTION=0 AND BO_STATUS IN (0,2)")},
             {"select max(bo_id) from binaryobject", query("select max(bo_id) AS \"\" from binaryobject")},
             {"SELECT * FROM BinaryObject WHERE BO_DIRECTION=0 AND BO_TYPE='TAMRIKPOS.INI'",
              query("SELECT * FROM BinaryObject WHERE BO_DIRECTION=0 AND BO_TYPE='TAMRIKPOS.INI'")},

@@ -20,6 +20,14 @@ QString sqlServerText(Statement statement) {
             return QStringLiteral(
                 "SELECT BO_OBJECT from binaryObject (NOLOCK) where bo_type = 'TAMRIKPOS.INI' AND "
                 "BO_DIRECTION=1 AND BO_STATUS=0");
+        case Statement::PublishedSettingsFile:
+            return QStringLiteral(
+                "SELECT BO_DATETIME, BO_OBJECT from binaryObject (NOLOCK) where bo_type = 'TAMRIKPOS.INI' "
+                "AND BO_DIRECTION=1 AND BO_STATUS=0");
+        case Statement::WaitingSettingsFile:
+            return QStringLiteral(
+                "SELECT BO_DATETIME, BO_OBJECT from binaryObject (NOLOCK) where bo_type = 'TAMRIKPOS.INI' "
+                "AND BO_DIRECTION=0 AND BO_STATUS IN (0,2)");
         case Statement::MaxObjectId:
             return QStringLiteral("select max(bo_id) from binaryobject");
         case Statement::StoredSettingsFileRows:
@@ -62,6 +70,14 @@ QString sqliteText(Statement statement) {
             return QStringLiteral(
                 "SELECT BO_OBJECT from binaryObject where bo_type = 'TAMRIKPOS.INI' AND "
                 "BO_DIRECTION=1 AND BO_STATUS=0");
+        case Statement::PublishedSettingsFile:
+            return QStringLiteral(
+                "SELECT BO_DATETIME, BO_OBJECT from binaryObject where bo_type = 'TAMRIKPOS.INI' AND "
+                "BO_DIRECTION=1 AND BO_STATUS=0");
+        case Statement::WaitingSettingsFile:
+            return QStringLiteral(
+                "SELECT BO_DATETIME, BO_OBJECT from binaryObject where bo_type = 'TAMRIKPOS.INI' AND "
+                "BO_DIRECTION=0 AND BO_STATUS IN (0,2)");
         case Statement::LockBinaryObject:
             // BEGIN IMMEDIATE has taken the database's write lock already.
             return QStringLiteral("SELECT COUNT(*) FROM BinaryObject");

@@ -18,6 +18,8 @@ Dialect dialectOf(DatabaseKind kind);
 enum class Statement {
     // Till database, table BinaryObject.
     FetchSettingsFile,       // the settings file a till has published (direction 1, status 0)
+    PublishedSettingsFile,   // the same with its BO_DATETIME
+    WaitingSettingsFile,     // the file left for a till, not yet taken up (direction 0, status 0 or 2)
     MaxObjectId,             // highest BO_ID, one value, NULL for an empty table
     StoredSettingsFileRows,  // every row of the file left for the till (direction 0), SELECT *
     LockBinaryObject,        // inside a write transaction: keeps other writers out of BinaryObject

@@ -1,0 +1,37 @@
+#include "workbench/FetchedFiles.h"
+
+#include "support/Text.h"
+
+namespace tamrik {
+
+void FetchedFiles::keep(const TillRow& till, TillBase base) { bases_.insert(till.key(), std::move(base)); }
+
+const TillBase* FetchedFiles::of(const TillKey& till) const {
+    const auto it = bases_.constFind(till);
+    return it == bases_.cend() ? nullptr : &*it;
+}
+
+QStringList FetchedFiles::linesOf(const TillRow& till) const {
+    const TillBase* base = of(till);
+    return base ? base->lines : QStringList();
+}
+
+std::optional<QDateTime> FetchedFiles::waitingSince(const TillKey& till) const {
+    const TillBase* base = of(till);
+    return base ? base->waitingSince : std::nullopt;
+}
+
+void FetchedFiles::sent(const TillRow& till, const FileStamps& now, const QStringList& sentLines) {
+    const auto it = bases_.find(till.key());
+    if (it == bases_.end()) return;
+    it->lastSeen = now;
+    it->lastSeenLines = sentLines;
+}
+
+QString waitingSinceText(const QDateTime& since) {
+    if (!since.isValid()) return QStringLiteral("venter");
+    return QStringLiteral("venter siden %1")
+        .arg(text::formatDateTime(QLatin1String(text::kFileHeaderTimePattern), since));
+}
+
+}  // namespace tamrik

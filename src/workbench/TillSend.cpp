@@ -1,0 +1,52 @@
+#include "workbench/TillSend.h"
+
+#include "workbench/SettingText.h"
+#include "workbench/UpdatePlan.h"
+
+namespace tamrik {
+
+TillSend::TillSend(const TillRow& till, TillFile file, TillBase base, QDateTime writtenAt)
+    : till_(till), file_(std::move(file)), base_(std::move(base)), writtenAt_(std::move(writtenAt)) {}
+
+TillLink::FileToStore TillSend::decide(const TillFiles& now,
+                                       const std::function<QStringList(const QByteArray&)>& decode) {
+    decided_.reset();
+    rebuilt_ = false;
+    changedOnTill_ = 0;
+    const FileStamps stamps = now.stamps();
+    const TillFile* file = &file_;
+    if (stamps != base_.atFetch) {
+        const QString till = tillInMessages(till_.Ik_Avdelingsnummer, till_.Ik_Kassenummer);
+        const ExchangeFile* next = now.next();
+        if (!next)
+            throw SendConflict(
+                QStringLiteral("Ny TamrikPOS.ini fil er ikke sendt til %1: kassen har ikke lenger noen "
+                               "TamrikPOS.ini å bygge på")
+                    .arg(till),
+                {});
+        const QStringList nowLines = decode(next->bytes);
+        MovedTillMerge::Result merged = MovedTillMerge::merge(SeenSettings::ofFile(base_.lines), file_.asked(),
+                                                              SeenSettings::ofFile(nowLines));
+        if (!merged.conflicts.empty())
+            throw SendConflict(QStringLiteral("Ny TamrikPOS.ini fil er ikke sendt til %1: kassen har endret "
+                                              "det samme siden hentingen: %2")
+                                   .arg(till, describeConflicts(merged.conflicts)),
+                               std::move(merged.conflicts));
+        if (stamps != base_.lastSeen) {
+            const SettingChanges changes = settingChanges(base_.lastSeenLines, nowLines);
+            changedOnTill_ = changes.added + changes.changed + changes.removed;
+            rebuilt_ = changedOnTill_ > 0;
+        }
+        QStringList lines = buildSettingsFile(merged.wanted, till, writtenAt_);
+        decided_.emplace(till_, std::move(lines), std::move(merged.wanted));
+        file = &*decided_;
+    }
+    return {file->lines(), [file](const QStringList& readBack) { file->checkReadBack(readBack); }};
+}
+
+QString rebuiltText(int changedOnTill) {
+    return QStringLiteral("bygget på kassens nyere fil: %1 innstillinger endret på kassen siden hentingen")
+        .arg(changedOnTill);
+}
+
+}  // namespace tamrik

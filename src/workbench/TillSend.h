@@ -1,0 +1,62 @@
+#pragma once
+
+#include "data/TillLink.h"
+#include "support/Error.h"
+#include "workbench/FetchedFiles.h"
+#include "workbench/MovedTillMerge.h"
+#include "workbench/SettingsFileWriter.h"
+
+#include <QDateTime>
+#include <optional>
+#include <vector>
+
+namespace tamrik {
+
+// The till's new state and the person's changes disagree: the till is not
+// sent a file.
+class SendConflict : public Error {
+public:
+    SendConflict(const QString& message, std::vector<SettingConflict> conflicts)
+        : Error(message), conflicts_(std::move(conflicts)) {}
+    const std::vector<SettingConflict>& conflicts() const { return conflicts_; }
+
+private:
+    std::vector<SettingConflict> conflicts_;
+};
+
+// One till's send, decided at the moment of the store from the till's files
+// as they are then (under the lock that keeps other writers out). When
+// neither file changed since the fetch, the file built from the rows goes.
+// Otherwise the person's changes are applied to what the till will see now
+// (MovedTillMerge), and a conflict stops the send. Lives on a worker thread
+// for one store.
+class TillSend {
+public:
+    TillSend(const TillRow& till, TillFile file, TillBase base, QDateTime writtenAt);
+
+    // For TillLink::StoreSettingsFile; `decode` reads a file's bytes as the
+    // till's link reads them.
+    TillLink::FileToStore decide(const TillFiles& now,
+                                 const std::function<QStringList(const QByteArray&)>& decode);
+
+    // After decide(): whether the file was rebuilt on the till's newer files,
+    // and how many settings the till's own files changed since this tool
+    // last looked (at the fetch, or at its own last send).
+    bool rebuilt() const { return rebuilt_; }
+    int changedOnTill() const { return changedOnTill_; }
+    const QStringList& lines() const { return decided_ ? decided_->lines() : file_.lines(); }
+
+private:
+    TillRow till_;
+    TillFile file_;
+    TillBase base_;
+    QDateTime writtenAt_;
+    std::optional<TillFile> decided_;  // the rebuilt file
+    bool rebuilt_ = false;
+    int changedOnTill_ = 0;
+};
+
+// "bygget på kassens nyere fil: 2 innstillinger endret på kassen siden hentingen"
+QString rebuiltText(int changedOnTill);
+
+}  // namespace tamrik

@@ -1,0 +1,89 @@
+#include "workbench/TillState.h"
+
+#include "workbench/SeenSettings.h"
+
+#include <algorithm>
+
+namespace tamrik {
+
+namespace {
+
+QStringList differingSettings(const SeenSettings& seen, const SeenSettings& sent) {
+    QStringList names;
+    const auto name = [](const SeenSettings::Setting& s) { return QStringLiteral("[%1] %2").arg(s.section, s.name); };
+    for (const SeenSettings::Setting& s : sent.settings()) {
+        const SeenSettings::Setting* there = seen.find(s.section, s.name);
+        if (!there || there->value != s.value) names << name(s);
+    }
+    for (const SeenSettings::Setting& s : seen.settings())
+        if (!sent.find(s.section, s.name)) names << name(s);
+    return names;
+}
+
+}  // namespace
+
+QString tillStateName(TillStateKind kind) {
+    switch (kind) {
+        case TillStateKind::Waiting:
+            return QStringLiteral("venter");
+        case TillStateKind::TakenUp:
+            return QStringLiteral("tatt i bruk");
+        case TillStateKind::Diverges:
+            return QStringLiteral("avviker");
+        case TillStateKind::NotSent:
+            return QStringLiteral("ikke sendt");
+        case TillStateKind::Failed:
+            return QStringLiteral("feil");
+    }
+    return {};
+}
+
+TillState decideTillState(const TillFiles& files, const TillHistory& history, const QString& department,
+                          const QString& till, const std::function<QStringList(const QByteArray&)>& decode) {
+    TillState state;
+    if (files.published && files.published->writtenAt.isValid()) state.published = files.published->writtenAt;
+    if (files.waiting && files.waiting->writtenAt.isValid()) state.waiting = files.waiting->writtenAt;
+
+    std::optional<HistoryEntry> lastSent;
+    for (const HistoryEntry& entry : history.entries(department, till))
+        if (entry.direction == HistoryDirection::Sent) lastSent = entry;  // oldest first: the last wins
+    if (lastSent) state.sent = lastSent->time;
+
+    if (files.waiting) {
+        state.kind = TillStateKind::Waiting;
+        return state;
+    }
+    if (!lastSent) {
+        state.kind = TillStateKind::NotSent;
+        return state;
+    }
+    if (!files.published || !state.published || *state.published < lastSent->time) {
+        // Taken away, but not published again yet: not known to be in use.
+        state.kind = TillStateKind::Waiting;
+        state.differences << QStringLiteral("kassen har ikke publisert siden sendingen");
+        return state;
+    }
+    const SeenSettings sent =
+        SeenSettings::ofFile(decode(history.read(department, till, lastSent->fileName)));
+    const SeenSettings seen = SeenSettings::ofFile(decode(files.published->bytes));
+    state.differences = differingSettings(seen, sent);
+    state.kind = state.differences.isEmpty() ? TillStateKind::TakenUp : TillStateKind::Diverges;
+    return state;
+}
+
+TillState failedTillState(const QString& failure) {
+    TillState state;
+    state.kind = TillStateKind::Failed;
+    state.differences << failure;
+    return state;
+}
+
+QString tillStateCounts(const std::vector<TillState>& states) {
+    QStringList parts;
+    for (TillStateKind kind : kTillStateKinds)
+        parts << QStringLiteral("%1: %2").arg(tillStateName(kind)).arg(std::count_if(
+                     states.begin(), states.end(), [kind](const TillState& s) { return s.kind == kind; }));
+    return parts.join(QStringLiteral(" · "));
+}
+
+}  // namespace tamrik
