@@ -25,13 +25,15 @@ TillLink::FileToStore TillSend::decide(const TillFiles& now,
                     .arg(till),
                 {});
         const QStringList nowLines = decode(next->bytes);
-        MovedTillMerge::Result merged = MovedTillMerge::merge(SeenSettings::ofFile(base_.lines), file_.asked(),
-                                                              SeenSettings::ofFile(nowLines));
-        if (!merged.conflicts.empty())
+        MovedTillMerge::Result merged = MovedTillMerge::merge(SeenSettings::ofFile(base_.lines),
+                                                              file_.asked(), SeenSettings::ofFile(nowLines));
+        if (!merged.conflicts.empty()) {
+            const QString named = describeConflicts(merged.conflicts);
             throw SendConflict(QStringLiteral("Ny TamrikPOS.ini fil er ikke sendt til %1: kassen har endret "
                                               "det samme siden hentingen: %2")
-                                   .arg(till, describeConflicts(merged.conflicts)),
+                                   .arg(till, named),
                                std::move(merged.conflicts));
+        }
         if (stamps != base_.lastSeen) {
             const SettingChanges changes = settingChanges(base_.lastSeenLines, nowLines);
             changedOnTill_ = changes.added + changes.changed + changes.removed;

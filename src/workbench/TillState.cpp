@@ -10,7 +10,9 @@ namespace {
 
 QStringList differingSettings(const SeenSettings& seen, const SeenSettings& sent) {
     QStringList names;
-    const auto name = [](const SeenSettings::Setting& s) { return QStringLiteral("[%1] %2").arg(s.section, s.name); };
+    const auto name = [](const SeenSettings::Setting& s) {
+        return QStringLiteral("[%1] %2").arg(s.section, s.name);
+    };
     for (const SeenSettings::Setting& s : sent.settings()) {
         const SeenSettings::Setting* there = seen.find(s.section, s.name);
         if (!there || there->value != s.value) names << name(s);
@@ -81,8 +83,10 @@ TillState failedTillState(const QString& failure) {
 QString tillStateCounts(const std::vector<TillState>& states) {
     QStringList parts;
     for (TillStateKind kind : kTillStateKinds)
-        parts << QStringLiteral("%1: %2").arg(tillStateName(kind)).arg(std::count_if(
-                     states.begin(), states.end(), [kind](const TillState& s) { return s.kind == kind; }));
+        parts << QStringLiteral("%1: %2")
+                     .arg(tillStateName(kind))
+                     .arg(std::count_if(states.begin(), states.end(),
+                                        [kind](const TillState& s) { return s.kind == kind; }));
     return parts.join(QStringLiteral(" · "));
 }
 

@@ -13,11 +13,11 @@ namespace tamrik {
 // Whether a till took up what it was sent, as far as its BinaryObject and
 // the kept history tell.
 enum class TillStateKind {
-    Waiting,    // "venter": a file left for the till (by this tool or another) waits
-    TakenUp,    // "tatt i bruk": it has published since the last send, and sees exactly what was sent
-    Diverges,   // "avviker": it has published since the last send, and sees something else
-    NotSent,    // "ikke sendt": no send is kept in the history
-    Failed,     // "feil": the till could not be read
+    Waiting,   // "venter": a file left for the till (by this tool or another) waits
+    TakenUp,   // "tatt i bruk": it has published since the last send, and sees exactly what was sent
+    Diverges,  // "avviker": it has published since the last send, and sees something else
+    NotSent,   // "ikke sendt": no send is kept in the history
+    Failed,    // "feil": the till could not be read
 };
 inline constexpr TillStateKind kTillStateKinds[] = {TillStateKind::Waiting, TillStateKind::TakenUp,
                                                     TillStateKind::Diverges, TillStateKind::NotSent,

@@ -1,0 +1,317 @@
+// The fleet does not stand still while a person works: tills take up files
+// at their own pace, publish new ones, and a colleague may send too. These
+// run the workflows on a demo fleet with the till simulator playing the
+// tills in between.
+
+#include "data/Configuration.h"
+#include "data/SettingsFileBytes.h"
+#include "data/sql/Connection.h"
+#include "data/sql/Query.h"
+#include "fleet/DemoFleet.h"
+#include "fleet/TillSimulator.h"
+#include "support/Error.h"
+#include "support/Text.h"
+#include "testsupport/FleetFixtures.h"
+#include "testsupport/ScriptedPrompts.h"
+#include "workbench/TableOrder.h"
+#include "workbench/TillWorkflows.h"
+
+#include <gtest/gtest.h>
+#include <QTemporaryDir>
+
+using namespace tamrik;
+using namespace tamrik::testing;
+
+namespace {
+
+class LogOnly : public WorkflowEvents {
+public:
+    void AddToLog(const QString& text, bool isError) override { log.prepend((isError ? "!! " : "") + text); }
+    void ShowStatus(const QString&) override {}
+    QStringList log;  // newest first
+};
+
+struct Key {
+    QString section, name;
+};
+
+// One person at one desk: a workbench and its workflows over the fleet.
+struct Desk {
+    Desk(const QString& appFolder, const Configuration& config, TillCatalogue& catalogue)
+        : workflows({wb, catalogue, config, chooser, grid, prompts, host, appFolder}) {
+        prompts.unscripted = true;  // every question answered Yes
+    }
+
+    void fetch(const std::vector<const tools::FleetTill*>& tills) {
+        std::vector<TKasseItem> items;
+        for (const auto* t : tills) items.push_back(kasseItemOf(*t));
+        chooser.answer = items;
+        workflows.fetch();
+    }
+
+    // Gives the till's row of this setting a new value, as "Ny verdi" does.
+    void change(const tools::FleetTill& t, const Key& key, const QString& value) {
+        SettingsTable& table = wb.memInnstilling();
+        for (int i = 0; i < table.count(); ++i) {
+            const SettingsRow& row = table.rowAt(i);
+            if (row.Ik_Ku_Id != t.kuId || text::trimmed(row.Ik_Kassenummer) != t.kassenummer ||
+                row.Seksjon != key.section || row.Navn != key.name)
+                continue;
+            table.moveTo(row.RecId);
+            table.edit();
+            table.setNyVerdi(value);
+            table.post();
+            return;
+        }
+        throw Error("no such setting: " + key.section + "/" + key.name);
+    }
+
+    // What the table shows for the till's setting (its current value).
+    QString valueOf(const tools::FleetTill& t, const Key& key) const {
+        const SettingsTable& table = wb.memInnstilling();
+        for (int i = 0; i < table.count(); ++i) {
+            const SettingsRow& row = table.rowAt(i);
+            if (row.Ik_Ku_Id == t.kuId && text::trimmed(row.Ik_Kassenummer) == t.kassenummer &&
+                text::equalsIgnoringCase(row.Seksjon, key.section) && text::equalsIgnoringCase(row.Navn, key.name))
+                return row.GammelVerdi;
+        }
+        return "(mangler)";
+    }
+
+    SettingsWorkbench wb;
+    TableOrder grid{wb.memInnstilling()};
+    ScriptedTillChooser chooser;
+    ScriptedPrompts prompts;
+    LogOnly host;
+    TillWorkflows workflows;
+};
+
+class MovingFleetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        fleet = tools::buildDemoFleet(dir.path(), {.tills = 12});
+        appFolder = dir.path() + "/";
+        config = Configuration::load(appFolder + "TamrikPosManager.ini");
+        central.setSettings(config.centralConnectionSettings(appFolder));
+        central.open();
+        a = &ordinary(0);
+        b = &ordinary(1);
+    }
+
+    const tools::FleetTill& ordinary(int nth) const { return fleetTill(fleet, tools::TillCase::Ordinary, nth); }
+
+    std::unique_ptr<Desk> desk() { return std::make_unique<Desk>(appFolder, config, catalogue); }
+
+    // Settings the till's file has once each, in file order.
+    std::vector<Key> keysOf(const Desk& d, const tools::FleetTill& t) const {
+        std::vector<Key> keys;
+        QHash<SeenSettings::Key, int> count;
+        const SettingsTable& table = d.wb.memInnstilling();
+        for (int i = 0; i < table.count(); ++i) ++count[SeenSettings::keyOf(table.rowAt(i).Seksjon, table.rowAt(i).Navn)];
+        for (int i = 0; i < table.count(); ++i) {
+            const SettingsRow& row = table.rowAt(i);
+            if (row.Ik_Ku_Id == t.kuId && count.value(SeenSettings::keyOf(row.Seksjon, row.Navn)) == 1 &&
+                !row.GammelVerdi.isEmpty())
+                keys.push_back({row.Seksjon, row.Navn});
+        }
+        return keys;
+    }
+
+    std::unique_ptr<sql::Connection> tillConnection(const tools::FleetTill& t) const {
+        auto c = std::make_unique<sql::Connection>(tillDatabase(fleet, t));
+        c->open();
+        return c;
+    }
+
+    QByteArray published(const tools::FleetTill& t) const {
+        const auto c = tillConnection(t);
+        sql::Query q(*c, "SELECT BO_OBJECT FROM BinaryObject WHERE BO_DIRECTION = 1 AND BO_STATUS = 0");
+        q.open();
+        return q.bytes("BO_OBJECT");
+    }
+
+    bool somethingWaits(const tools::FleetTill& t) const {
+        const auto c = tillConnection(t);
+        sql::Query q(*c, "SELECT BO_ID FROM BinaryObject WHERE BO_DIRECTION = 0 AND BO_STATUS IN (0, 2)");
+        q.open();
+        return !q.isEmpty();
+    }
+
+    // A store manager changes a setting at the till, and the till
+    // publishes its file again.
+    void changedAtTheTill(const tools::FleetTill& t, const Key& key, const QString& value) {
+        QStringList lines = SettingsFileBytes::decode(published(t), config.codePage);
+        QString section;
+        bool done = false;
+        for (QString& line : lines) {
+            const QString trimmed = text::trimmed(line);
+            if (trimmed.startsWith(u'[')) section = trimmed.mid(1, trimmed.indexOf(u']') - 1);
+            const qsizetype eq = trimmed.indexOf(u'=');
+            if (!done && eq > 0 && text::equalsIgnoringCase(section, key.section) &&
+                text::equalsIgnoringCase(text::trimmed(trimmed.left(eq)), key.name)) {
+                line = key.name + "=" + value;
+                done = true;
+            }
+        }
+        ASSERT_TRUE(done) << qPrintable(key.name);
+        const auto c = tillConnection(t);
+        tools::TillSimulator(*c).publish(SettingsFileBytes::encode(lines, config.codePage));
+    }
+
+    // What the till sees after taking up whatever waits for it.
+    std::unique_ptr<Desk> afterTakeUp(const std::vector<const tools::FleetTill*>& tills) {
+        tools::takeUpFleet(fleet.folder);
+        auto check = desk();
+        check->fetch(tills);
+        return check;
+    }
+
+    QString ident(const tools::FleetTill& t) const { return "avd. " + t.avdelingsnummer + " kasse " + t.kassenummer; }
+
+    QTemporaryDir dir;
+    tools::Fleet fleet;
+    QString appFolder;
+    Configuration config;
+    sql::Connection central;
+    TillCatalogue catalogue{central};
+    const tools::FleetTill* a = nullptr;
+    const tools::FleetTill* b = nullptr;
+};
+
+}  // namespace
+
+// One desk sends twice before the till takes up the first file: in the same
+// session (the window), and in a new session that fetches in between (the
+// command line). The till ends with every change.
+TEST_F(MovingFleetTest, ASecondSendBeforeTheTillTookUpTheFirstKeepsBoth) {
+    auto d = desk();
+    d->fetch({a});
+    const std::vector<Key> keys = keysOf(*d, *a);
+    ASSERT_GE(keys.size(), 4u);
+    d->change(*a, keys[0], "Først");
+    d->workflows.update(false);
+    d->change(*a, keys[1], "Så");
+    d->workflows.update(false);
+
+    auto next = desk();
+    next->fetch({a});
+    EXPECT_EQ(next->valueOf(*a, keys[0]), "Først") << "the rows start from the waiting file";
+    EXPECT_EQ(next->valueOf(*a, keys[1]), "Så");
+    ASSERT_EQ(next->host.log.filter("venter siden").size(), 1);
+    EXPECT_TRUE(next->host.log.filter("venter siden").front().startsWith("Avd. " + a->avdelingsnummer));
+    EXPECT_EQ(next->wb.fetchedFiles().waitingSince(next->wb.memKasse().at(0)).has_value(), true);
+    next->change(*a, keys[2], "Tredje");
+    next->workflows.update(false);
+
+    auto till = afterTakeUp({a});
+    EXPECT_EQ(till->valueOf(*a, keys[0]), "Først");
+    EXPECT_EQ(till->valueOf(*a, keys[1]), "Så");
+    EXPECT_EQ(till->valueOf(*a, keys[2]), "Tredje");
+    EXPECT_NE(till->valueOf(*a, keys[3]), "(mangler)");
+}
+
+// Two operators fetch the same tills; each sends a change of their own. The
+// second send is built on the file the first left, and says so.
+TEST_F(MovingFleetTest, TwoOperatorsAtOnceBothReachTheTill) {
+    auto first = desk(), second = desk();
+    first->fetch({a, b});
+    second->fetch({a, b});
+    const std::vector<Key> keys = keysOf(*first, *a);
+    const std::vector<Key> keysB = keysOf(*first, *b);
+    first->change(*a, keys[0], "Kontor 1");
+    first->change(*b, keysB[0], "Kontor 1");
+    second->change(*a, keys[1], "Kontor 2");
+    second->change(*b, keysB[1], "Kontor 2");
+    first->workflows.update(false);
+    second->workflows.update(false);
+
+    EXPECT_EQ(second->host.log.filter("bygget på kassens nyere fil: 1 innstillinger endret på kassen").size(), 2);
+    auto till = afterTakeUp({a, b});
+    EXPECT_EQ(till->valueOf(*a, keys[0]), "Kontor 1");
+    EXPECT_EQ(till->valueOf(*a, keys[1]), "Kontor 2");
+    EXPECT_EQ(till->valueOf(*b, keysB[0]), "Kontor 1");
+    EXPECT_EQ(till->valueOf(*b, keysB[1]), "Kontor 2");
+}
+
+// The till publishes a file with a local change after the fetch: the send
+// keeps it and adds the person's change.
+TEST_F(MovingFleetTest, ATillThatPublishedAfterTheFetchKeepsItsLocalChange) {
+    auto d = desk();
+    d->fetch({a});
+    const std::vector<Key> keys = keysOf(*d, *a);
+    changedAtTheTill(*a, keys[1], "Lokalt");
+    d->change(*a, keys[0], "Sentralt");
+    d->workflows.update(false);
+
+    EXPECT_TRUE(d->host.log.contains("Avd. " + a->avdelingsnummer + " kasse " + a->kassenummer +
+                                     ": bygget på kassens nyere fil: 1 innstillinger endret på kassen siden hentingen"));
+    auto till = afterTakeUp({a});
+    EXPECT_EQ(till->valueOf(*a, keys[0]), "Sentralt");
+    EXPECT_EQ(till->valueOf(*a, keys[1]), "Lokalt");
+}
+
+// The till changed the very setting the person changed, to something else:
+// that till is not sent, its "!!" line names the setting, the others are
+// sent, and the update fails naming the till.
+TEST_F(MovingFleetTest, ASettingChangedAtTheTillAndByThePersonIsAConflictAndIsNotSent) {
+    auto d = desk();
+    d->fetch({a, b});
+    const Key key = keysOf(*d, *a)[0];
+    const Key keyB = keysOf(*d, *b)[0];
+    changedAtTheTill(*a, key, "Lokalt");
+    d->change(*a, key, "Sentralt");
+    d->change(*b, keyB, "Sentralt");
+
+    try {
+        d->workflows.update(false);
+        FAIL() << "a conflict must fail the update";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().contains(ident(*a))) << qPrintable(e.message());
+    }
+    const QStringList errors = d->host.log.filter("!! ");
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.front().contains(ident(*a)));
+    EXPECT_TRUE(errors.front().contains(
+        QString("[%1] %2 (kassen: \"Lokalt\", endringen: \"Sentralt\")").arg(key.section, key.name)))
+        << qPrintable(errors.front());
+    EXPECT_FALSE(somethingWaits(*a));
+    EXPECT_TRUE(somethingWaits(*b));
+    EXPECT_TRUE(d->host.log.contains("Sendt ny TamrikPOS.ini fil avd. " + b->avdelingsnummer + " kasse " + b->kassenummer));
+}
+
+// Each till's state follows its files: not sent, waiting, taken up, and
+// diverging once the till publishes something else than it was sent.
+TEST_F(MovingFleetTest, EachTillsStateFollowsWhatItTookUp) {
+    const auto& missing = fleetTill(fleet, tools::TillCase::MissingDatabase);
+    auto d = desk();
+    d->fetch({a, b, &missing});
+    const auto kinds = [&](const std::vector<TillState>& states) {
+        QStringList names;
+        for (const TillState& s : states) names << tillStateName(s.kind);
+        return names;
+    };
+    const auto fetchedKinds = [&] {
+        std::vector<TillState> states;
+        for (int i = 0; i < d->wb.memKasse().count(); ++i) states.push_back(*d->wb.tillState(d->wb.memKasse().at(i)));
+        return states;
+    };
+    EXPECT_EQ(kinds(fetchedKinds()), QStringList({"ikke sendt", "ikke sendt", "feil"}));
+
+    const Key key = keysOf(*d, *a)[0];
+    d->change(*a, key, "Ny");
+    d->change(*b, keysOf(*d, *b)[0], "Ny");
+    d->workflows.update(false);  // the till that could not be fetched is not visited
+    const std::vector<TillState> waiting = d->workflows.readStates();
+    EXPECT_EQ(kinds(waiting), QStringList({"venter", "venter", "feil"}));
+    EXPECT_TRUE(waiting[0].sent && waiting[0].published);
+
+    tools::takeUpFleet(fleet.folder);
+    EXPECT_EQ(kinds(d->workflows.readStates()), QStringList({"tatt i bruk", "tatt i bruk", "feil"}));
+
+    changedAtTheTill(*a, key, "Lokalt");
+    const std::vector<TillState> diverged = d->workflows.readStates();
+    EXPECT_EQ(kinds(diverged), QStringList({"avviker", "tatt i bruk", "feil"}));
+    EXPECT_EQ(diverged[0].differences, QStringList({"[" + key.section + "] " + key.name}));
+    EXPECT_EQ(tillStateCounts(diverged), "venter: 0 · tatt i bruk: 1 · avviker: 1 · ikke sendt: 0 · feil: 1");
+}
