@@ -24,10 +24,13 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 
 namespace tamrik::testing {
 namespace {
@@ -399,6 +402,48 @@ TEST_F(WorkflowWindowTest, WhileAFetchOrAnUpdateRunsItsCommandsAreBlockedAndAvbr
     EXPECT_FALSE(after.avbrytUsable);
     EXPECT_TRUE(after.usable.contains("btnHentInnstillinger") && after.usable.contains("grMain"))
         << after.usable.join(", ").toStdString();
+}
+
+// The "Status" tab after a fetch counts the tills per state; after a send and
+// "Les status på nytt" the sent tills wait, and the next fetch marks their
+// group rows with the file that waits.
+TEST_F(WorkflowWindowTest, TheStatusTabCountsTheStatesAndTheTillRowShowsAWaitingFile) {
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    const auto& missing = fleetTill(fleet, tools::TillCase::MissingDatabase);
+    chooser.answer = std::vector{kasseItemOf(ordinary(0)), kasseItemOf(ordinary(1)), kasseItemOf(missing)};
+    part<QAction>(*window, "actiHentInnstillinger")->trigger();
+
+    auto* tabs = part<QTabWidget>(*window, "pgMain");
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(3).center());
+    ASSERT_EQ(tabs->currentWidget(), part<QWidget>(*window, "tsStatus"));
+    EXPECT_EQ(part<QLabel>(*window, "lblTilstander")->text(),
+              "venter: 0 · tatt i bruk: 0 · avviker: 0 · ikke sendt: 2 · feil: 1");
+    auto* list = part<QTreeWidget>(*window, "lstTilstander");
+    ASSERT_EQ(list->topLevelItemCount(), 3);
+    EXPECT_EQ(list->topLevelItem(2)->text(2), "feil");
+
+    // Both tills that were read get a new file.
+    window->workbench().memInnstilling().first();
+    window->workbench().memInnstilling().edit();
+    window->workbench().memInnstilling().setNyVerdi(QString("Ny"));
+    window->workbench().memInnstilling().post();
+    prompts.answers = {true};
+    part<QAction>(*window, "actiOppdaterEndringer")->trigger();
+    ASSERT_TRUE(prompts.errors.isEmpty()) << prompts.errors.join('\n').toStdString();
+    QTest::mouseClick(part<QPushButton>(*window, "btnLesStatus"), Qt::LeftButton);
+    EXPECT_EQ(part<QLabel>(*window, "lblTilstander")->text(),
+              "venter: 2 · tatt i bruk: 0 · avviker: 0 · ikke sendt: 0 · feil: 1");
+    EXPECT_EQ(list->findItems("venter", Qt::MatchExactly, 2).size(), 2);
+
+    part<QAction>(*window, "actiHentInnstillinger")->trigger();
+    const SettingsGridModel& model = part<SettingsGrid>(*window, "grMain")->model();
+    QStringList tillCaptions;
+    for (int d = 0; d < model.rowCount(); ++d)
+        for (int t = 0; t < model.rowCount(model.index(d, 0)); ++t)
+            tillCaptions << model.index(t, 0, model.index(d, 0)).data().toString();
+    EXPECT_EQ(tillCaptions.filter("venter siden ").size(), 2) << tillCaptions.join('\n').toStdString();
+    EXPECT_TRUE(window->logLines().join('\n').contains("venter siden "));
 }
 
 }  // namespace tamrik::testing

@@ -558,7 +558,7 @@ TEST_F(TamrikposTest, TillsListsTheActiveTillsAndHelpAnswersEveryCommand) {
         EXPECT_FALSE(line.startsWith(inactive.avdelingsnummer + ",") &&
                      line.endsWith("," + inactive.kassenummer));
     for (const QString& command :
-         QStringList{"", "tills", "fetch", "plan", "apply", "history", "restore", "deviations"}) {
+         QStringList{"", "tills", "fetch", "plan", "apply", "history", "restore", "deviations", "status"}) {
         const Result help = run(command.isEmpty() ? QStringList{"--help"} : QStringList{command, "--help"});
         EXPECT_EQ(help.code, ExitAllDone);
         EXPECT_TRUE(help.out.contains("Bruk: tamrikpos")) << command.toStdString();
@@ -712,4 +712,68 @@ TEST(TamrikposDeviations, ListsEachSettingsValuesWithTheirTillsDisagreementsFirs
             return t.avdelingsnummer + "/" + t.kassenummer == till;
         })) << till.toStdString();
     }
+}
+
+// status on a fleet where one till waits, one took up its file, one
+// diverged, one was never sent a file and one cannot be reached; plan diffs
+// against the file that waits.
+TEST_F(TamrikposTest, StatusSaysWhetherEachTillTookUpWhatItWasSent) {
+    const auto& waits = tillOf(tools::TillCase::Ordinary, 0);
+    const auto& tookUp = tillOf(tools::TillCase::Ordinary, 1);
+    const auto& diverges = tillOf(tools::TillCase::Utf8Bom, 0);
+    const auto& notSent = tillOf(tools::TillCase::Ordinary, 2);
+    const auto& missing = tillOf(tools::TillCase::MissingDatabase);
+    const QString changes = writeChanges("till,section,setting,action,value\n*,Printer,Navn,set,Epson\n");
+    ASSERT_EQ(run({"apply", changes, "--till", ref(tookUp), "--till", ref(diverges), "--yes"}).code,
+              ExitAllDone);
+    EXPECT_EQ(tools::takeUpFleet(fleet.folder).size(), 2);
+    {
+        sql::Connection c(tamrik::testing::tillDatabase(fleet, diverges));
+        c.open();
+        tools::TillSimulator(c).publish("[Printer]\r\nNavn=Lokal\r\n");
+    }
+    const QString second = writeChanges("till,section,setting,action,value\n*,Printer,Navn,set,Star\n");
+    ASSERT_EQ(run({"apply", second, "--till", ref(waits), "--yes"}).code, ExitAllDone);
+
+    const QStringList tills = {"--till", ref(waits),    "--till", ref(tookUp),
+                               "--till", ref(diverges), "--till", ref(notSent)};
+    const size_t keptBefore = historyOf(waits).size();
+    const Result r = run(QStringList{"status"} + tills + QStringList{"--format", "json"});
+    ASSERT_EQ(r.code, ExitAllDone) << r.err.toStdString();
+    const QJsonArray records = QJsonDocument::fromJson(r.out.toUtf8()).array();
+    ASSERT_EQ(records.size(), 4) << r.out.toStdString();
+    QHash<QString, QJsonObject> byTill;
+    for (const auto& v : records)
+        byTill.insert(v.toObject()["department"].toString() + "/" + v.toObject()["till"].toString(),
+                      v.toObject());
+    EXPECT_EQ(byTill[ref(waits)]["state"], "venter");
+    EXPECT_EQ(byTill[ref(tookUp)]["state"], "tatt i bruk");
+    EXPECT_EQ(byTill[ref(diverges)]["state"], "avviker");
+    EXPECT_TRUE(byTill[ref(diverges)]["differences"].toString().contains("[Printer] Navn"))
+        << byTill[ref(diverges)]["differences"].toString().toStdString();
+    EXPECT_EQ(byTill[ref(notSent)]["state"], "ikke sendt");
+    EXPECT_EQ(byTill[ref(notSent)]["sent"], "");
+    EXPECT_TRUE(QRegularExpression("^\\d\\d\\.\\d\\d\\.\\d\\d \\d\\d.\\d\\d.\\d\\d$")
+                    .match(byTill[ref(tookUp)]["sent"].toString())
+                    .hasMatch())
+        << byTill[ref(tookUp)]["sent"].toString().toStdString();
+    EXPECT_TRUE(r.err.contains("venter: 1 · tatt i bruk: 1 · avviker: 1 · ikke sendt: 1 · feil: 0"))
+        << r.err.toStdString();
+    EXPECT_EQ(historyOf(waits).size(), keptBefore) << "reading the states keeps nothing";
+
+    const Result withMissing = run({"status", "--till", ref(waits), "--till", ref(missing)});
+    EXPECT_EQ(withMissing.code, ExitTillFailed);
+    EXPECT_TRUE(withMissing.out.contains(ref(missing).replace('/', ',') + ",feil"))
+        << withMissing.out.toStdString();
+
+    const Result plan =
+        run({"plan", writeChanges("till,section,setting,action,value\n*,Printer,Navn,set,Epson\n"), "--till",
+             ref(waits)});
+    ASSERT_EQ(plan.code, ExitAllDone) << plan.err.toStdString();
+    const QStringList section = sectionOf(plan.out, ref(waits));
+    ASSERT_FALSE(section.isEmpty()) << plan.out.toStdString();
+    EXPECT_TRUE(section.first().startsWith("# " + ref(waits) + ": venter siden "))
+        << section.first().toStdString();
+    EXPECT_TRUE(section.contains("-Navn=Star") && section.contains("+Navn=Epson"))
+        << section.join('\n').toStdString();
 }

@@ -123,8 +123,10 @@ TEST(MovedTillMerge, AConflictNamesTheSettingAndBothValues) {
 }
 
 TEST(MovedTillMerge, TheBuiltFileIsReadBackAsExactlyTheSettingsAndRefusesWhatCannotStandOnALine) {
-    const SeenSettings wanted = settingsOf({"Kasse/Lyd=5", "Printer/Navn=Epson", "KASSE/Farge=", "Kasse/lyd=9"});
-    const QStringList file = buildSettingsFile(wanted, "avd. 10 kasse 1", QDateTime(QDate(2026, 12, 13), QTime(8, 7)));
+    const SeenSettings wanted =
+        settingsOf({"Kasse/Lyd=5", "Printer/Navn=Epson", "KASSE/Farge=", "Kasse/lyd=9"});
+    const QStringList file =
+        buildSettingsFile(wanted, "avd. 10 kasse 1", QDateTime(QDate(2026, 12, 13), QTime(8, 7)));
     EXPECT_EQ(file, QStringList({"// TamrikPOS.ini oppdatert fra TamrikPosManager 13.12.2026 08" +
                                      text::timeSeparator() + "07",
                                  "[Kasse]", "Lyd=5", "Farge=", "", "[Printer]", "Navn=Epson"}));
@@ -145,7 +147,8 @@ TEST(MovedTillMerge, PropertyEveryTillSeesItsNewStatePlusTheAskedChangesOrIsRefu
     for (int round = 0; round < 400; ++round) {
         // Each side starts from the base and changes, removes or adds a few settings.
         QMap<QString, QString> base;
-        for (int i = 0; i < 6; ++i) base.insert(sections[pick(3)] + "/S" + QString::number(pick(5)), "v" + QString::number(pick(3)));
+        for (int i = 0; i < 6; ++i)
+            base.insert(sections[pick(3)] + "/S" + QString::number(pick(5)), "v" + QString::number(pick(3)));
         const auto changed = [&](QMap<QString, QString> side) {
             for (int i = pick(4); i > 0; --i) {
                 const QString key = sections[pick(3)] + "/S" + QString::number(pick(5));
@@ -179,7 +182,8 @@ TEST(MovedTillMerge, PropertyEveryTillSeesItsNewStatePlusTheAskedChangesOrIsRefu
         }
         expectedConflicts.sort();
 
-        const MovedTillMerge::Result r = MovedTillMerge::merge(toSettings(base), toSettings(asked), toSettings(now));
+        const MovedTillMerge::Result r =
+            MovedTillMerge::merge(toSettings(base), toSettings(asked), toSettings(now));
         ASSERT_EQ(conflictNames(r), expectedConflicts) << "round " << round;
         if (!r.conflicts.empty()) {
             ++refused;

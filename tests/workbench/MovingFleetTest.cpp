@@ -72,7 +72,8 @@ struct Desk {
         for (int i = 0; i < table.count(); ++i) {
             const SettingsRow& row = table.rowAt(i);
             if (row.Ik_Ku_Id == t.kuId && text::trimmed(row.Ik_Kassenummer) == t.kassenummer &&
-                text::equalsIgnoringCase(row.Seksjon, key.section) && text::equalsIgnoringCase(row.Navn, key.name))
+                text::equalsIgnoringCase(row.Seksjon, key.section) &&
+                text::equalsIgnoringCase(row.Navn, key.name))
                 return row.GammelVerdi;
         }
         return "(mangler)";
@@ -99,7 +100,9 @@ protected:
         b = &ordinary(1);
     }
 
-    const tools::FleetTill& ordinary(int nth) const { return fleetTill(fleet, tools::TillCase::Ordinary, nth); }
+    const tools::FleetTill& ordinary(int nth) const {
+        return fleetTill(fleet, tools::TillCase::Ordinary, nth);
+    }
 
     std::unique_ptr<Desk> desk() { return std::make_unique<Desk>(appFolder, config, catalogue); }
 
@@ -108,7 +111,8 @@ protected:
         std::vector<Key> keys;
         QHash<SeenSettings::Key, int> count;
         const SettingsTable& table = d.wb.memInnstilling();
-        for (int i = 0; i < table.count(); ++i) ++count[SeenSettings::keyOf(table.rowAt(i).Seksjon, table.rowAt(i).Navn)];
+        for (int i = 0; i < table.count(); ++i)
+            ++count[SeenSettings::keyOf(table.rowAt(i).Seksjon, table.rowAt(i).Navn)];
         for (int i = 0; i < table.count(); ++i) {
             const SettingsRow& row = table.rowAt(i);
             if (row.Ik_Ku_Id == t.kuId && count.value(SeenSettings::keyOf(row.Seksjon, row.Navn)) == 1 &&
@@ -167,7 +171,9 @@ protected:
         return check;
     }
 
-    QString ident(const tools::FleetTill& t) const { return "avd. " + t.avdelingsnummer + " kasse " + t.kassenummer; }
+    QString ident(const tools::FleetTill& t) const {
+        return "avd. " + t.avdelingsnummer + " kasse " + t.kassenummer;
+    }
 
     QTemporaryDir dir;
     tools::Fleet fleet;
@@ -226,7 +232,8 @@ TEST_F(MovingFleetTest, TwoOperatorsAtOnceBothReachTheTill) {
     first->workflows.update(false);
     second->workflows.update(false);
 
-    EXPECT_EQ(second->host.log.filter("bygget på kassens nyere fil: 1 innstillinger endret på kassen").size(), 2);
+    EXPECT_EQ(second->host.log.filter("bygget på kassens nyere fil: 1 innstillinger endret på kassen").size(),
+              2);
     auto till = afterTakeUp({a, b});
     EXPECT_EQ(till->valueOf(*a, keys[0]), "Kontor 1");
     EXPECT_EQ(till->valueOf(*a, keys[1]), "Kontor 2");
@@ -244,8 +251,9 @@ TEST_F(MovingFleetTest, ATillThatPublishedAfterTheFetchKeepsItsLocalChange) {
     d->change(*a, keys[0], "Sentralt");
     d->workflows.update(false);
 
-    EXPECT_TRUE(d->host.log.contains("Avd. " + a->avdelingsnummer + " kasse " + a->kassenummer +
-                                     ": bygget på kassens nyere fil: 1 innstillinger endret på kassen siden hentingen"));
+    EXPECT_TRUE(d->host.log.contains(
+        "Avd. " + a->avdelingsnummer + " kasse " + a->kassenummer +
+        ": bygget på kassens nyere fil: 1 innstillinger endret på kassen siden hentingen"));
     auto till = afterTakeUp({a});
     EXPECT_EQ(till->valueOf(*a, keys[0]), "Sentralt");
     EXPECT_EQ(till->valueOf(*a, keys[1]), "Lokalt");
@@ -277,7 +285,8 @@ TEST_F(MovingFleetTest, ASettingChangedAtTheTillAndByThePersonIsAConflictAndIsNo
         << qPrintable(errors.front());
     EXPECT_FALSE(somethingWaits(*a));
     EXPECT_TRUE(somethingWaits(*b));
-    EXPECT_TRUE(d->host.log.contains("Sendt ny TamrikPOS.ini fil avd. " + b->avdelingsnummer + " kasse " + b->kassenummer));
+    EXPECT_TRUE(d->host.log.contains("Sendt ny TamrikPOS.ini fil avd. " + b->avdelingsnummer + " kasse " +
+                                     b->kassenummer));
 }
 
 // Each till's state follows its files: not sent, waiting, taken up, and
@@ -293,7 +302,8 @@ TEST_F(MovingFleetTest, EachTillsStateFollowsWhatItTookUp) {
     };
     const auto fetchedKinds = [&] {
         std::vector<TillState> states;
-        for (int i = 0; i < d->wb.memKasse().count(); ++i) states.push_back(*d->wb.tillState(d->wb.memKasse().at(i)));
+        for (int i = 0; i < d->wb.memKasse().count(); ++i)
+            states.push_back(*d->wb.tillState(d->wb.memKasse().at(i)));
         return states;
     };
     EXPECT_EQ(kinds(fetchedKinds()), QStringList({"ikke sendt", "ikke sendt", "feil"}));
