@@ -10,6 +10,7 @@
 #include "support/AtomicFile.h"
 #include "support/Text.h"
 #include "workbench/Deviations.h"
+#include "workbench/TillSend.h"
 
 #include <memory>
 #include <optional>
@@ -464,6 +465,11 @@ int Tamrikpos::run(const QStringList& arguments) {
                 err_ << "tamrikpos: avbrutt (Ctrl+C); kassene som ikke fikk ny fil er nevnt i loggen\n";
                 return ExitInterrupted;
             }
+        } catch (const TillsInConflict& e) {
+            // Each till is named with its settings in the log; the others were sent.
+            complain(e.message());
+            reportFailed();
+            return ExitTillFailed;
         } catch (const std::exception& e) {
             const QString message = dynamic_cast<const Error*>(&e) ? static_cast<const Error&>(e).message()
                                                                    : QString::fromLocal8Bit(e.what());

@@ -53,7 +53,10 @@ TillStatesView::TillStatesView(SettingsWorkbench& workbench, QWidget* parent)
     list_->setUniformRowHeights(true);
     list_->setColumnCount(6);
     list_->setHeaderLabels({QStringLiteral("Avd.nr."), QStringLiteral("Kassenr."), QStringLiteral("Status"),
-                            QStringLiteral("Sendt"), QStringLiteral("Publisert"), QStringLiteral("Avvik")});
+                            QStringLiteral("Sendt"), QStringLiteral("Publisert"),
+                            QStringLiteral("Forskjeller")});
+    for (int column = 0; column < 5; ++column)
+        list_->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     list_->header()->setSectionResizeMode(5, QHeaderView::Stretch);
     list_->setSortingEnabled(true);
     layout->addWidget(list_, 1);

@@ -24,6 +24,13 @@ private:
     std::vector<SettingConflict> conflicts_;
 };
 
+// The update sent every till it could, but left these tills without a file
+// because of conflicts.
+class TillsInConflict : public Error {
+public:
+    using Error::Error;
+};
+
 // One till's send, decided at the moment of the store from the till's files
 // as they are then (under the lock that keeps other writers out). When
 // neither file changed since the fetch, the file built from the rows goes.

@@ -185,6 +185,16 @@ struct Stored {
 
 QStringList decodedBy(const TillLink& link, const QByteArray& bytes) { return link.readSettingsFile(bytes); }
 
+// A till this run has just left a file for: it waits, until the states are read again.
+TillState justSent(const std::optional<TillState>& before, const QDateTime& now) {
+    TillState state;
+    state.kind = TillStateKind::Waiting;
+    state.sent = now;
+    state.waiting = now;
+    if (before) state.published = before->published;
+    return state;
+}
+
 }  // namespace
 
 class TillWorkflows::Run {
@@ -476,6 +486,8 @@ void TillWorkflows::updateTills(bool immediate) {
             writer.recordNotSent(till, stored.why);
         } else if (stored.kind == Stored::Kind::Sent) {
             d_.workbench.fetchedFiles().sent(till, stored.after, stored.lines);
+            d_.workbench.setTillState(till,
+                                      justSent(d_.workbench.tillState(till), QDateTime::currentDateTime()));
             if (stored.rebuiltOn)
                 d_.events.AddToLog(QStringLiteral("Avd. %1 kasse %2: %3")
                                        .arg(till.departmentForMessages(), till.tillForMessages(),
@@ -557,7 +569,7 @@ void TillWorkflows::updateTills(bool immediate) {
         QStringList named;
         for (int index : conflicts) named << tillIdentity(tills.at(index));
         tills.moveTo(conflicts.front());
-        throw Error(
+        throw TillsInConflict(
             QStringLiteral("%1 kasser fikk ikke ny TamrikPOS.ini fil fordi kassen har endret de samme "
                            "innstillingene siden hentingen: %2. Hent innstillingene på nytt.")
                 .arg(conflicts.size())

@@ -15,11 +15,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QIODevice>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <cstring>
+#include <utility>
 
 using namespace tamrik;
 using namespace tamrik::cli;
@@ -776,4 +779,75 @@ TEST_F(TamrikposTest, StatusSaysWhetherEachTillTookUpWhatItWasSent) {
         << section.first().toStdString();
     EXPECT_TRUE(section.contains("-Navn=Star") && section.contains("+Navn=Epson"))
         << section.join('\n').toStdString();
+}
+
+namespace {
+
+// Standard input that lets something happen at the till while apply waits
+// at its question, then answers yes.
+class AnswerAfter : public QIODevice {
+public:
+    explicit AnswerAfter(std::function<void()> meanwhile) : meanwhile_(std::move(meanwhile)) {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return answer_.size() + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char* data, qint64 max) override {
+        if (meanwhile_) std::exchange(meanwhile_, nullptr)();
+        const qint64 n = std::min<qint64>(max, answer_.size());
+        std::memcpy(data, answer_.constData(), size_t(n));
+        answer_.remove(0, n);
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    std::function<void()> meanwhile_;
+    QByteArray answer_ = "j\n";
+};
+
+}  // namespace
+
+// While apply waits at its question, one till publishes a file with the same
+// setting changed there, another with a different one: the first is refused
+// as a conflict (exit 1, its "!!" line names the setting), the second is
+// sent with both changes.
+TEST_F(TamrikposTest, ApplyRefusesATillThatChangedTheSameSettingWhileItWaitedAndKeepsAnotherChange) {
+    const auto& same = tillOf(tools::TillCase::Ordinary, 0);
+    const auto& other = tillOf(tools::TillCase::Ordinary, 1);
+    const QString changes = writeChanges("till,section,setting,action,value\n*,Printer,Navn,set,Sentral\n");
+    const auto publish = [&](const tools::FleetTill& t, const QByteArray& from, const QByteArray& to) {
+        sql::Connection c(tamrik::testing::tillDatabase(fleet, t));
+        c.open();
+        QByteArray bytes = publishedFile(t);
+        ASSERT_TRUE(bytes.contains(from)) << bytes.toStdString();
+        tools::TillSimulator(c).publish(bytes.replace(from, to));
+    };
+    AnswerAfter input([&] {
+        publish(same, "[Printer]\r\n", "[Printer]\r\nNavn=Lokal\r\n");
+        publish(other, "[Display]\r\n", "[Display]\r\nLokal=1\r\n");
+    });
+    QString out, err;
+    QTextStream o(&out), e(&err), i(&input);
+    Tamrikpos program(appFolder, o, e, i);
+    const int code = program.run({"apply", changes, "--till", ref(same), "--till", ref(other)});
+    o.flush();
+    e.flush();
+
+    EXPECT_EQ(code, ExitTillFailed) << err.toStdString();
+    const QStringList refused = err.split('\n').filter("Ny TamrikPOS.ini fil er ikke sendt til avd. " +
+                                                       same.avdelingsnummer + " kasse " + same.kassenummer);
+    ASSERT_EQ(refused.size(), 1) << err.toStdString();
+    EXPECT_TRUE(refused.front().startsWith("!! "));
+    EXPECT_FALSE(err.contains("oppdateringen stoppet")) << "the others were sent";
+    EXPECT_TRUE(err.contains("[Printer] Navn (kassen: \"Lokal\", endringen: \"Sentral\")"))
+        << err.toStdString();
+    EXPECT_TRUE(leftFiles(same).empty());
+    ASSERT_EQ(leftFiles(other).size(), 1u);
+    EXPECT_TRUE(
+        err.contains("bygget på kassens nyere fil: 1 innstillinger endret på kassen siden hentingen"));
+    const QByteArray sent = leftFiles(other)[0].bytes;
+    EXPECT_TRUE(sent.contains("Navn=Sentral") && sent.contains("Lokal=1")) << sent.toStdString();
 }

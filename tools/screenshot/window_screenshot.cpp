@@ -1,5 +1,5 @@
 // window_screenshot <program file> <application folder> <picture.png>
-// window_screenshot --review <program file> <demo fleet folder> <review.png> <deviations.png>
+// window_screenshot --review <program file> <demo fleet folder> <review.png> <deviations.png> [<status.png>]
 //
 // Builds the main window as the program does (caption from the program
 // file's version, configuration from the application folder), puts three
@@ -7,8 +7,8 @@
 // setting, and saves a picture of the window.
 //
 // With --review it fetches the first tills of the demo fleet instead, changes
-// a setting on one of them, and saves a picture of "Forhåndsvis endringer..."
-// and one of the "Avvik" tab.
+// a setting on one of them, and saves a picture of "Forhåndsvis endringer...",
+// one of the "Avvik" tab and, when named, one of the "Status" tab.
 #include "app/TamrikApplication.h"
 #include "app/TfrmMain.h"
 #include "data/TillCatalogue.h"
@@ -124,7 +124,16 @@ int reviewPictures(tamrik::TamrikApplication& app, const QStringList& args) {
                 }
                 QTimer::singleShot(300, &w, [&, reviewSaved] {
                     exitCode = reviewSaved && w.grab().save(args.at(3)) ? 0 : 1;
-                    QCoreApplication::exit(0);
+                    if (args.size() < 5) {
+                        QCoreApplication::exit(0);
+                        return;
+                    }
+                    w.findChild<QTabWidget*>(QStringLiteral("pgMain"))
+                        ->setCurrentWidget(w.findChild<QWidget*>(QStringLiteral("tsStatus")));
+                    QTimer::singleShot(300, &w, [&] {
+                        if (!w.grab().save(args.at(4))) exitCode = 1;
+                        QCoreApplication::exit(0);
+                    });
                 });
             });
         });
@@ -192,7 +201,7 @@ void expandFirstTill(tamrik::SettingsGrid& grid) {
 int main(int argc, char** argv) {
     tamrik::TamrikApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
-    if (args.size() == 5 && args.front() == QStringLiteral("--review"))
+    if ((args.size() == 5 || args.size() == 6) && args.front() == QStringLiteral("--review"))
         return reviewPictures(app, args.mid(1));
     if (args.size() != 3) {
         QTextStream(stderr) << "usage: window_screenshot <program file> <application folder> <picture.png>\n";
