@@ -43,7 +43,8 @@ struct CheckFleet {
         appFolder = fleet.folder + "/";
         configuration = tamrik::Configuration::load(appFolder + tamrik::Configuration::kFileName);
         for (const auto& t : fleet.tills) {
-            if (t.tillCase != tamrik::tools::TillCase::Ordinary && t.tillCase != tamrik::tools::TillCase::Utf8Bom)
+            if (t.tillCase != tamrik::tools::TillCase::Ordinary &&
+                t.tillCase != tamrik::tools::TillCase::Utf8Bom)
                 continue;
             tamrik::TillRow row;
             row.Ik_Ku_Id = t.kuId;
@@ -90,7 +91,9 @@ void visitEveryTill(benchmark::State& state, bool overTds, bool read) {
 void BM_ConnectToEachTill(benchmark::State& state) { visitEveryTill(state, false, false); }
 void BM_ConnectAndReadTheTillsFilesAgain(benchmark::State& state) { visitEveryTill(state, false, true); }
 void BM_ConnectToEachTillOverTds(benchmark::State& state) { visitEveryTill(state, true, false); }
-void BM_ConnectAndReadTheTillsFilesAgainOverTds(benchmark::State& state) { visitEveryTill(state, true, true); }
+void BM_ConnectAndReadTheTillsFilesAgainOverTds(benchmark::State& state) {
+    visitEveryTill(state, true, true);
+}
 
 }  // namespace
 

@@ -380,6 +380,7 @@ void TfrmMain::readTillStates() {
 QString TfrmMain::tillNoteOf(const SettingsRow& row) const {
     const TillKey till = row.till();
     QStringList notes;
+    if (const auto unreadable = wb_.unreadable(till)) notes << *unreadable;
     if (const auto since = wb_.fetchedFiles().waitingSince(till)) notes << waitingSinceText(*since);
     if (const auto state = wb_.tillState(till); state && state->kind != TillStateKind::Waiting)
         notes << tillStateName(state->kind);

@@ -38,8 +38,8 @@ TillHistoryDialog* TfrmMain::historyDialog() const { return history_.data(); }
 
 void TfrmMain::actiForhandsvisEndringerExecute() {
     // Modal to the main window, but not blocking: the review is a window of its own.
-    auto* review =
-        new UpdateReviewDialog(planUpdate(wb_, grMain_->gridOrder(), QDateTime::currentDateTime()), this);
+    auto* review = new UpdateReviewDialog(
+        planUpdate(wb_, grMain_->gridOrder(), QDateTime::currentDateTime(), configuration_.codePage), this);
     review->setAttribute(Qt::WA_DeleteOnClose);
     review->setWindowModality(Qt::WindowModal);
     connect(review, &UpdateReviewDialog::updateRequested, actiOppdaterEndringer_, &QAction::trigger,

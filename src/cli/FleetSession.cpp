@@ -76,7 +76,7 @@ QStringList FleetSession::failedTills() {
     TillList& tills = workbench_.memKasse();
     if (!tills.isOpen()) return failed;
     for (tills.first(); !tills.eof(); tills.next())
-        if (workbench_.fetchFailed(tills.current()))
+        if (workbench_.fetchFailed(tills.current()) || workbench_.unreadable(tills.current()))
             failed << tills.current().departmentForMessages() + u'/' + tills.current().tillForMessages();
     return failed;
 }
@@ -86,7 +86,9 @@ void FleetSession::apply(const std::vector<ChangeLine>& changes) {
     for (const ChangeLine& line : changes) applier.apply(line);
 }
 
-std::vector<TillPlan> FleetSession::plan() { return planUpdate(workbench_, grid_, clock_()); }
+std::vector<TillPlan> FleetSession::plan() {
+    return planUpdate(workbench_, grid_, clock_(), configuration_.codePage);
+}
 
 void FleetSession::update(bool immediateEffect) {
     ListChooser noChoice({});

@@ -46,7 +46,8 @@ public:
     // fetched into the table), in the catalogue's order.
     std::vector<TillStatus> readStates(const std::vector<TKasseItem>& tills);
 
-    // "department/till" of each till whose fetch failed, in list order.
+    // "department/till" of each till whose fetch failed, or whose file could
+    // not be read in its encoding (it is never sent a file), in list order.
     QStringList failedTills();
 
     void apply(const std::vector<ChangeLine>& changes);

@@ -429,9 +429,18 @@ int Tamrikpos::run(const QStringList& arguments) {
                     out_ << "# " << nameOf(plan) << ": ikke hentet, får ingen ny fil\n";
                     break;
                 case TillPlan::Outcome::NoFile:
-                    out_ << "# " << nameOf(plan) << ": ingen innstillinger, får ingen ny fil\n";
+                    if (plan.why == NotSent::Unreadable)
+                        out_ << "# " << nameOf(plan) << ": filen den har " << plan.unreadable
+                             << ", får ingen ny fil\n";
+                    else
+                        out_ << "# " << nameOf(plan) << ": ingen innstillinger, får ingen ny fil\n";
                     break;
                 case TillPlan::Outcome::NewFile: {
+                    if (!plan.failure.isEmpty()) {
+                        out_ << "# " << nameOf(plan) << ": vil feile: " << text::escapedControls(plan.failure)
+                             << '\n';
+                        break;
+                    }
                     const QStringList diff =
                         unifiedDiff(plan.currentFile, plan.newFile, nameOf(plan) + QStringLiteral(" nå"),
                                     nameOf(plan) + QStringLiteral(" ny"));

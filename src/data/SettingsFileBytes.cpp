@@ -2,6 +2,8 @@
 
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <algorithm>
+#include <functional>
 
 #include "support/Error.h"
 #include "support/Text.h"
@@ -95,20 +97,111 @@ QByteArray SettingsFileBytes::encode(const QStringList& lines, const QString& co
 }
 
 QStringList SettingsFileBytes::decode(const QByteArray& bytes, const QString& codePage) {
+    return decodeChecked(bytes, codePage).lines;
+}
+
+QString SettingsFileBytes::codePageLabel(const QString& codePage) {
+    if (isUtf8(codePage)) return QStringLiteral("kodeside 65001");
+    for (const char* prefix : {"windows-", "cp"})
+        if (codePage.startsWith(QLatin1String(prefix), Qt::CaseInsensitive))
+            return QStringLiteral("kodeside ") + codePage.mid(qsizetype(qstrlen(prefix)));
+    return QStringLiteral("kodeside ") + codePage;
+}
+
+QString SettingsFileBytes::Decoded::problem() const {
+    if (clean()) return {};
+    return QStringLiteral("kan ikke leses som %1: linje %2").arg(encoding).arg(firstUnreadLine);
+}
+
+namespace {
+
+// A character a single-byte page gives for a byte it leaves undefined: the
+// C1 control of the same number. The Windows pages give printable
+// characters for every byte they define above 0x7F.
+bool undefinedInPage(QChar c) { return c.unicode() >= 0x80 && c.unicode() <= 0x9F; }
+
+struct Reading {
     QString text;
-    if (bytes.startsWith("\xEF\xBB\xBF")) {
-        text = QString::fromUtf8(bytes.mid(3));
-    } else if (bytes.startsWith("\xFF\xFE")) {
-        text = QStringDecoder(QStringConverter::Utf16LE).decode(bytes.mid(2));
-    } else if (bytes.startsWith("\xFE\xFF")) {
-        text = QStringDecoder(QStringConverter::Utf16BE).decode(bytes.mid(2));
-    } else {
-        QStringDecoder decoder = decoderFor(codePage);
-        text = decoder.decode(bytes);
+    bool failed = false;
+};
+
+Reading readAll(QStringDecoder& decoder, QByteArrayView bytes, bool singleBytePage) {
+    Reading r;
+    r.text = decoder.decode(bytes);
+    r.failed = decoder.hasError() ||
+               (singleBytePage && std::any_of(r.text.cbegin(), r.text.cend(), undefinedInPage));
+    return r;
+}
+
+// The first line (1-based) whose bytes do not read cleanly. Line ends are the
+// bytes CR and LF in every encoding read this way but UTF-16, whose lines are
+// found in the text instead.
+int firstUnreadLine(QByteArrayView bytes, const std::function<QStringDecoder()>& decoderOf,
+                    bool singleBytePage, bool utf16, const QString& text) {
+    if (utf16) {
+        const qsizetype bad = text.indexOf(QChar(QChar::ReplacementCharacter));
+        return bad < 0 ? 1 : int(splitLines(QStringView(text).left(bad + 1)).size());
     }
-    const qsizetype nul = text.indexOf(QChar(u'\0'));
-    if (nul >= 0) text.truncate(nul);
-    return splitLines(text);
+    int line = 1;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= bytes.size(); ++i) {
+        const bool end = i == bytes.size() || bytes[i] == '\r' || bytes[i] == '\n';
+        if (!end) continue;
+        QStringDecoder decoder = decoderOf();
+        if (readAll(decoder, bytes.sliced(start, i - start), singleBytePage).failed) return line;
+        if (i < bytes.size() && bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+        start = i + 1;
+        ++line;
+    }
+    return line;
+}
+
+}  // namespace
+
+SettingsFileBytes::Decoded SettingsFileBytes::decodeChecked(const QByteArray& bytes,
+                                                            const QString& codePage) {
+    Decoded decoded;
+    QByteArrayView body = bytes;
+    std::function<QStringDecoder()> decoderOf;
+    bool singleBytePage = false;
+    bool utf16 = false;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        body = body.sliced(3);
+        decoded.encoding = QStringLiteral("UTF-8 (merket)");
+        decoderOf = [] { return QStringDecoder(QStringConverter::Utf8); };
+    } else if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        const bool little = bytes.startsWith("\xFF\xFE");
+        body = body.sliced(2);
+        utf16 = true;
+        decoded.encoding = little ? QStringLiteral("UTF-16LE (merket)") : QStringLiteral("UTF-16BE (merket)");
+        decoderOf = [little] {
+            return QStringDecoder(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+        };
+    } else {
+        decoded.encoding = codePageLabel(codePage);
+        singleBytePage = !isUtf8(codePage);
+        decoderOf = [&codePage] { return decoderFor(codePage); };
+    }
+    QStringDecoder decoder = decoderOf();
+    Reading reading = readAll(decoder, body, singleBytePage);
+    // Only the text up to a NUL counts, so only its bytes must read cleanly.
+    const qsizetype nul = reading.text.indexOf(QChar(u'\0'));
+    if (nul >= 0) {
+        reading.text.truncate(nul);
+        if (reading.failed && !utf16) {
+            const qsizetype nulByte = body.indexOf('\0');
+            QStringDecoder again = decoderOf();
+            reading.failed = readAll(again, body.first(nulByte), singleBytePage).failed;
+        }
+    }
+    if (reading.failed && utf16 && !reading.text.contains(QChar(QChar::ReplacementCharacter)))
+        reading.failed = false;  // whatever did not read lies behind the NUL
+    if (reading.failed) {
+        const QByteArrayView read = nul >= 0 && !utf16 ? body.first(body.indexOf('\0')) : body;
+        decoded.firstUnreadLine = firstUnreadLine(read, decoderOf, singleBytePage, utf16, reading.text);
+    }
+    decoded.lines = splitLines(reading.text);
+    return decoded;
 }
 
 }  // namespace tamrik

@@ -23,6 +23,22 @@ public:
     static QByteArray encode(const QStringList& lines, const QString& codePage);
     static QStringList decode(const QByteArray& bytes, const QString& codePage);
 
+    // The same, telling whether every byte was read as a character: a byte
+    // sequence the encoding does not have (UTF-8 that is not, a byte a
+    // single-byte page leaves undefined) makes text that is not the till's.
+    struct Decoded {
+        QStringList lines;
+        int firstUnreadLine = 0;  // 1-based; 0 when every byte was read
+        QString encoding;         // what the bytes were read as ("kodeside 1252", "UTF-8 (BOM)")
+        bool clean() const { return firstUnreadLine == 0; }
+        // "kan ikke leses som kodeside 65001: linje 2"
+        QString problem() const;
+    };
+    static Decoded decodeChecked(const QByteArray& bytes, const QString& codePage);
+
+    // "kodeside 1252" for "windows-1252", "kodeside 65001" for "UTF-8".
+    static QString codePageLabel(const QString& codePage);
+
     static bool isUtf8(const QString& codePage);
 };
 

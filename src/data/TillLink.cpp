@@ -145,6 +145,10 @@ QStringList TillLink::readSettingsFile(const QByteArray& bytes) const {
     return SettingsFileBytes::decode(bytes, codePage_);
 }
 
+SettingsFileBytes::Decoded TillLink::decodeSettingsFile(const QByteArray& bytes) const {
+    return SettingsFileBytes::decodeChecked(bytes, codePage_);
+}
+
 qint64 TillLink::StoreEncodedSettingsFile(const QByteArray& bytes, bool immediateEffect) {
     return storeInTransaction([&bytes](const TillFiles&) { return bytes; }, immediateEffect).id;
 }

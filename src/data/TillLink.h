@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "data/Configuration.h"
+#include "data/SettingsFileBytes.h"
 #include "data/TillFiles.h"
 #include "data/TillHistory.h"
 #include "data/TillList.h"
@@ -103,6 +104,8 @@ public:
     qint64 StoreEncodedSettingsFile(const QByteArray& bytes, bool immediateEffect);
     // A settings file's bytes as our reader reads them, in the till files' code page.
     QStringList readSettingsFile(const QByteArray& bytes) const;
+    // The same, telling whether every byte could be read.
+    SettingsFileBytes::Decoded decodeSettingsFile(const QByteArray& bytes) const;
 
     TAuthMethod SourceAuthMethod() const { return sourceAuthMethod_; }
     sql::Provider provider() const { return provider_; }

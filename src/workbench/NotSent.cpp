@@ -14,6 +14,8 @@ QString notSentReason(NotSent why) {
             return QStringLiteral("autofilteret viser bare en del av kassens linjer");
         case NotSent::UpdateStopped:
             return QStringLiteral("oppdateringen stoppet");
+        case NotSent::Unreadable:
+            return QStringLiteral("filen den har");
     }
     return {};
 }
@@ -23,6 +25,7 @@ std::optional<NotSent> whyNotSent(const SettingsWorkbench& workbench, const Grid
     if (const auto notRead = workbench.notRead(till))
         return *notRead == SettingsWorkbench::NotRead::FetchFailed ? NotSent::FetchFailed
                                                                    : NotSent::NothingRead;
+    if (workbench.unreadable(till)) return NotSent::Unreadable;
     const SettingsTable& table = workbench.memInnstilling();
     const std::vector<int> rows = table.rowsOfTill(till.key());
     if (rows.empty()) return NotSent::NothingRead;
@@ -36,10 +39,11 @@ std::optional<NotSent> whyNotSent(const SettingsWorkbench& workbench, const Grid
     return std::nullopt;
 }
 
-QString notSentLine(const TillRow& till, std::optional<NotSent> why) {
+QString notSentLine(const TillRow& till, std::optional<NotSent> why, const QString& detail) {
     QString line = QStringLiteral("Ikke sendt ny TamrikPOS.ini fil avd. %1 kasse %2")
                        .arg(till.Ik_Avdelingsnummer, till.tillForMessages());
     if (why) line += QStringLiteral(": ") + notSentReason(*why);
+    if (!detail.isEmpty()) line += u' ' + detail;
     return line;
 }
 

@@ -16,6 +16,7 @@ enum class NotSent {
     FilterHidesAll,   // the grid's column filter shows none of its rows
     FilterHidesSome,  // ... only some of them: the file would lose the rest
     UpdateStopped,    // an earlier till's failure ended the update
+    Unreadable,       // its file did not read cleanly in its encoding: the rows are not the till's text
 };
 
 // Whether the update may send the till a new file: empty when it may. A
@@ -28,7 +29,9 @@ std::optional<NotSent> whyNotSent(const SettingsWorkbench& workbench, const Grid
 QString notSentReason(NotSent why);
 
 // The log line "Ikke sendt ny TamrikPOS.ini fil avd. %1 kasse %2" (the
-// department as stored, the till trimmed), followed by the reason when given.
-QString notSentLine(const TillRow& till, std::optional<NotSent> why = std::nullopt);
+// department as stored, the till trimmed), followed by the reason when given,
+// and the detail after it (what could not be read).
+QString notSentLine(const TillRow& till, std::optional<NotSent> why = std::nullopt,
+                    const QString& detail = {});
 
 }  // namespace tamrik

@@ -143,6 +143,11 @@ void SettingsFileWriter::recordSent(const TillRow& till, const QByteArray& bytes
 }
 
 void SettingsFileWriter::recordNotSent(const TillRow& till, std::optional<NotSent> why) const {
+    // A till held back for text that could not be read needs a person: an error line.
+    if (why == NotSent::Unreadable) {
+        log_.AddToLog(notSentLine(till, why, wb_.unreadable(till).value_or(QString())), true);
+        return;
+    }
     log_.AddToLog(notSentLine(till, why), false);
 }
 

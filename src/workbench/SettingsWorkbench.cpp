@@ -51,6 +51,12 @@ std::optional<SettingsWorkbench::NotRead> SettingsWorkbench::notRead(const TillR
     return *it;
 }
 
+std::optional<QString> SettingsWorkbench::unreadable(const TillKey& till) const {
+    const auto it = unreadable_.constFind(till);
+    if (it == unreadable_.cend()) return std::nullopt;
+    return *it;
+}
+
 std::optional<TillState> SettingsWorkbench::tillState(const TillKey& till) const {
     const auto it = tillStates_.constFind(till);
     if (it == tillStates_.cend()) return std::nullopt;

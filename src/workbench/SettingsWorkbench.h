@@ -63,7 +63,19 @@ public:
     void markNotRead(const TillRow& till, NotRead why);
     std::optional<NotRead> notRead(const TillRow& till) const;
     bool fetchFailed(const TillRow& till) const { return notRead(till) == NotRead::FetchFailed; }
-    void clearNotRead() { notRead_.clear(); }
+    void clearNotRead() {
+        notRead_.clear();
+        unreadable_.clear();
+    }
+    // Tills whose file did not read cleanly in its encoding ("kan ikke leses
+    // som kodeside 65001: linje 2"): their rows are shown, but a file built
+    // from that text would send the till characters it never had, so they
+    // are never sent one.
+    void markUnreadable(const TillRow& till, const QString& problem) {
+        unreadable_.insert(till.key(), problem);
+    }
+    std::optional<QString> unreadable(const TillKey& till) const;
+    std::optional<QString> unreadable(const TillRow& till) const { return unreadable(till.key()); }
 
     // Each fetched till's base file and how its files looked at the fetch.
     FetchedFiles& fetchedFiles() { return fetchedFiles_; }
@@ -92,6 +104,7 @@ private:
     bool fInnstillingFiltered_ = false;
     bool visKunEndredeLinjer_ = false;
     QHash<TillKey, NotRead> notRead_;
+    QHash<TillKey, QString> unreadable_;
     FetchedFiles fetchedFiles_;
     QHash<TillKey, TillState> tillStates_;
 };

@@ -8,8 +8,8 @@ namespace tamrik {
 TillSend::TillSend(const TillRow& till, TillFile file, TillBase base, QDateTime writtenAt)
     : till_(till), file_(std::move(file)), base_(std::move(base)), writtenAt_(std::move(writtenAt)) {}
 
-TillLink::FileToStore TillSend::decide(const TillFiles& now,
-                                       const std::function<QStringList(const QByteArray&)>& decode) {
+TillLink::FileToStore TillSend::decide(
+    const TillFiles& now, const std::function<SettingsFileBytes::Decoded(const QByteArray&)>& decode) {
     decided_.reset();
     rebuilt_ = false;
     changedOnTill_ = 0;
@@ -24,7 +24,15 @@ TillLink::FileToStore TillSend::decide(const TillFiles& now,
                                "TamrikPOS.ini å bygge på")
                     .arg(till),
                 {});
-        const QStringList nowLines = decode(next->bytes);
+        const SettingsFileBytes::Decoded decoded = decode(next->bytes);
+        // Changes applied to text that is not the till's would send it
+        // characters it never had.
+        if (!decoded.clean())
+            throw SendConflict(
+                QStringLiteral("Ny TamrikPOS.ini fil er ikke sendt til %1: kassens nyere fil %2")
+                    .arg(till, decoded.problem()),
+                {});
+        const QStringList& nowLines = decoded.lines;
         MovedTillMerge::Result merged = MovedTillMerge::merge(SeenSettings::ofFile(base_.lines),
                                                               file_.asked(), SeenSettings::ofFile(nowLines));
         if (!merged.conflicts.empty()) {

@@ -44,7 +44,7 @@ public:
     // For TillLink::StoreSettingsFile; `decode` reads a file's bytes as the
     // till's link reads them.
     TillLink::FileToStore decide(const TillFiles& now,
-                                 const std::function<QStringList(const QByteArray&)>& decode);
+                                 const std::function<SettingsFileBytes::Decoded(const QByteArray&)>& decode);
 
     // After decide(): whether the file was rebuilt on the till's newer files,
     // and how many settings the till's own files changed since this tool

@@ -162,6 +162,7 @@ struct Fetched {
     QStringList lines;  // of the file the till will see next
     FileStamps stamps;
     std::optional<QDateTime> waitingSince;  // invalid when the waiting row has no time
+    QString unreadable;                     // what of that file could not be read
     TillState state;
 };
 
@@ -262,8 +263,11 @@ void TillWorkflows::fetchTills() {
                 files = link.FetchTillFiles();
                 // A file waiting for the till is what it will see next: the
                 // rows start from it, never from the published file behind it.
-                if (const ExchangeFile* next = files.next())
-                    fetched.lines = link.readSettingsFile(next->bytes);
+                if (const ExchangeFile* next = files.next()) {
+                    SettingsFileBytes::Decoded decoded = link.decodeSettingsFile(next->bytes);
+                    fetched.lines = std::move(decoded.lines);
+                    fetched.unreadable = decoded.problem();
+                }
                 fetched.stamps = files.stamps();
                 if (files.waiting) fetched.waitingSince = files.waiting->writtenAt;
                 fetched.ok = true;
@@ -316,6 +320,14 @@ void TillWorkflows::fetchTills() {
                 d_.events.AddToLog(
                     QStringLiteral("Hentet TamrikPOS.ini fra avd. %1 kasse %2").arg(department, tillNumber),
                     false);
+                if (!fetched.unreadable.isEmpty()) {
+                    // Shown, but never sent a file built from this text.
+                    d_.workbench.markUnreadable(till, fetched.unreadable);
+                    d_.events.AddToLog(
+                        QStringLiteral("TamrikPOS.ini fra avd. %1 kasse %2 %3; kassen får ingen ny fil")
+                            .arg(department, tillNumber, fetched.unreadable),
+                        true);
+                }
                 if (fetched.waitingSince)
                     d_.events.AddToLog(
                         QStringLiteral("Avd. %1 kasse %2: en ny TamrikPOS.ini %3 på å bli tatt "
@@ -440,7 +452,7 @@ void TillWorkflows::updateTills(bool immediate) {
                 const TillLink::Stored done = link.StoreDecidedSettingsFile(
                     [&](const TillFiles& now) {
                         return send.decide(
-                            now, [&link](const QByteArray& bytes) { return decodedBy(link, bytes); });
+                            now, [&link](const QByteArray& bytes) { return link.decodeSettingsFile(bytes); });
                     },
                     job.immediate);
                 stored.bytes = done.bytes;

@@ -1,5 +1,7 @@
 #include "workbench/UpdatePlan.h"
 
+#include "data/SettingsFileBytes.h"
+#include "support/Error.h"
 #include "workbench/SeenSettings.h"
 #include "workbench/SettingsFileWriter.h"
 
@@ -21,7 +23,8 @@ SettingChanges settingChanges(const QStringList& from, const QStringList& to) {
     return changes;
 }
 
-std::vector<TillPlan> planUpdate(SettingsWorkbench& workbench, GridOrder& grid, const QDateTime& writtenAt) {
+std::vector<TillPlan> planUpdate(SettingsWorkbench& workbench, GridOrder& grid, const QDateTime& writtenAt,
+                                 const QString& codePage) {
     std::vector<TillPlan> plans;
     TillList& tills = workbench.memKasse();
     if (!tills.isOpen()) return plans;
@@ -37,11 +40,17 @@ std::vector<TillPlan> planUpdate(SettingsWorkbench& workbench, GridOrder& grid, 
         // The update's own rule: tills it would skip are planned as skipped.
         if (const auto why = whyNotSent(workbench, grid, till)) {
             plan.why = why;
+            if (*why == NotSent::Unreadable) plan.unreadable = workbench.unreadable(till).value_or(QString());
             plan.outcome =
                 *why == NotSent::FetchFailed ? TillPlan::Outcome::NotFetched : TillPlan::Outcome::NoFile;
         } else if (std::optional<QStringList> file = buildTillFile(workbench, grid, writtenAt)) {
             plan.newFile = std::move(*file);
             plan.changes = settingChanges(plan.currentFile, plan.newFile);
+            try {
+                (void)SettingsFileBytes::encode(plan.newFile, codePage);
+            } catch (const Error& e) {
+                plan.failure = e.message();
+            }
         } else {
             plan.outcome = TillPlan::Outcome::NoFile;
         }
@@ -58,10 +67,13 @@ QString describeOutcome(const TillPlan& plan) {
         case TillPlan::Outcome::NoFile:
             if (plan.why == NotSent::FilterHidesAll || plan.why == NotSent::FilterHidesSome)
                 return QStringLiteral("sendes ikke: ") + notSentReason(*plan.why);
+            if (plan.why == NotSent::Unreadable)
+                return QStringLiteral("sendes ikke: filen den har ") + plan.unreadable;
             return QStringLiteral("sendes ikke: ingen innstillinger hentet");
         case TillPlan::Outcome::NewFile:
             break;
     }
+    if (!plan.failure.isEmpty()) return QStringLiteral("vil feile: ") + plan.failure;
     if (plan.changes.none()) return QStringLiteral("ny fil, ingen endringer");
     return QStringLiteral("ny fil: %1 lagt til, %2 endret, %3 fjernet")
         .arg(plan.changes.added)

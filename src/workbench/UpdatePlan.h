@@ -36,17 +36,22 @@ struct TillPlan {
         NotFetched,  // not sent: its fetch failed
     } outcome = Outcome::NewFile;
     std::optional<NotSent> why;             // NoFile and NotFetched: as the update decides it
+    QString unreadable;                     // why == Unreadable: what of its file could not be read
     QStringList currentFile;                // the lines the till will see next, at the fetch
     std::optional<QDateTime> waitingSince;  // that file was waiting for the till, written then
     QStringList newFile;                    // the file the update would send (NewFile only)
     SettingChanges changes;                 // NewFile only
+    QString failure;  // NewFile: why storing it would fail (a character the code page lacks)
 };
 
 // Each till of the working till list, in its order, with the file the update
 // would build for it now (buildTillFile, after the update's own NotSent
 // rule). Nothing is stored, the unsent-changes flag stays, the table's filter
 // is put back afterwards.
-std::vector<TillPlan> planUpdate(SettingsWorkbench& workbench, GridOrder& grid, const QDateTime& writtenAt);
+// `codePage` is the till files' encoding: a file it cannot hold is planned as
+// one that will fail.
+std::vector<TillPlan> planUpdate(SettingsWorkbench& workbench, GridOrder& grid, const QDateTime& writtenAt,
+                                 const QString& codePage);
 
 // "ny fil: 2 lagt til, 1 endret, 0 fjernet", "ny fil, ingen endringer",
 // "sendes ikke: ..." — the outcome as the review and the command line say it.

@@ -1,6 +1,9 @@
 #include "app/TfrmMain.h"
+#include "data/sql/Connection.h"
+#include "data/sql/Query.h"
 #include "fleet/DemoFleet.h"
 #include "fleet/HeldTill.h"
+#include "fleet/TillSimulator.h"
 #include "testsupport/FleetFixtures.h"
 #include "testsupport/ScriptedNewValuePrompt.h"
 #include "testsupport/ScriptedPrompts.h"
@@ -24,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -444,6 +448,50 @@ TEST_F(WorkflowWindowTest, TheStatusTabCountsTheStatesAndTheTillRowShowsAWaiting
             tillCaptions << model.index(t, 0, model.index(d, 0)).data().toString();
     EXPECT_EQ(tillCaptions.filter("venter siden ").size(), 2) << tillCaptions.join('\n').toStdString();
     EXPECT_TRUE(window->logLines().join('\n').contains("venter siden "));
+}
+
+// With CodePage=65001 a till whose file is in Windows-1252 is shown, marked
+// on its group row, and never sent a file built from the text that could not
+// be read: the update names it on a "!!" line and sends the others.
+TEST_F(WorkflowWindowTest, ATillWhoseFileTheCodePageCannotReadIsMarkedAndNotSent) {
+    window.reset();
+    {
+        QFile ini(dir.path() + "/TamrikPosManager.ini");
+        ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+        QString text = QString::fromUtf8(ini.readAll());
+        ini.close();
+        text.replace(QRegularExpression("CodePage=[^\\n]*"), "CodePage=65001");
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write(text.toUtf8());
+    }
+    startWindow();
+    {
+        sql::Connection db(tillDatabase(fleet, ordinary(0)));
+        db.open();
+        tools::TillSimulator(db).publish("[Kasse]\r\nNavn=Bj\xf8rn \xc6rlig\r\n");
+    }
+    const auto& readable = fleetTill(fleet, tools::TillCase::Utf8Bom);  // its mark names UTF-8
+    chooser.answer = std::vector{kasseItemOf(ordinary(0)), kasseItemOf(readable)};
+    part<QAction>(*window, "actiHentInnstillinger")->trigger();
+    const SettingsGridModel& model = part<SettingsGrid>(*window, "grMain")->model();
+    const QString caption = model.index(0, 0, model.index(0, 0)).data().toString();
+    EXPECT_TRUE(caption.contains("kan ikke leses som kodeside 65001: linje 2")) << caption.toStdString();
+
+    prompts.answers = {true};
+    part<QAction>(*window, "actiOppdaterEndringer")->trigger();
+    const QStringList log = window->logLines();
+    const QStringList heldBack =
+        log.filter("Ikke sendt ny TamrikPOS.ini fil avd. " + ordinary(0).avdelingsnummer);
+    ASSERT_EQ(heldBack.size(), 1) << log.join('\n').toStdString();
+    EXPECT_TRUE(heldBack.front().startsWith("!!"));
+    EXPECT_TRUE(heldBack.front().endsWith("filen den har kan ikke leses som kodeside 65001: linje 2"));
+    EXPECT_EQ(log.filter("Sendt ny TamrikPOS.ini fil avd. " + readable.avdelingsnummer).size(), 1)
+        << log.join('\n').toStdString();
+    sql::Connection db(tillDatabase(fleet, ordinary(0)));
+    db.open();
+    sql::Query left(db, "SELECT BO_ID FROM BinaryObject WHERE BO_DIRECTION = 0 AND BO_STATUS IN (0, 2)");
+    left.open();
+    EXPECT_TRUE(left.isEmpty());
 }
 
 }  // namespace tamrik::testing

@@ -1,5 +1,6 @@
 #include "cli/Tamrikpos.h"
 
+#include "data/SettingsFileBytes.h"
 #include "data/TillHistory.h"
 #include "data/sql/Connection.h"
 #include "data/sql/Query.h"
@@ -9,6 +10,7 @@
 #include "support/Error.h"
 #include "testsupport/FileSizeLimit.h"
 #include "testsupport/FleetFixtures.h"
+#include "workbench/SeenSettings.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
@@ -850,4 +852,84 @@ TEST_F(TamrikposTest, ApplyRefusesATillThatChangedTheSameSettingWhileItWaitedAnd
         err.contains("bygget på kassens nyere fil: 1 innstillinger endret på kassen siden hentingen"));
     const QByteArray sent = leftFiles(other)[0].bytes;
     EXPECT_TRUE(sent.contains("Navn=Sentral") && sent.contains("Lokal=1")) << sent.toStdString();
+}
+
+namespace {
+
+struct EncodingCase {
+    const char* what;
+    const char* codePage;   // CodePage= of the configuration
+    const char* published;  // the till's bytes, hex
+    const char* heldBack;   // empty: sent; else what the log says could not be read
+};
+
+}  // namespace
+
+// A till's file that the configured code page cannot read is never sent a
+// file built from that text; one that it reads (or that a byte-order mark
+// names the encoding of) gets back exactly what it saw, plus the change.
+TEST_F(TamrikposTest, ATillWhoseFileTheCodePageCannotReadIsHeldBackAndEveryOtherSeesExactlyItsText) {
+    const EncodingCase cases[] = {
+        {"1252 text under 65001", "65001", "5b4b617373655d0d0a4e61766e3d426af8726e20c6726c69670d0a",
+         "kan ikke leses som kodeside 65001: linje 2"},
+        {"a byte 1252 leaves undefined", "1252", "5b4b617373655d0d0a4e61766e3d788179",
+         "kan ikke leses som kodeside 1252: linje 2"},
+        {"1252 text holding Ø under 1250", "1250", "5b4b617373655d0d0a4e61766e3dd879737465696e", ""},
+        {"UTF-8 with a mark under 1252", "1252", "efbbbf5b4b617373655d0d0a4e61766e3d426ac3b8726e", ""},
+        {"UTF-16 with a mark under 1252", "1252",
+         "fffe5b004b0061007300730065005d000d000a004e00610076006e003d004200f800", ""},
+    };
+    const auto& till = tillOf(tools::TillCase::Ordinary, 0);
+    const QString changes = writeChanges("till,section,setting,action,value\n*,Kasse,Ny,set,1\n");
+    for (const EncodingCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            QFile ini(appFolder + "TamrikPosManager.ini");
+            ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+            QString text = QString::fromUtf8(ini.readAll());
+            ini.close();
+            text.replace(QRegularExpression("CodePage=[^\\n]*"), QString("CodePage=") + c.codePage);
+            ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ini.write(text.toUtf8());
+        }
+        const QByteArray published = QByteArray::fromHex(c.published);
+        {
+            sql::Connection db(tamrik::testing::tillDatabase(fleet, till));
+            db.open();
+            db.execute("DELETE FROM BinaryObject WHERE BO_DIRECTION = 0");
+            tools::TillSimulator(db).publish(published);
+        }
+
+        const Result plan = run({"plan", changes, "--till", ref(till)});
+        const Result applied = run({"apply", changes, "--till", ref(till), "--yes"});
+        const QString heldBack = QString::fromUtf8(c.heldBack);
+        if (!heldBack.isEmpty()) {
+            EXPECT_EQ(applied.code, ExitTillFailed);
+            EXPECT_TRUE(leftFiles(till).empty());
+            const QStringList lines = applied.err.split('\n').filter(heldBack);
+            ASSERT_FALSE(lines.isEmpty()) << applied.err.toStdString();
+            EXPECT_TRUE(lines.last().startsWith("!! ")) << lines.last().toStdString();
+            EXPECT_TRUE(applied.err.contains("Ikke sendt ny TamrikPOS.ini fil avd. " + till.avdelingsnummer +
+                                             " kasse " + till.kassenummer + ": filen den har " + heldBack));
+            EXPECT_TRUE(
+                plan.out.contains("# " + ref(till) + ": filen den har " + heldBack + ", får ingen ny fil"))
+                << plan.out.toStdString();
+            continue;
+        }
+        ASSERT_EQ(applied.code, ExitAllDone) << applied.err.toStdString();
+        ASSERT_EQ(leftFiles(till).size(), 1u);
+        // The till reads its file with its own code page (or the mark's encoding).
+        const QString page = QString(c.codePage) == "65001" ? "UTF-8" : QString("windows-") + c.codePage;
+        const QStringList before = SettingsFileBytes::decode(published, page);
+        const QStringList after = SettingsFileBytes::decode(leftFiles(till)[0].bytes, page);
+        EXPECT_FALSE(after.join('\n').contains(QChar(QChar::ReplacementCharacter)));
+        const SeenSettings seenBefore = SeenSettings::ofFile(before);
+        const SeenSettings seenAfter = SeenSettings::ofFile(after);
+        ASSERT_NE(seenAfter.find("Kasse", "Ny"), nullptr);
+        for (const SeenSettings::Setting& s : seenBefore.settings()) {
+            ASSERT_NE(seenAfter.find(s.section, s.name), nullptr) << s.name.toStdString();
+            EXPECT_EQ(seenAfter.find(s.section, s.name)->value, s.value);
+        }
+        EXPECT_EQ(seenAfter.settings().size(), seenBefore.settings().size() + 1);
+    }
 }

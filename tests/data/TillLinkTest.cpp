@@ -72,6 +72,46 @@ TEST(SettingsFileBytesTest, UnencodableCharacterNamesSectionAndSetting) {
     EXPECT_NO_THROW(SettingsFileBytes::encode(lines, QStringLiteral("UTF-8")));
 }
 
+struct UnreadCase {
+    const char* codePage;
+    const char* bytes;  // hex
+    int firstUnreadLine;
+    const char* encoding;
+};
+
+// Bytes the encoding does not have are found, with the first line they
+// stand on; a file whose every byte reads is clean.
+TEST(SettingsFileBytesTest, TellsWhetherEveryByteWasReadAndTheFirstLineThatWasNot) {
+    const UnreadCase cases[] = {
+        {"UTF-8", "5b47656e6572616c5d0d0a4e61766e3d426af8726e20c6726c69670d0a", 2,
+         "kodeside 65001"},  // 1252 text
+        {"UTF-8", "4e61766e3dc3b8", 0, "kodeside 65001"},
+        {"windows-1252", "613d310d0a623d81", 2, "kodeside 1252"},
+        {"windows-1252", "783d8d", 1, "kodeside 1252"},
+        {"windows-1252", "783d8f", 1, "kodeside 1252"},
+        {"windows-1252", "783d90", 1, "kodeside 1252"},
+        {"windows-1252", "783d9d", 1, "kodeside 1252"},
+        {"windows-1252", "783d80", 0, "kodeside 1252"},        // € is in the page
+        {"windows-1250", "4e61766e3dd8", 0, "kodeside 1250"},  // Ř there, written back as the same byte
+        {"windows-1252", "610d620d630d783d81", 4, "kodeside 1252"},  // lone CR line ends
+        {"windows-1252", "61006281", 0, "kodeside 1252"},            // behind a NUL nothing is read
+        {"windows-1252", "efbbbf4e61766e3dc3b8", 0, "UTF-8 (merket)"},
+        {"windows-1252", "efbbbf613d310a4e61766e3df8", 2, "UTF-8 (merket)"},
+        {"windows-1252", "fffe61000a00f800", 0, "UTF-16LE (merket)"},
+    };
+    for (const UnreadCase& c : cases) {
+        const SettingsFileBytes::Decoded d = SettingsFileBytes::decodeChecked(hex(c.bytes), c.codePage);
+        EXPECT_EQ(d.firstUnreadLine, c.firstUnreadLine) << c.codePage << " " << c.bytes;
+        EXPECT_EQ(d.encoding, c.encoding) << c.bytes;
+        EXPECT_EQ(d.lines, SettingsFileBytes::decode(hex(c.bytes), c.codePage)) << c.bytes;
+        if (c.firstUnreadLine) {
+            EXPECT_EQ(
+                d.problem(),
+                QStringLiteral("kan ikke leses som %1: linje %2").arg(c.encoding).arg(c.firstUnreadLine));
+        }
+    }
+}
+
 // --- The link on SQLite till databases ----------------------------------------
 
 class TillLinkTest : public ::testing::Test {

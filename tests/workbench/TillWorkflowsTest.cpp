@@ -440,7 +440,8 @@ TEST_F(WorkflowsTest, TheReviewPlansExactlyTheTillsTheUpdateSends) {
     grid.admits = [&](const SettingsRow& r) { return r.Ik_Ku_Id == whole.kuId || r.Seksjon == "Printer"; };
 
     QStringList planned;
-    for (const TillPlan& plan : planUpdate(wb, grid, QDateTime(QDate(2024, 3, 5), QTime(14, 7))))
+    for (const TillPlan& plan :
+         planUpdate(wb, grid, QDateTime(QDate(2024, 3, 5), QTime(14, 7)), config.codePage))
         if (plan.outcome == TillPlan::Outcome::NewFile)
             planned << "avd. " + plan.department + " kasse " + plan.till;
     host.log.clear();
