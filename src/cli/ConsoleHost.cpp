@@ -22,7 +22,11 @@ void ConsoleHost::showProgress(int done, int total, int failed) {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     if (done != 0 && done != total && !progressLine_.isEmpty() && now - progressShownAt_ < 100) return;
     progressShownAt_ = now;
-    const QString line = progressText(done, total, failed);
+    showProgressLine(progressText(done, total, failed));
+}
+
+void ConsoleHost::showProgressLine(const QString& line) {
+    if (!showProgress_) return;
     err_ << '\r' << line;
     if (line.size() < progressLine_.size())
         err_ << QString(progressLine_.size() - line.size(), u' ') << '\r' << line;

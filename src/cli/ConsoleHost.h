@@ -34,6 +34,8 @@ public:
     void ShowStatus(const QString&) override {}
     void showProgress(int done, int total, int failed) override;
     void endProgress() override;
+    // A line of progress of another kind (a rollout's waiting), drawn as the run's progress is.
+    void showProgressLine(const QString& line);
     bool cancelRequested() const override { return cancelRequest_ && cancelRequest_(); }
 
     // Prompts

@@ -97,6 +97,41 @@ void FleetSession::update(bool immediateEffect) {
     workflows.update(immediateEffect);
 }
 
+FleetSession::RolloutEnd FleetSession::rollout(
+    const RolloutPlan& plan, bool immediateEffect,
+    const std::function<void(std::chrono::milliseconds)>& waitBetweenPolls,
+    const std::function<bool()>& interrupted, const std::function<void(const QString&)>& progress) {
+    ListChooser noChoice({});
+    TillWorkflows workflows(
+        {workbench_, *catalogue_, configuration_, noChoice, grid_, host_, host_, applicationFolder_, clock_});
+    StagedRollout rollout(workflows, workbench_, host_, plan, immediateEffect, clock_);
+    if (!rollout.start()) return RolloutEnd::Declined;
+    for (;;) {
+        if (interrupted()) {
+            rollout.cancel();
+            return RolloutEnd::Interrupted;
+        }
+        switch (rollout.poll()) {
+            case StagedRollout::Verdict::Stopped:
+                return RolloutEnd::Stopped;
+            case StagedRollout::Verdict::TakenUp:
+                rollout.sendTheRest();
+                return RolloutEnd::AllSent;
+            case StagedRollout::Verdict::Waiting:
+                break;
+        }
+        progress(rollout.progress());
+        waitBetweenPolls(rollout.pollInterval());
+    }
+}
+
+TillKey FleetSession::tillNamed(const TillRef& ref) {
+    TillList& tills = workbench_.memKasse();
+    if (!tills.isOpen() || !tills.locate(ref.department, ref.till))
+        throw UsageError(QStringLiteral("--first %1 er ikke blant de valgte kassene").arg(ref.text()));
+    return tills.current().key();
+}
+
 }  // namespace tamrik::cli
 
 namespace tamrik::cli {

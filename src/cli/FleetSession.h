@@ -7,6 +7,7 @@
 #include "data/TillLink.h"
 #include "data/sql/Connection.h"
 #include "workbench/SettingsWorkbench.h"
+#include "workbench/StagedRollout.h"
 #include "workbench/TableOrder.h"
 #include "workbench/UpdatePlan.h"
 
@@ -56,6 +57,17 @@ public:
     // "Oppdater endringer..." (its questions go to the host). A failure goes
     // on to the caller with the working till list standing on the failed till.
     void update(bool immediateEffect);
+
+    // A staged rollout (StagedRollout): the first wave, the waiting, the
+    // rest. `waitBetweenPolls` waits one poll interval; `interrupted` is
+    // asked before each reading. `progress` is shown the wave's progress.
+    enum class RolloutEnd { AllSent, Stopped, Declined, Interrupted };
+    RolloutEnd rollout(const RolloutPlan& plan, bool immediateEffect,
+                       const std::function<void(std::chrono::milliseconds)>& waitBetweenPolls,
+                       const std::function<bool()>& interrupted,
+                       const std::function<void(const QString&)>& progress);
+    // The till of the working till list with these numbers; a UsageError when none.
+    TillKey tillNamed(const TillRef& till);
 
     // How many tills are worked on at once (the configuration's Parallel unless set).
     void setParallel(int tills) { configuration_.parallel = tills; }

@@ -12,6 +12,7 @@
 #include "workbench/Deviations.h"
 #include "workbench/TillSend.h"
 
+#include <QThread>
 #include <memory>
 #include <optional>
 
@@ -88,11 +89,17 @@ const char* const kPlanHelp =
 
 const char* const kApplyHelp =
     "Bruk: tamrikpos apply ENDRINGER.csv [--till AVD/KASSE]... [--parallel N] [--immediate] [--yes]\n"
+    "                      [--first N | --first AVD/KASSE... --wait TID [--poll TID]]\n"
     "\n"
     "Som plan, viser sammendraget, spør (uten --yes) og oppdaterer kassene som\n"
     "\"Oppdater endringer...\" gjør: lokal kopi i IniFiles, logg, og med --immediate\n"
     "BO_STATUS 2 (\"Umiddelbar virkning\": TamrikPOS startes på nytt). Første feil\n"
-    "stopper oppdateringen.\n";
+    "stopper oppdateringen.\n"
+    "\n"
+    "Trinnvis utrulling: med --first sendes filene først til de N første kassene\n"
+    "(eller de nevnte), og statusen deres leses hvert --poll (standard 30s) til alle\n"
+    "har tatt filen i bruk; da sendes resten. Avviker en kasse, kan den ikke leses,\n"
+    "eller går --wait ut (90s, 30m, 2h), sendes ingenting mer (kode 1).\n";
 
 const char* const kDeviationsHelp =
     "Bruk: tamrikpos deviations [--till AVD/KASSE]... [--format csv|tsv|json] [-o FIL]\n"
@@ -144,6 +151,12 @@ struct Invocation {
     bool immediate = false;
     bool yes = false;
     std::optional<int> parallel;
+    // A staged rollout (apply): the first wave and how long to wait for it.
+    std::optional<int> firstCount;
+    std::vector<TillRef> firstTills;
+    std::optional<std::chrono::milliseconds> wait;
+    std::optional<std::chrono::milliseconds> poll;
+    bool rollout() const { return firstCount || !firstTills.empty(); }
 };
 
 QString helpOf(const QString& command) {
@@ -219,6 +232,30 @@ Invocation parse(const QStringList& args) {
             } catch (const Error& e) {
                 throw UsageError(e.message());
             }
+        } else if (arg == u"--first" && inv.command == u"apply") {
+            const QString text = takeValue();
+            bool isNumber = false;
+            const int count = text.toInt(&isNumber);
+            if (isNumber) {
+                if (count < 1 || inv.firstCount || !inv.firstTills.empty())
+                    throw UsageError(
+                        QStringLiteral("--first %1: ett antall større enn 0, eller kasser AVD/KASSE")
+                            .arg(text));
+                inv.firstCount = count;
+            } else {
+                const auto ref = TillRef::parse(text);
+                if (!ref || inv.firstCount)
+                    throw UsageError(
+                        QStringLiteral("--first %1: ett antall større enn 0, eller kasser AVD/KASSE")
+                            .arg(text));
+                inv.firstTills.push_back(*ref);
+            }
+        } else if ((arg == u"--wait" || arg == u"--poll") && inv.command == u"apply") {
+            const QString text = takeValue();
+            const auto duration = parseDuration(text);
+            if (!duration || duration->count() == 0)
+                throw UsageError(QStringLiteral("%1 %2: en tid som 90s, 30m eller 2h").arg(arg, text));
+            (arg == u"--wait" ? inv.wait : inv.poll) = *duration;
         } else if (arg == u"--immediate" && applies && !hasInlineValue) {
             inv.immediate = true;
         } else if (arg == u"--yes" && applies && !hasInlineValue) {
@@ -230,6 +267,11 @@ Invocation parse(const QStringList& args) {
         }
     }
     if (inv.help) return inv;
+    if (inv.rollout() != inv.wait.has_value())
+        throw UsageError(
+            QStringLiteral("--first og --wait hører sammen: første bølge, og hvor lenge den ventes på"));
+    if (inv.poll && !inv.rollout())
+        throw UsageError(QStringLiteral("--poll gjelder bare med --first og --wait"));
     if (changes) {
         if (positional.size() != 1)
             throw UsageError(QStringLiteral("%1 trenger én endringsfil").arg(inv.command));
@@ -468,6 +510,59 @@ int Tamrikpos::run(const QStringList& arguments) {
         }
 
         host.resetDeclined();
+        if (inv.rollout()) {
+            RolloutPlan plan;
+            plan.wait = *inv.wait;
+            plan.poll = inv.poll.value_or(std::chrono::seconds(30));
+            try {
+                if (inv.firstCount)
+                    plan.firstWave = firstTillsToSend(session.workbench(), session.grid(), *inv.firstCount);
+                for (const TillRef& ref : inv.firstTills) plan.firstWave.push_back(session.tillNamed(ref));
+            } catch (const UsageError& e) {
+                complain(e.message());
+                return ExitBadUsage;
+            }
+            if (plan.firstWave.empty()) {
+                complain(QStringLiteral("ingen kasse i første bølge kan få ny fil; ingenting er sendt"));
+                return ExitTillFailed;
+            }
+            const auto waitBetweenPolls =
+                waitBetweenPolls_ ? waitBetweenPolls_ : [&](std::chrono::milliseconds span) {
+                    // Asleep, but Ctrl+C ends the waiting at once.
+                    for (auto waited = std::chrono::milliseconds(0); waited < span && !interrupted();
+                         waited += std::chrono::milliseconds(100))
+                        QThread::msleep(100);
+                };
+            try {
+                const FleetSession::RolloutEnd end =
+                    session.rollout(plan, inv.immediate, waitBetweenPolls, interrupted,
+                                    [&host](const QString& line) { host.showProgressLine(line); });
+                host.endProgress();
+                switch (end) {
+                    case FleetSession::RolloutEnd::Declined:
+                        err_ << "tamrikpos: avbrutt, ingen kasse er oppdatert\n";
+                        return ExitTillFailed;
+                    case FleetSession::RolloutEnd::Interrupted:
+                        err_ << "tamrikpos: avbrutt (Ctrl+C); ingenting mer er sendt\n";
+                        return ExitInterrupted;
+                    case FleetSession::RolloutEnd::Stopped:
+                        return ExitTillFailed;
+                    case FleetSession::RolloutEnd::AllSent:
+                        break;
+                }
+                if (interrupted()) {
+                    err_ << "tamrikpos: avbrutt (Ctrl+C); kassene som ikke fikk ny fil er nevnt i loggen\n";
+                    return ExitInterrupted;
+                }
+                reportFailed();
+                return failed.isEmpty() ? ExitAllDone : ExitTillFailed;
+            } catch (const std::exception& e) {
+                complain(dynamic_cast<const Error*>(&e) ? static_cast<const Error&>(e).message()
+                                                        : QString::fromLocal8Bit(e.what()));
+                err_ << "tamrikpos: utrullingen stoppet; kassene som ikke fikk ny fil er nevnt i loggen\n";
+                return ExitTillFailed;
+            }
+        }
         try {
             session.update(inv.immediate);
             if (interrupted()) {

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QStringList>
 #include <QTextStream>
+#include <chrono>
 #include <functional>
 
 namespace tamrik::cli {
@@ -32,6 +33,12 @@ public:
     void setShowProgress(bool on) { showProgress_ = on; }
     // Asked while tills are worked on; true stops the run (Ctrl+C).
     void setInterrupted(std::function<bool()> interrupted) { interrupted_ = std::move(interrupted); }
+    // How a staged rollout waits between two readings of the first wave's
+    // states (a test plays the tills meanwhile); by default it sleeps,
+    // waking for Ctrl+C.
+    void setWaitBetweenPolls(std::function<void(std::chrono::milliseconds)> wait) {
+        waitBetweenPolls_ = std::move(wait);
+    }
 
 private:
     // One line "tamrikpos: <message>" on `err`, control characters escaped.
@@ -45,6 +52,7 @@ private:
     std::function<QDateTime()> clock_;
     bool showProgress_ = false;
     std::function<bool()> interrupted_;
+    std::function<void(std::chrono::milliseconds)> waitBetweenPolls_;
 };
 
 }  // namespace tamrik::cli

@@ -175,7 +175,7 @@ struct StoreJob {
 };
 
 struct Stored {
-    enum class Kind { Sent, NotSent, Failed, Conflict } kind = Kind::Failed;
+    enum class Kind { Sent, NotSent, Failed, Conflict, PassedOver } kind = Kind::Failed;
     std::optional<tamrik::NotSent> why;  // NotSent: the reason, if there is one
     QByteArray bytes;                    // Sent: the bytes stored, which the local copy repeats
     QStringList lines;                   // Sent: the lines stored
@@ -361,12 +361,16 @@ void TillWorkflows::fetchTills() {
     d_.events.AddToLog(QStringLiteral("Fullført henting av TamrikPOS.ini fra kasser."), false);
 }
 
-void TillWorkflows::update(bool immediateEffect) {
+bool TillWorkflows::update(bool immediateEffect, const Wave& wave) {
     const Run running(*this, Activity::Updating);
-    if (!d_.prompts.askYesNo(QStringLiteral("Vil du oppdatere TamrikPOS.ini filen på kassene?"))) return;
-    if (immediateEffect && !d_.prompts.askYesNo(QStringLiteral("TamrikPOS vil omstartes. Vil du fortsette?")))
-        return;
-    if (d_.grid.columnFilterActive() && !confirmFilteredUpdate()) return;
+    if (wave.ask) {
+        if (!d_.prompts.askYesNo(QStringLiteral("Vil du oppdatere TamrikPOS.ini filen på kassene?")))
+            return false;
+        if (immediateEffect &&
+            !d_.prompts.askYesNo(QStringLiteral("TamrikPOS vil omstartes. Vil du fortsette?")))
+            return false;
+        if (d_.grid.columnFilterActive() && !confirmFilteredUpdate()) return false;
+    }
 
     d_.events.AddToLog(QStringLiteral("Starter oppdatering av endringer til kasser"), false);
     // The files are built from every row, not only the changed ones.
@@ -377,21 +381,26 @@ void TillWorkflows::update(bool immediateEffect) {
         d_.events.ShowStatus(QString());
     });
     d_.events.runStarted(Activity::Updating);
-    updateTills(immediateEffect);
+    updateTills(immediateEffect, wave.only);
+    return true;
 }
 
-std::vector<TillState> TillWorkflows::readStates() {
+std::vector<TillState> TillWorkflows::readStates(const std::optional<QSet<TillKey>>& only) {
     const Run running(*this, Activity::ReadingStates);
     TillList& tills = d_.workbench.memKasse();
     std::vector<TillState> states;
     if (!tills.isOpen() || tills.count() == 0) return states;
+    std::vector<int> read;
+    for (int i = 0; i < tills.count(); ++i)
+        if (!only || only->contains(tills.at(i).key())) read.push_back(i);
+    if (read.empty()) return states;
     CleanupOnExit cleanup([this] {
         d_.events.runFinished(Activity::ReadingStates);
         d_.events.ShowStatus(QString());
     });
     d_.events.runStarted(Activity::ReadingStates);
     TillRun<TillRow, TillState> run(
-        d_, [this] { return cancelRequested(); }, tills.count(),
+        d_, [this] { return cancelRequested(); }, int(read.size()),
         [](TillLink& link, WorkerStatus&, const TillRow& till) {
             try {
                 link.ConnectToTill(till);
@@ -405,12 +414,12 @@ std::vector<TillState> TillWorkflows::readStates() {
         [](const TillState& state) { return state.kind == TillStateKind::Failed; });
     stopWorkers_ = [&run] { run.checkCancel(); };
     CleanupOnExit forgetWorkers([this] { stopWorkers_ = nullptr; });
-    for (tills.first(); !tills.eof(); tills.next()) run.pool().submit(tills.current());
+    for (int index : read) run.pool().submit(tills.at(index));
     while (auto outcome = run.next()) {
         const TillState state = outcome->result
                                     ? *outcome->result
                                     : failedTillState(QStringLiteral("avbrutt før kassen ble lest"));
-        d_.workbench.setTillState(tills.at(outcome->index), state);
+        d_.workbench.setTillState(tills.at(read[size_t(outcome->index)]), state);
         states.push_back(state);
         run.applied(state.kind == TillStateKind::Failed && !outcome->result, state);
     }
@@ -434,7 +443,7 @@ bool TillWorkflows::confirmFilteredUpdate() {
         Prompts::Tone::Warning, Prompts::Default::No);
 }
 
-void TillWorkflows::updateTills(bool immediate) {
+void TillWorkflows::updateTills(bool immediate, const std::optional<QSet<TillKey>>& only) {
     TillList& tills = d_.workbench.memKasse();
     SettingsFileWriter writer(d_.workbench, d_.grid, d_.events, d_.applicationFolder, d_.clock);
     const int total = tills.count();
@@ -493,6 +502,10 @@ void TillWorkflows::updateTills(bool immediate) {
             return;
         }
         const Stored& stored = *outcome.result;
+        if (stored.kind == Stored::Kind::PassedOver) {  // another wave's till
+            run.applied(false, stored);
+            return;
+        }
         QString failure = stored.failure;
         if (stored.kind == Stored::Kind::NotSent) {
             writer.recordNotSent(till, stored.why);
@@ -542,13 +555,25 @@ void TillWorkflows::updateTills(bool immediate) {
             // Not started: they come back without a result, in their place.
             for (; built < total; ++built) {
                 tills.moveTo(built);
-                run.pool().submit(StoreJob{tills.current(), {}, {}, {}, immediate});
+                if (only && !only->contains(tills.current().key())) {
+                    Stored passedOver;
+                    passedOver.kind = Stored::Kind::PassedOver;
+                    run.pool().submitDone(std::move(passedOver));
+                } else {
+                    run.pool().submit(StoreJob{tills.current(), {}, {}, {}, immediate});
+                }
             }
             continue;
         }
         if (built < total && run.pool().queued() < ahead) {
             tills.moveTo(built++);
             const TillRow till = tills.current();
+            if (only && !only->contains(till.key())) {
+                Stored passedOver;
+                passedOver.kind = Stored::Kind::PassedOver;
+                run.pool().submitDone(std::move(passedOver));
+                continue;
+            }
             try {
                 // Decided before connecting: a till that could not be read at
                 // fetch time, or that the grid's filter shows only in part, is

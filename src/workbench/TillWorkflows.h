@@ -11,6 +11,7 @@
 #include "workbench/WorkflowEvents.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <functional>
 
 namespace tamrik {
@@ -70,12 +71,20 @@ public:
     // till will see now (TillSend); a till where both changed the same
     // setting differently is not sent, gets a "!!" line naming the settings,
     // and the update goes on with the others, then fails naming them all.
-    void update(bool immediateEffect);
+    void update(bool immediateEffect) { update(immediateEffect, Wave{}); }
+    // The same for some of the tills (a wave of a staged rollout): the
+    // others are passed over without a word. `ask` false: the questions were
+    // answered for an earlier wave. False when a question was answered No.
+    struct Wave {
+        std::optional<QSet<TillKey>> only;
+        bool ask = true;
+    };
+    bool update(bool immediateEffect, const Wave& wave);
 
     // The state of every till of the working till list, in its order, read
     // from each till's files without a lock (a failed read gives "feil").
     // Nothing is fetched into the table and nothing is kept in the history.
-    std::vector<TillState> readStates();
+    std::vector<TillState> readStates(const std::optional<QSet<TillKey>>& only = {});
 
     // Whether a fetch or an update is under way (the window lets events run
     // while the tills are worked on, so a person can act meanwhile).
@@ -92,7 +101,7 @@ private:
     // The autofilter warning, with how many tills will be sent and skipped.
     bool confirmFilteredUpdate();
     void fetchTills();
-    void updateTills(bool immediateEffect);
+    void updateTills(bool immediateEffect, const std::optional<QSet<TillKey>>& only);
     bool cancelRequested() const { return cancelRequested_ || d_.events.cancelRequested(); }
     // Marks the run as under way until the guard ends.
     class Run;

@@ -933,3 +933,113 @@ TEST_F(TamrikposTest, ATillWhoseFileTheCodePageCannotReadIsHeldBackAndEveryOther
         EXPECT_EQ(seenAfter.settings().size(), seenBefore.settings().size() + 1);
     }
 }
+
+namespace {
+
+// The clock of a rollout test: it moves only when the test waits.
+struct RolloutClock {
+    QDateTime now = QDateTime(QDate(2026, 12, 13), QTime(14, 0));
+};
+
+}  // namespace
+
+// Staged rollouts with the till simulator playing the tills while apply
+// waits between two readings of the first wave's states.
+TEST_F(TamrikposTest, AStagedRolloutSendsTheRestOnlyWhenTheFirstWaveTookUpItsFiles) {
+    const auto& a = tillOf(tools::TillCase::Ordinary, 0);
+    const auto& b = tillOf(tools::TillCase::Ordinary, 1);
+    const auto& c = tillOf(tools::TillCase::Ordinary, 2);
+    const QString changes = writeChanges("till,section,setting,action,value\n*,Printer,Navn,set,Bølge\n");
+    const QStringList tills = {"--till", ref(a), "--till", ref(b), "--till", ref(c)};
+
+    struct Case {
+        const char* what;
+        QStringList options;
+        std::function<void(int poll)> tills;  // what the tills do while apply waits
+        int code;
+        bool restSent;
+        const char* logged;
+    };
+    QHash<QString, tools::TillSimulator::Alteration> divergesAtA;
+    divergesAtA.insert(tools::tillFileName(a.avdelingsnummer, a.kassenummer), {"Printer", "Navn", "Lokal"});
+    const Case cases[] = {
+        {"the first wave takes up at the second look",
+         {"--first", "2", "--wait", "10m", "--poll", "1m"},
+         [&](int poll) {
+             if (poll == 1) tools::takeUpFleet(fleet.folder);
+         },
+         ExitAllDone,
+         true,
+         "Første bølge har tatt i bruk filen; sender til de 1 andre kassene"},
+        {"a till of the first wave diverges",
+         {"--first", ref(a), "--wait", "10m"},
+         [&](int) { tools::takeUpFleet(fleet.folder, divergesAtA); },
+         ExitTillFailed,
+         false,
+         "Utrullingen stoppet: avd. 10 kasse 1 avviker ([Printer] Navn)"},
+        {"the first wave never takes up",
+         {"--first", "1", "--wait", "90s", "--poll", "30s"},
+         [](int) {},
+         ExitTillFailed,
+         false,
+         "tok ikke filen i bruk innen 14:01"},
+    };
+    for (const Case& rolloutCase : cases) {
+        SCOPED_TRACE(rolloutCase.what);
+        for (const auto* t : {&a, &b, &c}) {
+            sql::Connection db(tamrik::testing::tillDatabase(fleet, *t));
+            db.open();
+            db.execute("DELETE FROM BinaryObject WHERE BO_DIRECTION = 0");
+        }
+        RolloutClock clock;
+        int polls = 0;
+        QString out, err, in;
+        QTextStream o(&out), e(&err), i(&in);
+        Tamrikpos program(appFolder, o, e, i, [&clock] { return clock.now; });
+        program.setWaitBetweenPolls([&](std::chrono::milliseconds span) {
+            rolloutCase.tills(polls++);
+            clock.now = clock.now.addMSecs(span.count());
+        });
+        const int code = program.run(QStringList{"apply", changes, "--yes"} + tills + rolloutCase.options);
+        o.flush();
+        e.flush();
+        EXPECT_EQ(code, rolloutCase.code) << err.toStdString();
+        EXPECT_TRUE(err.contains(rolloutCase.logged)) << err.toStdString();
+        EXPECT_EQ(!leftFiles(c).empty(), rolloutCase.restSent) << "the third till is never in the first wave";
+        if (!rolloutCase.restSent) {
+            EXPECT_TRUE(err.contains("kasser fikk ikke ny TamrikPOS.ini fil: ")) << err.toStdString();
+        }
+    }
+}
+
+TEST_F(TamrikposTest, CtrlCWhileARolloutWaitsSendsNothingMore) {
+    const auto& a = tillOf(tools::TillCase::Ordinary, 0);
+    const auto& b = tillOf(tools::TillCase::Ordinary, 1);
+    const QString changes = writeChanges("till,section,setting,action,value\n*,Printer,Navn,set,Bølge\n");
+    bool interrupted = false;
+    QString out, err, in;
+    QTextStream o(&out), e(&err), i(&in);
+    Tamrikpos program(appFolder, o, e, i);
+    program.setInterrupted([&] { return interrupted; });
+    program.setWaitBetweenPolls([&](std::chrono::milliseconds) { interrupted = true; });
+    const int code = program.run(
+        {"apply", changes, "--yes", "--till", ref(a), "--till", ref(b), "--first", "1", "--wait", "1h"});
+    e.flush();
+    EXPECT_EQ(code, ExitInterrupted) << err.toStdString();
+    EXPECT_EQ(leftFiles(a).size(), 1u);
+    EXPECT_TRUE(leftFiles(b).empty());
+    EXPECT_TRUE(err.contains("Utrullingen stoppet (avbrutt); 1 kasser fikk ikke ny TamrikPOS.ini fil"))
+        << err.toStdString();
+}
+
+TEST_F(TamrikposTest, ARolloutNeedsItsFirstWaveAndAWait) {
+    const QString changes = writeChanges("till,section,setting,action,value\n*,Printer,Navn,set,x\n");
+    for (const QStringList& options :
+         {QStringList{"--first", "2"}, QStringList{"--wait", "10m"},
+          QStringList{"--first", "0", "--wait", "1m"}, QStringList{"--first", "2", "--wait", "10 minutter"},
+          QStringList{"--first", "2", "--wait", "1m", "--poll", "0s"}, QStringList{"--poll", "1m"}}) {
+        const Result r = run(QStringList{"apply", changes, "--yes"} + options);
+        EXPECT_EQ(r.code, ExitBadUsage) << options.join(' ').toStdString();
+        EXPECT_TRUE(nothingWritten()) << options.join(' ').toStdString();
+    }
+}

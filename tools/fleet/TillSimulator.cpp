@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QDir>
 
+#include "data/SettingsFileBytes.h"
 #include "data/sql/Connection.h"
 #include "data/sql/Query.h"
 #include "fleet/DemoFleet.h"
@@ -54,7 +55,39 @@ int TillSimulator::publish(const QByteArray& bytes) {
     return id;
 }
 
-bool TillSimulator::takeUp() {
+QByteArray TillSimulator::altered(const QByteArray& bytes, const Alteration& alteration) {
+    const bool utf8 = bytes.startsWith("\xEF\xBB\xBF");
+    const QString codePage = utf8 ? QStringLiteral("UTF-8") : QStringLiteral("windows-1252");
+    QStringList lines = SettingsFileBytes::decode(bytes, codePage);
+    const QString wanted = alteration.name + u'=' + alteration.value;
+    int sectionAt = -1;
+    bool inSection = false, done = false;
+    for (int i = 0; i < lines.size() && !done; ++i) {
+        const QString line = lines[i].trimmed();
+        if (line.startsWith(u'[')) {
+            if (inSection) break;  // only the first block of a name is read
+            inSection =
+                line.mid(1, line.indexOf(u']') - 1).compare(alteration.section, Qt::CaseInsensitive) == 0;
+            if (inSection) sectionAt = i;
+            continue;
+        }
+        const qsizetype eq = line.indexOf(u'=');
+        if (inSection && eq > 0 &&
+            line.left(eq).trimmed().compare(alteration.name, Qt::CaseInsensitive) == 0) {
+            lines[i] = wanted;
+            done = true;
+        }
+    }
+    if (!done) {
+        if (sectionAt < 0)
+            lines << u'[' + alteration.section + u']' << wanted;
+        else
+            lines.insert(sectionAt + 1, wanted);
+    }
+    return SettingsFileBytes::encode(lines, codePage);
+}
+
+bool TillSimulator::takeUp(const std::optional<Alteration>& alteration) {
     sql::Transaction transaction(till_);
     lock(till_);
     sql::Query left(till_,
@@ -75,22 +108,36 @@ bool TillSimulator::takeUp() {
                            "AND BO_STATUS IN (0, 2) AND BO_ID = :id"),
             {{QStringLiteral("id"), id}});
     }
-    publishLocked(bytes);
+    publishLocked(alteration ? altered(bytes, *alteration) : bytes);
     transaction.commit();
     return true;
 }
 
-QStringList takeUpFleet(const QString& fleetFolder) {
+QString tillFileName(const QString& department, const QString& till) {
+    return QStringLiteral("kasse_%1_%2.db").arg(department, till);
+}
+
+bool takeUpFile(const QString& tillFolder, const QString& file, const TillSimulator::Alteration& alteration,
+                bool altering) {
+    sql::ConnectionSettings s;
+    s.kind = sql::DatabaseKind::Sqlite;
+    s.server = tillFolder;
+    s.database = file;
+    sql::Connection c(s);
+    c.open();
+    return TillSimulator(c).takeUp(altering ? std::optional(alteration) : std::nullopt);
+}
+
+QStringList takeUpFleet(const QString& fleetFolder,
+                        const QHash<QString, TillSimulator::Alteration>& alterations) {
     const QDir tills(QDir(fleetFolder).filePath(QLatin1String(kTillFolder)));
     QStringList tookUp;
     for (const QString& file : tills.entryList({QStringLiteral("*.db")}, QDir::Files, QDir::Name)) {
-        sql::ConnectionSettings s;
-        s.kind = sql::DatabaseKind::Sqlite;
-        s.server = tills.absolutePath();
-        s.database = file;
-        sql::Connection c(s);
-        c.open();
-        if (TillSimulator(c).takeUp()) tookUp << file;
+        const auto alteration = alterations.constFind(file);
+        const bool altering = alteration != alterations.cend();
+        if (takeUpFile(tills.absolutePath(), file, altering ? *alteration : TillSimulator::Alteration{},
+                       altering))
+            tookUp << file;
     }
     return tookUp;
 }

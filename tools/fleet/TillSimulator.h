@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace tamrik::sql {
 class Connection;
@@ -24,9 +26,21 @@ public:
     // returns the BO_ID.
     int publish(const QByteArray& bytes);
 
+    // A setting the till changes on its own when it takes up a file (a till
+    // whose file then diverges from what it was sent).
+    struct Alteration {
+        QString section;
+        QString name;
+        QString value;
+    };
+
     // Takes up the first file left for the till: publishes its bytes as the
     // current file and removes the left row. False when none was waiting.
-    bool takeUp();
+    bool takeUp(const std::optional<Alteration>& alteration = std::nullopt);
+
+    // The file's bytes with one setting set as the till's own reader would
+    // find it, in the file's own encoding (a UTF-8 mark kept, else windows-1252).
+    static QByteArray altered(const QByteArray& bytes, const Alteration& alteration);
 
 private:
     int publishLocked(const QByteArray& bytes);
@@ -35,7 +49,14 @@ private:
 };
 
 // Runs takeUp() on every till database of a demo fleet's till folder;
-// returns the file names of the tills that took up a file.
-QStringList takeUpFleet(const QString& fleetFolder);
+// returns the file names of the tills that took up a file. `alterations`
+// by till database file name ("kasse_10_1.db").
+QStringList takeUpFleet(const QString& fleetFolder,
+                        const QHash<QString, TillSimulator::Alteration>& alterations = {});
+// takeUp() on one till database of a folder, with its alteration when `altering`.
+bool takeUpFile(const QString& tillFolder, const QString& file, const TillSimulator::Alteration& alteration,
+                bool altering);
+// The till database file name of department and till in a demo fleet.
+QString tillFileName(const QString& department, const QString& till);
 
 }  // namespace tamrik::tools

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "workbench/ActivityLog.h"
+#include "workbench/GridOrder.h"
+#include "workbench/SettingsWorkbench.h"
+#include "workbench/TillWorkflows.h"
+
+#include <QDateTime>
+#include <chrono>
+#include <functional>
+#include <vector>
+
+namespace tamrik {
+
+// A first wave of the tills of the last fetch, and how long to wait for it.
+struct RolloutPlan {
+    std::vector<TillKey> firstWave;
+    std::chrono::milliseconds wait{0};
+    std::chrono::milliseconds poll{std::chrono::seconds(30)};
+};
+
+// The first `count` tills of the working till list, in its order, that the
+// update would send a file (a till it would pass over could never take one up).
+std::vector<TillKey> firstTillsToSend(const SettingsWorkbench& workbench, const GridOrder& grid, int count);
+
+// "90s", "30m", "2h" (a number alone is seconds); none for anything else.
+std::optional<std::chrono::milliseconds> parseDuration(const QString& text);
+
+// A staged rollout: the first wave is sent, its tills' states are read until
+// every one of them has taken up its file (then the rest are sent, each
+// checked at its send as any send is), or one of them diverges or cannot be
+// read, or the wait runs out (then nothing more is sent). It moves one step
+// per call, so a window drives it from a timer and the command line from a
+// loop; it never waits itself.
+class StagedRollout {
+public:
+    StagedRollout(TillWorkflows& workflows, SettingsWorkbench& workbench, ActivityLog& log, RolloutPlan plan,
+                  bool immediateEffect, std::function<QDateTime()> clock = &QDateTime::currentDateTime);
+
+    // Sends the first wave, with the update's questions. False when a
+    // question was answered No (nothing sent). A failure of the send goes on
+    // to the caller; nothing more is sent then.
+    bool start();
+
+    enum class Verdict { Waiting, TakenUp, Stopped };
+    // Reads the first wave's states once. Stopped: a till diverged or could
+    // not be read, or the wait ran out; each such till has its "!!" line and
+    // the tills left unsent are named.
+    Verdict poll();
+    // Every till of the first wave took up its file: the rest are sent, without asking again.
+    void sendTheRest();
+    // A person stopped the waiting (Ctrl+C, "Avbryt"): nothing more is sent.
+    void cancel();
+
+    // "bølge 1: 2 av 5 har tatt i bruk, venter inntil 14:30"
+    QString progress() const;
+    const QDateTime& deadline() const { return deadline_; }
+    int takenUp() const { return takenUp_; }
+    int waveSize() const { return int(plan_.firstWave.size()); }
+    std::chrono::milliseconds pollInterval() const { return plan_.poll; }
+
+private:
+    void stop(const QString& why);
+    QString nameOf(const TillKey& till) const;
+
+    TillWorkflows& workflows_;
+    SettingsWorkbench& wb_;
+    ActivityLog& log_;
+    RolloutPlan plan_;
+    bool immediate_;
+    std::function<QDateTime()> clock_;
+    QDateTime deadline_;
+    int takenUp_ = 0;
+};
+
+}  // namespace tamrik
