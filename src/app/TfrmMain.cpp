@@ -2,6 +2,7 @@
 
 #include "app/Icons.h"
 #include "app/MessageBoxPrompts.h"
+#include "app/RolloutDriver.h"
 #include "app/WindowMemory.h"
 #include "support/Text.h"
 #include "support/VerInfo.h"
@@ -25,6 +26,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTextBlock>
@@ -92,7 +94,8 @@ QToolButton* actionButton(QAction* action, QWidget* parent, const char* name, QR
 TfrmMain::TfrmMain(const TfrmMainSetup& setup, QWidget* parent)
     : QMainWindow(parent),
       applicationFolder_(setup.applicationFolder),
-      windowStateFile_(setup.windowStateFile) {
+      windowStateFile_(setup.windowStateFile),
+      rolloutPoll_(setup.rolloutPoll) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QLatin1String(kCaption));
     setWindowIcon(icons::windowIcon());
@@ -234,6 +237,34 @@ QWidget* TfrmMain::createTopBox() {
     cbVisKunEndredeLinjer_ = new QCheckBox(QStringLiteral("Vis kun linjer med endringer"), gboxTop_);
     cbVisKunEndredeLinjer_->setObjectName(QStringLiteral("cbVisKunEndredeLinjer"));
     cbVisKunEndredeLinjer_->setGeometry(405, 28, 220, 21);
+
+    cbFoersteBoelge_ = new QCheckBox(QStringLiteral("Send først til"), gboxTop_);
+    cbFoersteBoelge_->setObjectName(QStringLiteral("cbFoersteBoelge"));
+    cbFoersteBoelge_->setToolTip(
+        QStringLiteral("Trinnvis utrulling: de første kassene får filen først; resten sendes når alle de "
+                       "første har tatt den i bruk"));
+    cbFoersteBoelge_->setGeometry(640, 16, 110, 21);
+    edFoersteBoelge_ = new QSpinBox(gboxTop_);
+    edFoersteBoelge_->setObjectName(QStringLiteral("edFoersteBoelge"));
+    edFoersteBoelge_->setRange(1, 9999);
+    edFoersteBoelge_->setValue(5);
+    edFoersteBoelge_->setSuffix(QStringLiteral(" kasser"));
+    edFoersteBoelge_->setGeometry(752, 15, 100, 23);
+    cbValgteKasser_ = new QCheckBox(QStringLiteral("de valgte kassene i stedet"), gboxTop_);
+    cbValgteKasser_->setObjectName(QStringLiteral("cbValgteKasser"));
+    cbValgteKasser_->setGeometry(658, 40, 200, 21);
+    edVentMinutter_ = new QSpinBox(gboxTop_);
+    edVentMinutter_->setObjectName(QStringLiteral("edVentMinutter"));
+    edVentMinutter_->setRange(1, 24 * 60);
+    edVentMinutter_->setValue(30);
+    edVentMinutter_->setPrefix(QStringLiteral("vent inntil "));
+    edVentMinutter_->setSuffix(QStringLiteral(" min"));
+    edVentMinutter_->setGeometry(658, 64, 150, 23);
+    for (QWidget* w : {static_cast<QWidget*>(edFoersteBoelge_), static_cast<QWidget*>(cbValgteKasser_),
+                       static_cast<QWidget*>(edVentMinutter_)}) {
+        w->setEnabled(false);
+        connect(cbFoersteBoelge_, &QCheckBox::toggled, w, &QWidget::setEnabled);
+    }
     return gboxTop_;
 }
 
@@ -371,9 +402,32 @@ void TfrmMain::actiHentInnstillingerExecute() {
     runWorkflow([this] { workflows_->fetch(); });
 }
 void TfrmMain::actiOppdaterEndringerExecute() {
+    if (cbFoersteBoelge_->isChecked()) return startRollout();
     runWorkflow([this] { workflows_->update(cbImmediateUpgrade_->isChecked()); });
 }
+
+void TfrmMain::startRollout() {
+    RolloutPlan plan;
+    if (cbValgteKasser_->isChecked()) {
+        QSet<TillKey> chosen;
+        for (int recId : grMain_->gridOrder().selectedRecIds())
+            if (const SettingsRow* row = wb_.memInnstilling().findByRecId(recId)) chosen.insert(row->till());
+        const TillList& tills = wb_.memKasse();
+        for (int i = 0; i < tills.count(); ++i)
+            if (chosen.contains(tills.at(i).key()) && !whyNotSent(wb_, grMain_->gridOrder(), tills.at(i)))
+                plan.firstWave.push_back(tills.at(i).key());
+    } else {
+        plan.firstWave = firstTillsToSend(wb_, grMain_->gridOrder(), edFoersteBoelge_->value());
+    }
+    if (plan.firstWave.empty())
+        throw Error(
+            QStringLiteral("Ingen kasse i første bølge kan få ny fil: velg kasser med innstillinger"));
+    plan.wait = std::chrono::minutes(edVentMinutter_->value());
+    plan.poll = rolloutPoll_;
+    rollout_->start(std::move(plan), cbImmediateUpgrade_->isChecked());
+}
 void TfrmMain::readTillStates() {
+    if (workflows_->running()) return;  // a rollout is reading them right now
     runWorkflow([this] { workflows_->readStates(); });
 }
 
@@ -432,6 +486,30 @@ void TfrmMain::createWorkflows(TillChooser* tillChooser) {
         wb_, *catalogue_, configuration_, *tillChooser, grMain_->gridOrder(), *prompts_, *workflowWindow_,
         applicationFolder_, &QDateTime::currentDateTime,
         [this](const TillRow&) { actiOppdaterEndringer_->setEnabled(true); }});
+    rollout_ = std::make_unique<RolloutDriver>(
+        *workflows_, wb_, *workflowWindow_,
+        [this](const std::function<void()>& step) { return runCommand([&] { runWorkflow(step); }); });
+    // While the first wave is awaited the window reads as usual, but nothing
+    // may change the table or start another run.
+    connect(rollout_.get(), &RolloutDriver::progress, this,
+            [this](int takenUp, int waveSize, const QString& text) {
+                setCommandsBlocked(true);
+                // Reading stays possible: the grid to look at, the states to watch.
+                grMain_->setEnabled(true);
+                tsStatus_->setEnabled(true);
+                prgRun_->setRange(0, std::max(waveSize, 1));
+                prgRun_->setValue(takenUp);
+                prgRun_->setFormat(text);
+                prgRun_->show();
+                btnAvbryt_->setEnabled(true);
+                btnAvbryt_->show();
+                tillStatesChanged();
+            });
+    connect(rollout_.get(), &RolloutDriver::finished, this, [this](bool) {
+        setCommandsBlocked(false);
+        endRunProgress();
+        tillStatesChanged();
+    });
 }
 
 // ---------------------------------------------------------------- start-up
@@ -544,6 +622,7 @@ void TfrmMain::endRunProgress() {
 }
 
 void TfrmMain::cancelRun() {
+    if (rollout_ && rollout_->waiting() && !workflows_->running()) return rollout_->cancel();
     if (!workflows_ || !workflows_->running()) return;
     workflows_->requestCancel();
     // Answered at once; the tills under way may take up to their time-out.
@@ -564,6 +643,12 @@ bool TfrmMain::FormCloseQuery() {
             workflows_->requestCancel();
         }
         return false;
+    }
+    if (rollout_ && rollout_->waiting()) {
+        if (!prompts_->askYesNo(QString::fromUtf8(kCloseDuringRolloutQuestion), Prompts::Tone::Warning))
+            return false;
+        rollout_->cancel();
+        return true;
     }
     // Asked and answered during the run: its changes are given up.
     if (closeAfterRun_) return true;

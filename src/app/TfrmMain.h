@@ -15,6 +15,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -25,6 +26,7 @@ class QGroupBox;
 class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
+class QSpinBox;
 class QPushButton;
 class QStatusBar;
 class QTabWidget;
@@ -33,6 +35,7 @@ class QToolButton;
 namespace tamrik {
 
 class DeviationsView;
+class RolloutDriver;
 class TillStatesView;
 class TillHistoryDialog;
 class UpdateReviewDialog;
@@ -50,6 +53,8 @@ struct TfrmMainSetup {
     // Where the window remembers its size, place, grouping and column widths
     // between runs; empty: nothing is remembered.
     QString windowStateFile;
+    // How often a staged rollout reads its first wave's states.
+    std::chrono::milliseconds rolloutPoll{std::chrono::seconds(30)};
 };
 
 // The main window: owns the workbench (settings table, working till list,
@@ -69,6 +74,9 @@ public:
 
     static constexpr const char* kCloseDuringFetchQuestion =
         "Henting av innstillinger fra kassene pågår. Vil du avbryte hentingen og avslutte?";
+    static constexpr const char* kCloseDuringRolloutQuestion =
+        "Utrullingen venter på at kassene i første bølge skal ta i bruk filen. Vil du avbryte utrullingen og "
+        "avslutte? Resten av kassene får ikke endringene.";
     static constexpr const char* kCloseDuringUpdateQuestion =
         "Oppdatering av kassene pågår. Vil du avbryte oppdateringen og avslutte? "
         "Kasser som ikke er oppdatert ennå, får ikke endringene.";
@@ -123,6 +131,8 @@ public:
     void actiHentInnstillingerExecute();
     void actiOppdaterEndringerExecute();
     void actiForhandsvisEndringerExecute();
+    // "Oppdater endringer..." with "Send først til" checked: a staged rollout.
+    void startRollout();
     // "Les status på nytt": whether each till took up what it was sent.
     void readTillStates();
     // The grid's visible rows, in its order, to a CSV, TSV or JSON file.
@@ -199,6 +209,8 @@ private:
     std::unique_ptr<TillChooser> ownChooser_;
     std::unique_ptr<WorkflowWindow> workflowWindow_;
     std::unique_ptr<TillWorkflows> workflows_;
+    std::unique_ptr<RolloutDriver> rollout_;
+    std::chrono::milliseconds rolloutPoll_;
 
     QAction* actiHentInnstillinger_ = nullptr;
     QAction* actiOppdaterEndringer_ = nullptr;
@@ -229,6 +241,11 @@ private:
     QAction* pmiHistorikk_ = nullptr;
     QCheckBox* cbImmediateUpgrade_ = nullptr;
     QCheckBox* cbVisKunEndredeLinjer_ = nullptr;
+    // A staged rollout: the first wave (a number, or the selected tills) and the wait.
+    QCheckBox* cbFoersteBoelge_ = nullptr;
+    QSpinBox* edFoersteBoelge_ = nullptr;
+    QCheckBox* cbValgteKasser_ = nullptr;
+    QSpinBox* edVentMinutter_ = nullptr;
     QGroupBox* cxGroupBox1_ = nullptr;
     QToolButton* btnNewValue_ = nullptr;
     QToolButton* cxButton3_ = nullptr;

@@ -40,7 +40,8 @@ QString StagedRollout::nameOf(const TillKey& key) const {
     const TillList& tills = wb_.memKasse();
     for (int i = 0; i < tills.count(); ++i)
         if (tills.at(i).key() == key)
-            return QStringLiteral("avd. %1 kasse %2").arg(tills.at(i).departmentForMessages(), tills.at(i).tillForMessages());
+            return QStringLiteral("avd. %1 kasse %2")
+                .arg(tills.at(i).departmentForMessages(), tills.at(i).tillForMessages());
     return key.kassenummer;
 }
 
@@ -67,8 +68,10 @@ StagedRollout::Verdict StagedRollout::poll() {
         const TillState& state = states[i];
         if (state.kind == TillStateKind::TakenUp) ++takenUp_;
         if (state.kind == TillStateKind::Diverges || state.kind == TillStateKind::Failed) {
-            QString line = QStringLiteral("Utrullingen stoppet: %1 %2").arg(nameOf(plan_.firstWave[i]), tillStateName(state.kind));
-            if (!state.differences.isEmpty()) line += QStringLiteral(" (%1)").arg(state.differences.join(QStringLiteral("; ")));
+            QString line = QStringLiteral("Utrullingen stoppet: %1 %2")
+                               .arg(nameOf(plan_.firstWave[i]), tillStateName(state.kind));
+            if (!state.differences.isEmpty())
+                line += QStringLiteral(" (%1)").arg(state.differences.join(QStringLiteral("; ")));
             log_.AddToLog(line, true);
             stopped << nameOf(plan_.firstWave[i]);
         }
@@ -81,9 +84,10 @@ StagedRollout::Verdict StagedRollout::poll() {
     if (clock_() >= deadline_) {
         for (size_t i = 0; i < states.size() && i < plan_.firstWave.size(); ++i)
             if (states[i].kind != TillStateKind::TakenUp)
-                log_.AddToLog(QStringLiteral("Utrullingen stoppet: %1 tok ikke filen i bruk innen %2")
-                                  .arg(nameOf(plan_.firstWave[i]), deadline_.toString(QStringLiteral("HH:mm"))),
-                              true);
+                log_.AddToLog(
+                    QStringLiteral("Utrullingen stoppet: %1 tok ikke filen i bruk innen %2")
+                        .arg(nameOf(plan_.firstWave[i]), deadline_.toString(QStringLiteral("HH:mm"))),
+                    true);
         stop(QStringLiteral("ventetiden gikk ut"));
         return Verdict::Stopped;
     }
@@ -96,7 +100,9 @@ void StagedRollout::sendTheRest() {
     const QSet<TillKey> wave(plan_.firstWave.begin(), plan_.firstWave.end());
     for (int i = 0; i < tills.count(); ++i)
         if (!wave.contains(tills.at(i).key())) rest.insert(tills.at(i).key());
-    log_.AddToLog(QStringLiteral("Første bølge har tatt i bruk filen; sender til de %1 andre kassene").arg(rest.size()), false);
+    log_.AddToLog(
+        QStringLiteral("Første bølge har tatt i bruk filen; sender til de %1 andre kassene").arg(rest.size()),
+        false);
     if (rest.isEmpty()) return;
     workflows_.update(immediate_, TillWorkflows::Wave{rest, false});
 }
@@ -109,12 +115,14 @@ void StagedRollout::stop(const QString& why) {
     const QSet<TillKey> wave(plan_.firstWave.begin(), plan_.firstWave.end());
     for (int i = 0; i < tills.count(); ++i)
         if (!wave.contains(tills.at(i).key()))
-            unsent << QStringLiteral("avd. %1 kasse %2").arg(tills.at(i).departmentForMessages(), tills.at(i).tillForMessages());
-    log_.AddToLog(QStringLiteral("Utrullingen stoppet (%1); %2 kasser fikk ikke ny TamrikPOS.ini fil%3")
-                      .arg(why)
-                      .arg(unsent.size())
-                      .arg(unsent.isEmpty() ? QString() : QStringLiteral(": ") + unsent.join(QStringLiteral(", "))),
-                  true);
+            unsent << QStringLiteral("avd. %1 kasse %2")
+                          .arg(tills.at(i).departmentForMessages(), tills.at(i).tillForMessages());
+    log_.AddToLog(
+        QStringLiteral("Utrullingen stoppet (%1); %2 kasser fikk ikke ny TamrikPOS.ini fil%3")
+            .arg(why)
+            .arg(unsent.size())
+            .arg(unsent.isEmpty() ? QString() : QStringLiteral(": ") + unsent.join(QStringLiteral(", "))),
+        true);
 }
 
 QString StagedRollout::progress() const {

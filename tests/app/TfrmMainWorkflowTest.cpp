@@ -28,6 +28,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -69,6 +70,7 @@ protected:
     void startWindow() {
         TfrmMainSetup s = scriptedWindowSetup(dir.path() + "/", prompts, newValuePrompt);
         s.tillChooser = &chooser;
+        s.rolloutPoll = std::chrono::milliseconds(20);  // a staged rollout looks again at once
         window = std::make_unique<TfrmMain>(s);
         ASSERT_TRUE(window->startedUp()) << prompts.messages.join('\n').toStdString();
     }
@@ -492,6 +494,62 @@ TEST_F(WorkflowWindowTest, ATillWhoseFileTheCodePageCannotReadIsMarkedAndNotSent
     sql::Query left(db, "SELECT BO_ID FROM BinaryObject WHERE BO_DIRECTION = 0 AND BO_STATUS IN (0, 2)");
     left.open();
     EXPECT_TRUE(left.isEmpty());
+}
+
+// "Send først til" 1 kasse: the first till is sent, the window waits without
+// blocking (the progress bar shows the wave) until the till simulator has
+// taken its file up, then sends the other two. A second rollout stopped
+// with "Avbryt" while it waits sends nothing more.
+TEST_F(WorkflowWindowTest, AStagedRolloutWaitsForTheFirstWaveAndAvbrytStopsIt) {
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    chooser.answer = ordinaryTills(3);
+    part<QAction>(*window, "actiHentInnstillinger")->trigger();
+    QTest::mouseClick(part<QCheckBox>(*window, "cbFoersteBoelge"), Qt::LeftButton);
+    auto* count = part<QSpinBox>(*window, "edFoersteBoelge");
+    ASSERT_TRUE(count->isEnabled());
+    count->setFocus();
+    QTest::keyClick(count, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(count, "1");
+    ASSERT_EQ(count->value(), 1);
+    const auto sentTo = [&](int nth) {
+        return int(window->logLines()
+                       .filter("Sendt ny TamrikPOS.ini fil avd. " + ordinary(nth).avdelingsnummer +
+                               " kasse " + ordinary(nth).kassenummer)
+                       .size());
+    };
+
+    prompts.answers = {true};
+    part<QAction>(*window, "actiOppdaterEndringer")->trigger();
+    ASSERT_TRUE(prompts.errors.isEmpty()) << prompts.errors.join('\n').toStdString();
+    EXPECT_EQ(sentTo(0), 1);
+    EXPECT_EQ(sentTo(1), 0);
+    auto* progress = part<QProgressBar>(*window, "prgRun");
+    EXPECT_TRUE(progress->isVisible());
+    EXPECT_TRUE(progress->format().startsWith("bølge 1: 0 av 1 har tatt i bruk, venter inntil "))
+        << progress->format().toStdString();
+    EXPECT_FALSE(part<QAction>(*window, "actiHentInnstillinger")->isEnabled());
+    QTest::qWait(100);  // looked a few times: still waiting, nothing more sent
+    EXPECT_EQ(sentTo(1), 0);
+
+    tools::takeUpFleet(fleet.folder);
+    for (int i = 0; i < 100 && sentTo(2) == 0; ++i) QTest::qWait(20);
+    EXPECT_EQ(sentTo(1), 1);
+    EXPECT_EQ(sentTo(2), 1);
+    EXPECT_FALSE(progress->isVisible());
+    EXPECT_TRUE(part<QAction>(*window, "actiHentInnstillinger")->isEnabled());
+
+    part<QAction>(*window, "actiHentInnstillinger")->trigger();
+    prompts.answers = {true};
+    part<QAction>(*window, "actiOppdaterEndringer")->trigger();
+    EXPECT_EQ(sentTo(0), 2);
+    QTest::mouseClick(part<QPushButton>(*window, "btnAvbryt"), Qt::LeftButton);
+    EXPECT_TRUE(window->logLines().first().contains("Utrullingen stoppet (avbrutt); 2 kasser fikk ikke ny"))
+        << window->logLines().first().toStdString();
+    tools::takeUpFleet(fleet.folder);
+    QTest::qWait(100);
+    EXPECT_EQ(sentTo(1), 1);
+    EXPECT_FALSE(progress->isVisible());
 }
 
 }  // namespace tamrik::testing
