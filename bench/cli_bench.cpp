@@ -4,6 +4,7 @@
 // built once, outside the timed part. The *OverTds runs do the same on the
 // same kind of fleet served by the TDS test server through ODBC and
 // FreeTDS: one login per till, as against a till's SQL Server.
+#include "GeneratedDemoFleet.h"
 #include "cli/Tamrikpos.h"
 #include "fleet/DemoFleet.h"
 #include "testsupport/GeneratedFleet.h"
@@ -22,25 +23,13 @@ constexpr int kTills = 1000;
 constexpr int kSettings = 400;
 
 struct BenchFleet {
-    QTemporaryDir dir;
+    tamrik::bench::GeneratedDemoFleet generated;
+    QTemporaryDir& dir = generated.dir;
     QString appFolder;
     QString changes;
-    std::unique_ptr<tamrik::testing::TdsTestServer> server;
 
-    explicit BenchFleet(bool overTds) {
-        const auto generated = tamrik::testing::generateFleet(kTills, kSettings);
-        tamrik::tools::FleetOptions options;
-        options.tills = kTills;
-        options.settingsFile = [&](int index) { return generated[size_t(index) % generated.size()].lines; };
-        if (overTds) {
-            QDir(dir.path()).mkpath("fleet");
-            server = std::make_unique<tamrik::testing::TdsTestServer>(dir.filePath("fleet"));
-            options.sqlServer =
-                tamrik::tools::SqlServerLogin{server->server(), tamrik::testing::TdsTestServer::kUser,
-                                              tamrik::testing::TdsTestServer::kPassword};
-        }
-        const auto fleet = tamrik::tools::buildDemoFleet(dir.filePath("fleet"), options);
-        appFolder = fleet.folder + "/";
+    explicit BenchFleet(bool overTds) : generated(kTills, kSettings, overTds) {
+        appFolder = generated.appFolder();
         // A setting every generated file holds, one some hold, and a new one.
         changes = dir.filePath("changes.csv");
         QFile f(changes);

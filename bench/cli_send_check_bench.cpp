@@ -4,6 +4,7 @@
 // till after another, as the difference between connecting to each till and
 // connecting plus reading its files; compare BM_Apply of cli_bench, the whole
 // update of the same fleet. Over SQLite files and over the TDS test server.
+#include "GeneratedDemoFleet.h"
 #include "data/Configuration.h"
 #include "data/TillLink.h"
 #include "fleet/DemoFleet.h"
@@ -21,26 +22,15 @@ constexpr int kTills = 1000;
 constexpr int kSettings = 400;
 
 struct CheckFleet {
-    QTemporaryDir dir;
+    tamrik::bench::GeneratedDemoFleet generated;
     QString appFolder;
-    std::unique_ptr<tamrik::testing::TdsTestServer> server;
     std::vector<tamrik::TillRow> tills;
     tamrik::Configuration configuration;
 
-    explicit CheckFleet(bool overTds) {
-        const auto generated = tamrik::testing::generateFleet(kTills, kSettings);
-        tamrik::tools::FleetOptions options;
-        options.tills = kTills;
-        options.settingsFile = [&](int index) { return generated[size_t(index) % generated.size()].lines; };
-        if (overTds) {
-            QDir(dir.path()).mkpath("fleet");
-            server = std::make_unique<tamrik::testing::TdsTestServer>(dir.filePath("fleet"));
-            options.sqlServer =
-                tamrik::tools::SqlServerLogin{server->server(), tamrik::testing::TdsTestServer::kUser,
-                                              tamrik::testing::TdsTestServer::kPassword};
-        }
-        const auto fleet = tamrik::tools::buildDemoFleet(dir.filePath("fleet"), options);
-        appFolder = fleet.folder + "/";
+    explicit CheckFleet(bool overTds) : generated(kTills, kSettings, overTds) {
+        const tamrik::tools::Fleet& fleet = generated.fleet;
+        const auto& server = generated.server;
+        appFolder = generated.appFolder();
         configuration = tamrik::Configuration::load(appFolder + tamrik::Configuration::kFileName);
         for (const auto& t : fleet.tills) {
             if (t.tillCase != tamrik::tools::TillCase::Ordinary &&

@@ -20,8 +20,8 @@ public:
     // failure); false when the step failed.
     using StepRunner = std::function<bool(const std::function<void()>& step)>;
 
-    RolloutDriver(TillWorkflows& workflows, SettingsWorkbench& workbench, ActivityLog& log, StepRunner runStep,
-                  QObject* parent = nullptr);
+    RolloutDriver(TillWorkflows& workflows, SettingsWorkbench& workbench, ActivityLog& log,
+                  StepRunner runStep, QObject* parent = nullptr);
     ~RolloutDriver() override;
 
     // Sends the first wave and starts waiting for it.
