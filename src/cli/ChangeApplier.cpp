@@ -114,8 +114,10 @@ std::vector<int> ChangeApplier::existingRows(const TillRow& till, const ChangeLi
     std::vector<int> found;
     for (int recId : table.rowsOfTill(till.key())) {
         const SettingsRow* row = table.findByRecId(recId);
-        if (text::trimmedView(row->Type) == line.type && text::trimmedView(row->Seksjon) == line.section &&
-            text::trimmedView(row->Navn) == line.setting)
+        // The till finds a setting whatever its letter case: so does this.
+        if (text::equalsIgnoringCase(text::trimmedView(row->Type), line.type) &&
+            text::equalsIgnoringCase(text::trimmedView(row->Seksjon), line.section) &&
+            text::equalsIgnoringCase(text::trimmedView(row->Navn), line.setting))
             found.push_back(recId);
     }
     return found;

@@ -22,7 +22,10 @@ auto showAllRows(SettingsTable& table) {
 }
 
 // Stored text, trimmed, equals wanted exactly (letter case counts).
-bool trimmedEquals(QStringView stored, QStringView wanted) { return text::trimmedView(stored) == wanted; }
+// As the till reads a setting: stored values trimmed, letter case ignored.
+bool trimmedEquals(QStringView stored, QStringView wanted) {
+    return text::equalsIgnoringCase(text::trimmedView(stored), wanted);
+}
 
 // Belongs to the source till: same Ik_Ku_Id, same trimmed till number
 // (letter case counts).
@@ -122,7 +125,7 @@ void EditingCommands::copyValueToAllExisting() {
     for (int i = 0; i < table.count(); ++i) {
         const SettingsRow& row = table.rowAt(i);
         if (sameTill(row.Ik_Ku_Id, row.Ik_Kassenummer, source.kuId, source.kassenummer)) continue;
-        // Stored values trimmed, letter case counts; the name differs most often.
+        // The name differs most often: it is compared first.
         if (!trimmedEquals(row.Navn, source.navn) || !trimmedEquals(row.Seksjon, source.seksjon) ||
             !trimmedEquals(row.Type, source.type))
             continue;

@@ -168,8 +168,7 @@ private:
 };
 
 // The settings each till should see: what it saw, plus the changes. The
-// rows of a till are consulted only for which spellings exist ("set-existing"
-// compares letter case) and which settings it has at all.
+// rows of a till are consulted only for which settings it has at all.
 class Expectation {
 public:
     Expectation(const SettingsWorkbench& wb, const std::vector<TillRow>& tills,
@@ -182,7 +181,6 @@ public:
             for (int recId :
                  wb.memInnstilling().rowsOfTill({tills[i].Ik_Ku_Id, tills[i].tillForMessages()})) {
                 const SettingsRow* r = wb.memInnstilling().findByRecId(recId);
-                t.spellings.insert({r->Seksjon, r->Navn});
                 t.keys.insert(key(r->Seksjon, r->Navn));
             }
             tills_.push_back(t);
@@ -205,7 +203,7 @@ public:
                     t.keys.insert(k);
                     break;
                 case ChangeAction::SetExisting:
-                    if (t.spellings.contains({line.section, line.setting})) set(t, k, value);
+                    if (t.keys.contains(k)) set(t, k, value);
                     break;
                 case ChangeAction::Remove:
                     if (t.keys.contains(k)) t.seen.remove(k);
@@ -225,8 +223,7 @@ private:
     struct Till {
         bool read = false;
         Seen seen, before;
-        QSet<QPair<QString, QString>> spellings;  // exact section and name of its rows
-        QSet<QPair<QString, QString>> keys;       // folded
+        QSet<QPair<QString, QString>> keys;  // folded
     };
     static QPair<QString, QString> key(const QString& s, const QString& n) {
         return {text::trimmed(s).toCaseFolded(), text::trimmed(n).toCaseFolded()};

@@ -215,12 +215,12 @@ TEST_F(EditingCommandsTest, TheTwoCopyCommandsCompareDifferently) {
     const struct {
         QString type, seksjon, navn;
         bool foundByCopyToAll;     // letter case ignored, stored value untrimmed
-        bool foundByCopyExisting;  // stored value trimmed, letter case counts
+        bool foundByCopyExisting;  // stored value trimmed, letter case ignored (as the till reads it)
     } cases[] = {
         {"TamrikPOS.ini", "POS", "Skriver", true, true},
-        {"TamrikPOS.ini", "pos", "Skriver", true, false},
-        {"TamrikPOS.ini", "POS", "SKRIVER", true, false},
-        {"tamrikpos.INI", "POS", "Skriver", true, false},
+        {"TamrikPOS.ini", "pos", "Skriver", true, true},
+        {"TamrikPOS.ini", "POS", "SKRIVER", true, true},
+        {"tamrikpos.INI", "POS", "Skriver", true, true},
         {"TamrikPOS.ini", "POS", "Skriver ", false, true},
         {"TamrikPOS.ini", " POS\t", "Skriver", false, true},
         {"TamrikPOS.ini", "POS", "Skrive", false, false},
