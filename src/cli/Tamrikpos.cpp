@@ -77,7 +77,8 @@ const char* const kChangeFileHelp =
     "                         (\"Kopier verdi til alle som eksisterer\")\n"
     "           remove        \"Slett\"\n"
     "           keep          \"Ikke slett\"\n"
-    "  value    verdien for set og set-existing\n"
+    "  value    verdien for set og set-existing; en tom verdi fjerner innstillingen fra\n"
+    "           filen, slik en tom Ny verdi gjør\n"
     "Linjene gjelder i rekkefølge.\n";
 
 const char* const kPlanHelp =

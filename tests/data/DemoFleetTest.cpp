@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include "data/Configuration.h"
@@ -94,6 +96,41 @@ TEST_F(DemoFleetTest, StoredFileIsTakenUpAndFetchedAgain) {
     const QStringList tookUp = tools::takeUpFleet(fleet.folder);
     EXPECT_EQ(tookUp, QStringList{fleet.tills[0].database}) << "only the till that got a file";
     EXPECT_EQ(link.FetchSettingsFile(), lines);
+}
+
+}  // namespace
+}  // namespace tamrik
+
+namespace tamrik {
+namespace {
+
+struct ToolRun {
+    int code = -1;
+    QString out;
+};
+
+ToolRun runTool(const QString& tool, const QStringList& args, const QString& workingFolder) {
+    QProcess process;
+    process.setWorkingDirectory(workingFolder);
+    process.start(QStringLiteral(TAMRIK_BINARY_DIR "/tools/fleet/") + tool, args);
+    process.waitForFinished(30000);
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput())};
+}
+
+// "--help" prints the usage and makes nothing; an option a tool does not
+// know is refused, never taken for a fleet folder's name.
+TEST(FleetToolsTest, HelpPrintsTheUsageAndAnUnknownOptionIsNoFolderName) {
+    QTemporaryDir cwd;
+    for (const QString& tool : {QStringLiteral("make_demo_fleet"), QStringLiteral("till_simulator")}) {
+        SCOPED_TRACE(tool.toStdString());
+        for (const QString& help : {QStringLiteral("--help"), QStringLiteral("-h")}) {
+            const ToolRun r = runTool(tool, {help}, cwd.path());
+            EXPECT_EQ(r.code, 0);
+            EXPECT_TRUE(r.out.startsWith("usage: " + tool)) << r.out.toStdString();
+        }
+        EXPECT_EQ(runTool(tool, {QStringLiteral("--bogus")}, cwd.path()).code, 2);
+        EXPECT_TRUE(QDir(cwd.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // (tds_test_server --folder <folder> serves the same files).
 #include <QCoreApplication>
 #include <QTextStream>
+#include <algorithm>
 
 #include "fleet/DemoFleet.h"
 #include "support/Error.h"
@@ -21,13 +22,23 @@ int main(int argc, char** argv) {
         args.remove(at, 2);
         return true;
     };
+    const char* const usage =
+        "usage: make_demo_fleet <folder> [tills] [--deploy-to <program folder>]\n"
+        "                       [--sqlserver HOST,PORT --user U --password P]\n";
+    if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
+        QTextStream(stdout) << usage;
+        return 0;
+    }
     QString deployTo, server, user, password;
     take("--deploy-to", deployTo);
     const bool sqlServer = take("--sqlserver", server);
     const bool login = take("--user", user) & take("--password", password);
-    if (args.isEmpty() || args.size() > 2 || sqlServer != login || (sqlServer && user.isEmpty())) {
-        err << "usage: make_demo_fleet <folder> [tills] [--deploy-to <program folder>]\n"
-               "                       [--sqlserver HOST,PORT --user U --password P]\n";
+    // An option it does not know is never taken for the name of a folder.
+    const bool unknownOption =
+        std::any_of(args.cbegin(), args.cend(), [](const QString& a) { return a.startsWith(u'-'); });
+    if (args.isEmpty() || args.size() > 2 || unknownOption || sqlServer != login ||
+        (sqlServer && user.isEmpty())) {
+        err << usage;
         return 2;
     }
     tamrik::tools::FleetOptions options;
