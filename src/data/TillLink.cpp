@@ -150,7 +150,11 @@ SettingsFileBytes::Decoded TillLink::decodeSettingsFile(const QByteArray& bytes)
 }
 
 qint64 TillLink::StoreEncodedSettingsFile(const QByteArray& bytes, bool immediateEffect) {
-    return storeInTransaction([&bytes](const TillFiles&) { return bytes; }, immediateEffect).id;
+    const Stored stored = storeInTransaction([&bytes](const TillFiles&) { return bytes; }, immediateEffect);
+    if (!stored.keepFailure.isEmpty())
+        throw Error(QStringLiteral("Filen er lagret på %1, men ikke i historikken: %2")
+                        .arg(connectedTill_, stored.keepFailure));
+    return stored.id;
 }
 
 TillLink::Stored TillLink::storeInTransaction(const BytesFor& bytesFor, bool immediateEffect) {
@@ -204,7 +208,12 @@ TillLink::Stored TillLink::storeInTransaction(const BytesFor& bytesFor, bool imm
         query.post();
         transaction.commit();
         stored.id = id;
-        history_.keep(department_, till_, HistoryDirection::Sent, stored.bytes);
+        // The till has its file now, whatever happens to our own copy of it.
+        try {
+            history_.keep(department_, till_, HistoryDirection::Sent, stored.bytes);
+        } catch (const Error& e) {
+            stored.keepFailure = e.message();
+        }
         return stored;
     } catch (const sql::DatabaseError& e) {
         throw sql::DatabaseError(

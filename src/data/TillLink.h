@@ -83,6 +83,8 @@ public:
         qint64 id = 0;
         QByteArray bytes;
         FileStamps before;  // the till's files as read under the lock, before the store
+        // The file is stored (committed) but could not be kept in the history: why.
+        QString keepFailure;
     };
     using ReadBackCheck = std::function<void(const QStringList& readBack)>;
     Stored StoreSettingsFile(const QStringList& lines, bool immediateEffect,

@@ -86,8 +86,8 @@ public:
     };
     Outcome prepare(const TillRow& till);
 
-    // After `till` has stored its new file: the local copy with the very
-    // bytes stored, then the log line. A failure goes on to the caller.
+    // After `till` has stored its new file: the log line, then the local copy
+    // with the very bytes stored. A failure of the copy goes on to the caller.
     void recordSent(const TillRow& till, const QByteArray& bytes) const;
     // The log line of a till sent no file.
     void recordNotSent(const TillRow& till, std::optional<NotSent> why) const;

@@ -181,6 +181,7 @@ struct Stored {
     QStringList lines;                   // Sent: the lines stored
     FileStamps after;                    // Sent: the till's files right after the store
     std::optional<int> rebuiltOn;        // Sent on the till's newer files: how many settings they changed
+    QString keepFailure;                 // Sent, but not kept in the history: why
     QString failure;                     // Failed, Conflict
 };
 
@@ -468,6 +469,7 @@ void TillWorkflows::updateTills(bool immediate, const std::optional<QSet<TillKey
                 stored.lines = send.lines();
                 stored.after = FileStamps{done.before.published, fingerprintOf(done.bytes)};
                 if (send.rebuilt()) stored.rebuiltOn = send.changedOnTill();
+                stored.keepFailure = done.keepFailure;
                 stored.kind = Stored::Kind::Sent;
             } catch (const SendConflict& e) {
                 stored.kind = Stored::Kind::Conflict;
@@ -524,6 +526,10 @@ void TillWorkflows::updateTills(bool immediate, const std::optional<QSet<TillKey
                 // The till holds its new file; only the copy is missing.
                 failure = messageOf(e);
             }
+            // Sent all the same; the run stops, as for any failure.
+            if (failure.isEmpty() && !stored.keepFailure.isEmpty())
+                failure =
+                    QStringLiteral("filen er sendt, men ikke lagret i historikken: ") + stored.keepFailure;
         } else if (stored.kind == Stored::Kind::Conflict) {
             // Not sent, and the others go on: the run fails at its end.
             d_.events.AddToLog(stored.failure, true);

@@ -5,6 +5,7 @@
 
 #include "data/Configuration.h"
 #include "data/SettingsFileBytes.h"
+#include "data/TillHistory.h"
 #include "data/sql/Connection.h"
 #include "data/sql/Query.h"
 #include "fleet/DemoFleet.h"
@@ -17,6 +18,8 @@
 #include "workbench/TillWorkflows.h"
 
 #include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 using namespace tamrik;
@@ -324,4 +327,28 @@ TEST_F(MovingFleetTest, EachTillsStateFollowsWhatItTookUp) {
     EXPECT_EQ(kinds(diverged), QStringList({"avviker", "tatt i bruk", "feil"}));
     EXPECT_EQ(diverged[0].differences, QStringList({"[" + key.section + "] " + key.name}));
     EXPECT_EQ(tillStateCounts(diverged), "venter: 0 · tatt i bruk: 1 · avviker: 1 · ikke sendt: 0 · feil: 1");
+}
+
+// A till whose store committed has its file, whatever becomes of our own
+// copy of it afterwards: it is logged as sent, the history that could not be
+// written is an error line of its own, and the run ends as a failure.
+TEST_F(MovingFleetTest, ATillStoredButNotKeptInTheHistoryIsLoggedAsSentAndTheRunFails) {
+    auto d = desk();
+    d->fetch({a});
+    d->change(*a, keysOf(*d, *a)[0], "Ny");
+    const QString folder = TillHistory(appFolder).folderOf(a->avdelingsnummer, a->kassenummer);
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    QFile inTheWay(folder.chopped(1));  // a file where the till's history folder should be
+    ASSERT_TRUE(inTheWay.open(QIODevice::WriteOnly));
+    inTheWay.close();
+
+    EXPECT_THROW(d->workflows.update(false), Error);
+    EXPECT_TRUE(somethingWaits(*a));
+    const QStringList log = d->host.log;
+    EXPECT_TRUE(log.contains("Sendt ny TamrikPOS.ini fil " + ident(*a))) << log.join('\n').toStdString();
+    EXPECT_TRUE(log.filter("Ikke sendt ny TamrikPOS.ini fil " + ident(*a)).isEmpty());
+    const QStringList errors = log.filter("!! Oppdateringen stoppet ved " + ident(*a));
+    ASSERT_EQ(errors.size(), 1) << log.join('\n').toStdString();
+    EXPECT_TRUE(errors.front().contains("filen er sendt, men ikke lagret i historikken"))
+        << errors.front().toStdString();
 }

@@ -295,7 +295,9 @@ TEST_F(WriterTest, SentFileIsCopiedLocallyAndLogged) {
 }
 
 // A full disk, played by a file-size limit in a child process.
-TEST_F(WriterTest, ALocalCopyTheDiskRefusesIsNoSuccessAndKeepsTheEarlierCopy) {
+// The till has its file once the store is done: the log says so, and the
+// copy that could not be written is an error of its own.
+TEST_F(WriterTest, ALocalCopyTheDiskRefusesIsAnErrorAfterTheSendAndKeepsTheEarlierCopy) {
     addRow(table, kTill, "S", "A", QString(4000, u'x'));
     QDir().mkpath(dir.path() + "/IniFiles");
     const QString copyPath = dir.path() + "/IniFiles/TamrikPOS_10_2.ini";
@@ -315,7 +317,7 @@ TEST_F(WriterTest, ALocalCopyTheDiskRefusesIsNoSuccessAndKeepsTheEarlierCopy) {
         return 0;
     });
     EXPECT_EQ(r.exitCode, 1) << r.output.toStdString();
-    EXPECT_FALSE(r.output.contains("Sendt")) << r.output.toStdString();
+    EXPECT_TRUE(r.output.startsWith("Sendt ny TamrikPOS.ini fil")) << r.output.toStdString();
     EXPECT_TRUE(QString::fromUtf8(r.output).contains("Kan ikke skrive filen " + copyPath))
         << r.output.toStdString();
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
