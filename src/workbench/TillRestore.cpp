@@ -1,5 +1,7 @@
 #include "workbench/TillRestore.h"
 
+#include "support/Text.h"
+
 #include "support/CleanupOnExit.h"
 #include "support/Error.h"
 #include "workbench/SettingsFileParser.h"
@@ -45,8 +47,16 @@ bool TillRestore::restore(const TillRow& till, const QString& fileName, bool imm
                      false);
     // The status line is cleared however the restore ends.
     const CleanupOnExit clearStatus([this] { events_.ShowStatus(QString()); });
-    link_.ConnectToTill(till);
-    link_.StoreEncodedSettingsFile(bytes, immediate);
+    try {
+        link_.ConnectToTill(till);
+        link_.StoreEncodedSettingsFile(bytes, immediate);
+    } catch (const Error& e) {
+        // A restore that did not reach the till says so in the log too.
+        events_.AddToLog(QStringLiteral("Klarte ikke å sende %1 tilbake til avd. %2 kasse %3: %4")
+                             .arg(fileName, department, tillNumber, text::escapedControls(e.message())),
+                         true);
+        throw;
+    }
     saveLocalCopy(applicationFolder_, till, bytes);
     events_.AddToLog(QStringLiteral("Sendt ny TamrikPOS.ini fil avd. %1 kasse %2")
                          .arg(till.Ik_Avdelingsnummer, tillNumber),

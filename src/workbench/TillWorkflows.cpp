@@ -4,6 +4,7 @@
 #include "support/CleanupOnExit.h"
 #include "support/Error.h"
 #include "support/OrderedWorkPool.h"
+#include "support/Text.h"
 #include "workbench/NotSent.h"
 #include "workbench/TillSend.h"
 
@@ -163,8 +164,18 @@ struct Fetched {
     FileStamps stamps;
     std::optional<QDateTime> waitingSince;  // invalid when the waiting row has no time
     QString unreadable;                     // what of that file could not be read
+    QString failure;                        // why the till could not be fetched
     TillState state;
 };
+
+// A till's failure as a person may read it: never with the till's password,
+// should a driver repeat it.
+QString failureOf(const std::exception& e, const TillRow& till) {
+    QString message = messageOf(e);
+    const QString password = text::trimmed(till.Ikk_Passord);
+    if (!password.isEmpty()) message.replace(password, QStringLiteral("***"));
+    return text::escapedControls(message);
+}
 
 struct StoreJob {
     TillRow till;
@@ -272,9 +283,13 @@ void TillWorkflows::fetchTills() {
                 fetched.stamps = files.stamps();
                 if (files.waiting) fetched.waitingSince = files.waiting->writtenAt;
                 fetched.ok = true;
+            } catch (const std::exception& e) {
+                fetched.failure = failureOf(e, till);
+                fetched.state = failedTillState(fetched.failure);
+                return fetched;
             } catch (...) {
-                // The till's own message is not shown; its error line says enough.
-                fetched.state = failedTillState({});
+                fetched.failure = QStringLiteral("ukjent feil");
+                fetched.state = failedTillState(fetched.failure);
                 return fetched;
             }
             try {
@@ -305,6 +320,7 @@ void TillWorkflows::fetchTills() {
             continue;
         }
         bool ok = outcome->result->ok;
+        QString failure = outcome->result->failure;
         if (ok) {
             try {
                 const QString department = till.departmentForMessages();
@@ -335,19 +351,20 @@ void TillWorkflows::fetchTills() {
                                        "i bruk; innstillingene er hentet fra den")
                             .arg(department, tillNumber, waitingSinceText(*fetched.waitingSince)),
                         false);
-            } catch (...) {
+            } catch (const std::exception& e) {
                 ok = false;
+                failure = failureOf(e, till);
             }
         }
         if (!ok) {
-            // One line per failed till. The till keeps what it had loaded,
-            // but is never sent a file.
+            // One line per failed till (why shows in the till's state). The
+            // till keeps what it had loaded, but is never sent a file.
             d_.workbench.markNotRead(till, SettingsWorkbench::NotRead::FetchFailed);
             d_.events.AddToLog(
                 QStringLiteral("Klarte ikke å hente TamrikPOS.ini innstillinger fra ") + tillIdentity(till),
                 true);
         }
-        d_.workbench.setTillState(till, ok ? outcome->result->state : failedTillState({}));
+        d_.workbench.setTillState(till, ok ? outcome->result->state : failedTillState(failure));
         run.applied(!ok, *outcome->result);
     }
     if (run.cancelled()) {

@@ -1043,3 +1043,19 @@ TEST_F(TamrikposTest, ARolloutNeedsItsFirstWaveAndAWait) {
         EXPECT_TRUE(nothingWritten()) << options.join(' ').toStdString();
     }
 }
+
+// A restore that cannot reach its till leaves a "!!" line in the log, as
+// every other failed send does.
+TEST_F(TamrikposTest, ARestoreThatCannotReachItsTillLeavesAnErrorLine) {
+    const auto& a = tillOf(tools::TillCase::Ordinary, 0);
+    ASSERT_EQ(run({"fetch", "--till", ref(a)}).code, ExitAllDone);
+    const std::vector<QStringList> kept = historyOf(a);
+    ASSERT_FALSE(kept.empty());
+    const QString file = fleet.tillFile(a);
+    ASSERT_TRUE(QFile::rename(file, file + ".away"));
+    const Result r = run({"restore", ref(a), kept.front().front(), "--yes"});
+    EXPECT_EQ(r.code, ExitTillFailed);
+    const QStringList lines = r.err.split('\n').filter("Klarte ikke å sende " + kept.front().front());
+    ASSERT_EQ(lines.size(), 1) << r.err.toStdString();
+    EXPECT_TRUE(lines.front().startsWith("!! ")) << lines.front().toStdString();
+}
