@@ -90,9 +90,12 @@ void AtomicFile::open() {
     // replaces the target in one step; a new name each time, so two writers
     // never share a temporary.
     for (int attempt = 0;; ++attempt) {
-        const QString name = QStringLiteral("%1/.%2.%3.tmp")
-                                 .arg(target.absolutePath(), target.fileName())
-                                 .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+        // Put together piece by piece: the names may hold "%2C" and the like
+        // (escaped till numbers), which a second arg() would take for a place.
+        const QString name =
+            target.absolutePath() + QStringLiteral("/.") + target.fileName() + u'.' +
+            QStringLiteral("%1").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')) +
+            QStringLiteral(".tmp");
         temporary_.setFileName(name);
         if (temporary_.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) return;
         const QString message = temporary_.errorString();

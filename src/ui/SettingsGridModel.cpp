@@ -419,7 +419,8 @@ void SettingsGridModel::tillNotesChanged() {
 }
 
 QString SettingsGridModel::groupCaption(SettingsField field, const QString& value, int rows) {
-    return QStringLiteral("%1 : %2 (%3)").arg(columnHeader(field), value).arg(rows);
+    // One arg(): a value holding "%1" must not be taken for a place.
+    return QStringLiteral("%1 : %2 (%3)").arg(columnHeader(field), value, QString::number(rows));
 }
 
 QString SettingsGridModel::displayText(const SettingsRow& row, SettingsField field) {

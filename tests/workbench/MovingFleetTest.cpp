@@ -15,11 +15,13 @@
 #include "testsupport/FleetFixtures.h"
 #include "testsupport/ScriptedPrompts.h"
 #include "workbench/TableOrder.h"
+#include "workbench/TillRestore.h"
 #include "workbench/TillWorkflows.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 using namespace tamrik;
@@ -351,4 +353,64 @@ TEST_F(MovingFleetTest, ATillStoredButNotKeptInTheHistoryIsLoggedAsSentAndTheRun
     ASSERT_EQ(errors.size(), 1) << log.join('\n').toStdString();
     EXPECT_TRUE(errors.front().contains("filen er sendt, men ikke lagret i historikken"))
         << errors.front().toStdString();
+}
+
+// Till numbers holding any printable character, or a control character, are
+// fetched, sent, kept in the history and restored like any other: the
+// escaped names of their copies and history folders ("%2C") are never taken
+// apart again.
+TEST(OddTillNumbersTest, EveryPrintableCharacterAndAControlCharacterGoThroughFetchUpdateHistoryAndRestore) {
+    QTemporaryDir dir;
+    tools::Fleet fleet = tools::buildDemoFleet(dir.path(), {.tills = 160});
+    const QString appFolder = dir.path() + "/";
+    QString characters;
+    for (char16_t c = 0x20; c < 0x7F; ++c) characters += QChar(c);
+    characters += QChar(0x01);
+    std::vector<tools::FleetTill> odd;
+    {
+        sql::ConnectionSettings s;
+        s.kind = sql::DatabaseKind::Sqlite;
+        s.server = QFileInfo(fleet.centralFile).absolutePath();
+        s.database = QFileInfo(fleet.centralFile).fileName();
+        sql::Connection central(s);
+        central.open();
+        qsizetype next = 0;
+        for (tools::FleetTill t : fleet.tills) {
+            if (t.tillCase != tools::TillCase::Ordinary || next == characters.size()) continue;
+            const QString number = "k" + QString(characters[next++]) + "1";
+            ASSERT_EQ(
+                central.execute("UPDATE internkundekasse SET ikk_kassenummer = :n WHERE ikk_ik_ku_id = :ku "
+                                "AND ikk_kassenummer = :old",
+                                {{"n", number}, {"ku", t.kuId}, {"old", t.kassenummer}}),
+                1);
+            t.kassenummer = number;
+            odd.push_back(t);
+        }
+        ASSERT_EQ(next, characters.size()) << "the fleet has too few ordinary tills";
+    }
+    const Configuration config = Configuration::load(appFolder + "TamrikPosManager.ini");
+    sql::Connection central(config.centralConnectionSettings(appFolder));
+    central.open();
+    TillCatalogue catalogue(central);
+    Desk d(appFolder, config, catalogue);
+    std::vector<const tools::FleetTill*> tills;
+    for (const auto& t : odd) tills.push_back(&t);
+    d.fetch(tills);
+    EXPECT_TRUE(d.host.log.filter("!!").isEmpty()) << d.host.log.filter("!!").join('\n').toStdString();
+    d.workflows.update(false);
+    EXPECT_TRUE(d.host.log.filter("!!").isEmpty()) << d.host.log.filter("!!").join('\n').toStdString();
+    EXPECT_EQ(d.host.log.filter("Sendt ny TamrikPOS.ini fil").size(), qsizetype(odd.size()));
+
+    const TillHistory history(appFolder);
+    TillLink link(config, appFolder, {});
+    TillRestore restore(link, d.prompts, d.host, appFolder);
+    for (int i = 0; i < d.wb.memKasse().count(); ++i) {
+        const TillRow& till = d.wb.memKasse().at(i);
+        SCOPED_TRACE(text::escapedControls(till.tillForMessages()).toStdString());
+        const std::vector<HistoryEntry> kept =
+            history.entries(till.departmentForMessages(), till.tillForMessages());
+        ASSERT_EQ(kept.size(), 2u);  // fetched and sent
+        EXPECT_TRUE(restore.restore(till, kept.front().fileName, false));
+    }
+    EXPECT_TRUE(d.host.log.filter("!!").isEmpty()) << d.host.log.filter("!!").join('\n').toStdString();
 }
