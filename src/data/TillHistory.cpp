@@ -82,6 +82,7 @@ HistoryEntry TillHistory::keep(const QString& department, const QString& till, H
     for (int n = 2; QFile::exists(folder + name); ++n) name = stem + QStringLiteral("-%1.ini").arg(n);
     writeFileAtomically(folder + name, bytes);
     prune(department, till);
+    removeLeftOverTemporaries(folder);
 
     HistoryEntry entry;
     entry.fileName = name;

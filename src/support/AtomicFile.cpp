@@ -2,8 +2,11 @@
 
 #include "support/Error.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <cerrno>
 
@@ -80,6 +83,19 @@ void AtomicFile::discard() noexcept {
     temporary_.close();
     temporary_.remove();
     temporary_.setFileName(QString());
+}
+
+int removeLeftOverTemporaries(const QString& folder, std::chrono::seconds olderThan) {
+    // ".<target name>.<16 hex digits>.tmp", as open() names them.
+    static const QRegularExpression temporary(QStringLiteral("^\\..+\\.[0-9a-f]{16}\\.tmp$"));
+    const QDir dir(folder);
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-olderThan.count());
+    int removed = 0;
+    for (const QFileInfo& file : dir.entryInfoList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden)) {
+        if (!temporary.match(file.fileName()).hasMatch()) continue;
+        if (file.lastModified().toUTC() < before && QFile::remove(file.absoluteFilePath())) ++removed;
+    }
+    return removed;
 }
 
 void AtomicFile::open() {

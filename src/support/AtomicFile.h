@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QFile>
 #include <QString>
+#include <chrono>
 
 namespace tamrik {
 
@@ -42,5 +43,12 @@ private:
 
 // The whole of `bytes` as the new content of `filePath`, through AtomicFile.
 void writeFileAtomically(const QString& filePath, QByteArrayView bytes);
+
+// Removes from `folder` (not below it) the temporary files an AtomicFile
+// left there when its run was killed, once they are older than `olderThan`:
+// a writer at work now is never disturbed. Only names of AtomicFile's own
+// pattern are touched. Returns how many were removed.
+int removeLeftOverTemporaries(const QString& folder,
+                              std::chrono::seconds olderThan = std::chrono::minutes(1));
 
 }  // namespace tamrik

@@ -1,6 +1,7 @@
 #include "workbench/TillWorkflows.h"
 
 #include "data/TillLink.h"
+#include "support/AtomicFile.h"
 #include "support/CleanupOnExit.h"
 #include "support/Error.h"
 #include "support/OrderedWorkPool.h"
@@ -245,6 +246,7 @@ void TillWorkflows::fetch() {
         d_.events.ShowStatus(QString());
     });
     d_.events.runStarted(Activity::Fetching);
+    removeLeftOverTemporariesOfTheFolder();
 
     TillList& tills = d_.workbench.memKasse();
     const bool chosen = d_.catalogue.BuildTillList(
@@ -399,6 +401,7 @@ bool TillWorkflows::update(bool immediateEffect, const Wave& wave) {
         d_.events.ShowStatus(QString());
     });
     d_.events.runStarted(Activity::Updating);
+    removeLeftOverTemporariesOfTheFolder();
     updateTills(immediateEffect, wave.only);
     return true;
 }
@@ -442,6 +445,13 @@ std::vector<TillState> TillWorkflows::readStates(const std::optional<QSet<TillKe
         run.applied(state.kind == TillStateKind::Failed && !outcome->result, state);
     }
     return states;
+}
+
+void TillWorkflows::removeLeftOverTemporariesOfTheFolder() const {
+    // Left by a run that was killed (tmp.ini, the local copies); the tills'
+    // history folders are cleaned as files are kept there.
+    removeLeftOverTemporaries(d_.applicationFolder);
+    removeLeftOverTemporaries(d_.applicationFolder + QStringLiteral("IniFiles/"));
 }
 
 bool TillWorkflows::confirmFilteredUpdate() {

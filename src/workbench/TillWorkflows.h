@@ -100,6 +100,7 @@ public:
 private:
     // The autofilter warning, with how many tills will be sent and skipped.
     bool confirmFilteredUpdate();
+    void removeLeftOverTemporariesOfTheFolder() const;
     void fetchTills();
     void updateTills(bool immediateEffect, const std::optional<QSet<TillKey>>& only);
     bool cancelRequested() const { return cancelRequested_ || d_.events.cancelRequested(); }

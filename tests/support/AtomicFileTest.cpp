@@ -4,6 +4,7 @@
 #include "testsupport/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -97,6 +98,28 @@ TEST_F(AtomicFileTest, AMissingFolderOrAFolderInTheWayThrowsNamingTheFile) {
     }
     EXPECT_EQ(entries(), QStringList{"taken"});
     EXPECT_EQ(contentOf("taken/x"), "keep");
+}
+
+// Temporary files a killed run left are removed once they are a minute old;
+// a writer's temporary of a moment ago, and files of any other name, stay.
+TEST(LeftOverTemporariesTest, OnlyAtomicFilesOwnOldTemporariesAreRemoved) {
+    QTemporaryDir dir;
+    const auto make = [&](const QString& name, int secondsAgo) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+        ASSERT_TRUE(f.flush());  // written before the time is set, or the write would set it anew
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-secondsAgo),
+                                  QFileDevice::FileModificationTime));
+    };
+    make(".tmp.ini.0123456789abcdef.tmp", 120);
+    make(".TamrikPOS_10_%2C1.ini.fedcba9876543210.tmp", 3600);
+    make(".tmp.ini.00000000000000ff.tmp", 5);  // a writer at work now
+    make(".tmp.ini.tmp", 3600);                // not a name AtomicFile gives
+    make("TamrikPOS_10_1.ini", 3600);
+    EXPECT_EQ(removeLeftOverTemporaries(dir.path()), 2);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              QStringList({".tmp.ini.00000000000000ff.tmp", ".tmp.ini.tmp", "TamrikPOS_10_1.ini"}));
 }
 
 }  // namespace

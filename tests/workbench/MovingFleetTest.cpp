@@ -414,3 +414,25 @@ TEST(OddTillNumbersTest, EveryPrintableCharacterAndAControlCharacterGoThroughFet
     }
     EXPECT_TRUE(d.host.log.filter("!!").isEmpty()) << d.host.log.filter("!!").join('\n').toStdString();
 }
+
+// What a killed run left behind (a temporary tmp.ini, a local copy's and a
+// history file's temporaries) goes with the next run, once a minute old.
+TEST_F(MovingFleetTest, TheNextRunRemovesTemporaryFilesAKilledRunLeft) {
+    auto d = desk();
+    d->fetch({a});  // makes the folders
+    const QString history = TillHistory(appFolder).folderOf(a->avdelingsnummer, a->kassenummer);
+    const QStringList left = {appFolder + ".tmp.ini.0123456789abcdef.tmp",
+                              appFolder + "IniFiles/.TamrikPOS_10_1.ini.0123456789abcdef.tmp",
+                              history + ".20261213-080000-000_sendt.ini.0123456789abcdef.tmp"};
+    QDir().mkpath(appFolder + "IniFiles");
+    for (const QString& path : left) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << qPrintable(path);
+        f.write("halv");
+        ASSERT_TRUE(f.flush());
+        ASSERT_TRUE(
+            f.setFileTime(QDateTime::currentDateTime().addSecs(-120), QFileDevice::FileModificationTime));
+    }
+    d->fetch({a});
+    for (const QString& path : left) EXPECT_FALSE(QFile::exists(path)) << qPrintable(path);
+}
