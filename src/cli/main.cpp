@@ -1,6 +1,7 @@
 #include "cli/Tamrikpos.h"
 #include "data/ApplicationPath.h"
 #include "support/Console.h"
+#include "support/Error.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -10,7 +11,14 @@ int main(int argc, char** argv) {
     QTextStream out(stdout);
     QTextStream err(stderr);
     QTextStream in(stdin);
-    tamrik::cli::Tamrikpos program(tamrik::ApplicationFolder(), out, err, in);
+    QString folder;
+    try {
+        folder = tamrik::ApplicationFolder();
+    } catch (const tamrik::Error& e) {
+        err << "tamrikpos: " << e.message() << '\n';
+        return tamrik::cli::ExitTillFailed;
+    }
+    tamrik::cli::Tamrikpos program(folder, out, err, in);
     program.setShowProgress(tamrik::console::standardErrorIsTerminal());
     tamrik::console::watchInterrupt();
     program.setInterrupted(&tamrik::console::interruptRequested);

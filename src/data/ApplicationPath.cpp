@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "data/ProfileReader.h"
+#include "support/Error.h"
 
 namespace tamrik {
 
@@ -29,7 +30,13 @@ QString resolveApplicationFolder(const QString& programFileName, const QString& 
     const QString folder = ProfileReader(deployFile).value(u"deploy", u"folder", QStringLiteral("."));
     if (folder.isEmpty()) return programFolder;  // an empty name names no folder
     const QString absolute = QDir::cleanPath(QDir(workingDirectory).absoluteFilePath(folder));
-    if (!QFileInfo(absolute).isDir()) return programFolder;
+    // A folder that is not there is refused: falling back to the program's
+    // folder would run on a configuration nobody named.
+    const QFileInfo target(absolute);
+    if (!target.exists())
+        throw Error(QStringLiteral("%1 peker på mappen %2, som ikke finnes").arg(deployFile, absolute));
+    if (!target.isDir())
+        throw Error(QStringLiteral("%1 peker på %2, som ikke er en mappe").arg(deployFile, absolute));
     return withSeparator(absolute);
 }
 

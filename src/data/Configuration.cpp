@@ -1,5 +1,9 @@
 #include "data/Configuration.h"
 
+#include <QFileInfo>
+
+#include <QFile>
+
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -94,6 +98,16 @@ int Configuration::parallelFrom(const QString& value, const QString& source) {
 }
 
 Configuration Configuration::load(const QString& filePath) {
+    // Without it every setting would be a default, and the first message a
+    // person saw would be the driver's about a server nobody named.
+    const QFileInfo info(filePath);
+    if (!info.isFile())
+        throw Error(QStringLiteral("Finner ikke %1 i mappen %2").arg(info.fileName(), info.absolutePath()));
+    {
+        QFile text(filePath);
+        if (text.open(QIODevice::ReadOnly) && text.readAll().trimmed().isEmpty())
+            throw Error(QStringLiteral("%1 i mappen %2 er tom").arg(info.fileName(), info.absolutePath()));
+    }
     const ProfileReader file(filePath);
     Configuration c;
     c.server = file.value(kSection, u"Server");

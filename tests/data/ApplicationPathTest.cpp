@@ -1,4 +1,5 @@
 #include "data/ApplicationPath.h"
+#include "support/Error.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
@@ -46,7 +47,6 @@ TEST_F(ApplicationFolderTest, DeployFileCases) {
     const Case cases[] = {
         {"existing folder", "[deploy]\nfolder=" + root.filePath("data").toUtf8() + "\n", data},
         {"trailing separator", "[deploy]\nfolder=" + data.toUtf8() + "\n", data},
-        {"missing folder", "[deploy]\nfolder=" + root.filePath("nowhere").toUtf8() + "\n", programFolder},
         {"empty value", "[deploy]\nfolder=\n", programFolder},
         {"no section", "[other]\nfolder=" + root.filePath("data").toUtf8() + "\n", work},
         {"no key", "[deploy]\nmappe=x\n", work},
@@ -58,6 +58,24 @@ TEST_F(ApplicationFolderTest, DeployFileCases) {
         SCOPED_TRACE(c.name);
         deploy(c.content);
         EXPECT_EQ(resolve(), c.expected);
+    }
+}
+
+// A deploy.ini that names a folder that is not there, or a file, is refused
+// with a message naming both: the program's own folder is not a silent stand-in.
+TEST_F(ApplicationFolderTest, ADeployFileNamingNoFolderIsRefused) {
+    QFile file(root.filePath("a-file"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    for (const QString& named : {root.filePath("nowhere"), root.filePath("a-file")}) {
+        deploy("[deploy]\nfolder=" + named.toUtf8() + "\n");
+        try {
+            resolve();
+            ADD_FAILURE() << "accepted " << named.toStdString();
+        } catch (const Error& e) {
+            EXPECT_TRUE(e.message().contains("deploy.ini") && e.message().contains(named))
+                << e.message().toStdString();
+        }
     }
 }
 

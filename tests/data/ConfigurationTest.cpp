@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "support/Error.h"
@@ -24,8 +25,8 @@ protected:
     QTemporaryDir dir;
 };
 
-TEST_F(ConfigurationTest, NoFileGivesEmptyValuesAndWindowsAuthentication) {
-    const Configuration c = Configuration::load(dir.filePath("none.ini"));
+TEST_F(ConfigurationTest, AFileWithoutKeysGivesEmptyValuesAndWindowsAuthentication) {
+    const Configuration c = Configuration::load(write("[General]\n"));
     EXPECT_TRUE(c.server.isEmpty());
     EXPECT_TRUE(c.database.isEmpty());
     EXPECT_EQ(c.driver, DatabaseKind::SqlServer);
@@ -34,6 +35,21 @@ TEST_F(ConfigurationTest, NoFileGivesEmptyValuesAndWindowsAuthentication) {
     EXPECT_EQ(s.authentication, Authentication::auWindows);
     EXPECT_EQ(s.provider, sql::Provider::prAuto);
     EXPECT_EQ(s.timeoutSeconds, 15);
+}
+
+// Without the file every setting would be a default, and the first message a
+// person saw would be a driver's about a server nobody named.
+TEST_F(ConfigurationTest, AMissingOrEmptyFileIsAnErrorNamingTheFileAndTheFolder) {
+    for (const QString& path : {dir.filePath("none.ini"), write(" \n\n")}) {
+        try {
+            Configuration::load(path);
+            ADD_FAILURE() << "accepted " << path.toStdString();
+        } catch (const Error& e) {
+            EXPECT_TRUE(e.message().contains(QFileInfo(path).fileName()) &&
+                        e.message().contains(QFileInfo(path).absolutePath()))
+                << e.message().toStdString();
+        }
+    }
 }
 
 TEST_F(ConfigurationTest, AuthenticationFollowsTheUserName) {
@@ -97,7 +113,7 @@ TEST_F(ConfigurationTest, CodePagesAndDrivers) {
 }
 
 TEST_F(ConfigurationTest, ParallelTakesAWholeNumberOfTillsAndSaysWhichKeyIsWrong) {
-    EXPECT_EQ(Configuration::load(dir.filePath("none.ini")).parallel, 16);
+    EXPECT_EQ(Configuration::load(write("[General]\n")).parallel, 16);
     const struct {
         const char* value;
         int expected;  // 0: refused
