@@ -84,6 +84,25 @@ QStringList TillLink::FetchSettingsFile() {
     return readSettingsFile(bytes);
 }
 
+void TillLink::requireStoredAsSent(qint64 id, const QByteArray& bytes) {
+    // Read back as the database holds it, before the commit: a driver or a
+    // column that cut or changed the object must not leave it for the till.
+    sql::Query query(connection_, connection_.sqlText(sql::Statement::StoredObject));
+    query.setParameter(QStringLiteral("id"), id);
+    query.open();
+    const QByteArray held = query.isEmpty() || query.isNull(QStringLiteral("BO_OBJECT"))
+                                ? QByteArray()
+                                : query.bytes(QStringLiteral("BO_OBJECT"));
+    if (query.isEmpty() || held != bytes)
+        throw Error(
+            QStringLiteral(
+                "Ny TamrikPOS.ini fil er ikke sendt til %1: databasen holdt ikke de %2 bytene som ble "
+                "lagret (leste %3 byte tilbake)")
+                .arg(connectedTill_)
+                .arg(bytes.size())
+                .arg(held.size()));
+}
+
 std::optional<ExchangeFile> TillLink::readExchangeFile(sql::Statement statement) {
     sql::Query query(connection_, connection_.sqlText(statement));
     query.setRowLimit(1);  // every further row may be another large object, never used
@@ -206,6 +225,7 @@ TillLink::Stored TillLink::storeInTransaction(const BytesFor& bytesFor, bool imm
         query.setValue(QStringLiteral("BO_ID"), id);
         query.setBytes(QStringLiteral("BO_OBJECT"), stored.bytes);
         query.post();
+        requireStoredAsSent(id, stored.bytes);
         transaction.commit();
         stored.id = id;
         // The till has its file now, whatever happens to our own copy of it.

@@ -129,6 +129,8 @@ private:
     using BytesFor = std::function<QByteArray(const TillFiles& now)>;
     Stored storeInTransaction(const BytesFor& bytesFor, bool immediateEffect);
     std::optional<ExchangeFile> readExchangeFile(sql::Statement statement);
+    // The stored row's object, read back in the transaction, is the very bytes sent.
+    void requireStoredAsSent(qint64 id, const QByteArray& bytes);
 
     const sql::ConnectionSettings base_;
     const QString codePage_;

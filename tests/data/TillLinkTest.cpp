@@ -457,6 +457,35 @@ TEST_F(TillLinkTest, StoreRewritesTheWaitingRowRatherThanOneTakenUp) {
     EXPECT_EQ(stored[1].id.toInt(), 5);
 }
 
+// The stored row is read back before the commit: a database that does not
+// hold the very bytes sent (here a trigger that cuts the object, as a too
+// narrow column would) fails the store, for an update's file and for a kept
+// file sent back alike, and the till keeps its earlier file.
+TEST_F(TillLinkTest, AStoreTheDatabaseDoesNotHoldAsSentIsRolledBack) {
+    const TillRow till = folder.newTill("k.db");
+    insertRow("k.db", 7, 0, 0, "old");
+    {
+        sql::Connection c = folder.openDirect("k.db");
+        c.open();
+        c.execute(
+            "CREATE TRIGGER cut AFTER UPDATE OF BO_OBJECT ON BinaryObject BEGIN UPDATE BinaryObject SET "
+            "BO_OBJECT = substr(NEW.BO_OBJECT, 1, 3) WHERE rowid = NEW.rowid; END");
+    }
+    TillLink link = folder.makeLink();
+    link.ConnectToTill(till);
+    try {
+        link.StoreSettingsFile({"[Kasse]", "Navn=lang nok"}, false);
+        FAIL() << "a cut object was stored";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().contains("databasen holdt ikke")) << e.message().toStdString();
+    }
+    EXPECT_THROW(link.StoreEncodedSettingsFile("[Kasse]\r\nNavn=lang nok\r\n", false), Error);
+    const auto stored = rows("k.db");
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].bytes, QByteArray("old"));
+    EXPECT_EQ(stored[0].id.toInt(), 7);
+}
+
 TEST_F(TillLinkTest, UnencodableSettingFailsTheStoreAndWritesNothing) {
     const TillRow till = folder.newTill("k.db");
     insertRow("k.db", 7, 0, 0, "old");

@@ -49,6 +49,8 @@ const std::map<std::string, Translation>& fixedTexts() {
              "BO_DIRECTION=0 AND BO_STATUS IN (0,2)",
              query("SELECT BO_DATETIME, BO_OBJECT from binaryObject where bo_type = 'TAMRIKPOS.INI' AND "
                    "BO_DIRECTION=0 AND BO_STATUS IN (0,2)")},
+            {"SELECT BO_OBJECT FROM BinaryObject WHERE BO_ID = @P1",
+             query("SELECT BO_OBJECT FROM BinaryObject WHERE BO_ID = ?1")},
             {"select max(bo_id) from binaryobject", query("select max(bo_id) AS \"\" from binaryobject")},
             {"SELECT * FROM BinaryObject WHERE BO_DIRECTION=0 AND BO_TYPE='TAMRIKPOS.INI'",
              query("SELECT * FROM BinaryObject WHERE BO_DIRECTION=0 AND BO_TYPE='TAMRIKPOS.INI'")},

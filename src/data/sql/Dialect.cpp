@@ -30,6 +30,8 @@ QString sqlServerText(Statement statement) {
                 "AND BO_DIRECTION=0 AND BO_STATUS IN (0,2)");
         case Statement::MaxObjectId:
             return QStringLiteral("select max(bo_id) from binaryobject");
+        case Statement::StoredObject:
+            return QStringLiteral("SELECT BO_OBJECT FROM BinaryObject WHERE BO_ID = :id");
         case Statement::StoredSettingsFileRows:
             return QStringLiteral(
                 "SELECT * FROM BinaryObject WHERE BO_DIRECTION=0 AND BO_TYPE='TAMRIKPOS.INI'");
@@ -98,6 +100,7 @@ QString sqliteText(Statement statement) {
         case Statement::RollbackTransaction:
             return QStringLiteral("ROLLBACK");
         case Statement::MaxObjectId:
+        case Statement::StoredObject:
         case Statement::StoredSettingsFileRows:
         case Statement::TillsWithConnectionDetails:
             return sqlServerText(statement);  // plain SQL that SQLite reads alike

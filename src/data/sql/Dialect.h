@@ -23,6 +23,7 @@ enum class Statement {
     MaxObjectId,             // highest BO_ID, one value, NULL for an empty table
     StoredSettingsFileRows,  // every row of the file left for the till (direction 0), SELECT *
     LockBinaryObject,        // inside a write transaction: keeps other writers out of BinaryObject
+    StoredObject,            // the object of the row with BO_ID :id, as the database holds it
     // Central database.
     TillsOffered,                // active tills for the selection dialog, with key column PK
     TillsWithConnectionDetails,  // every till with how to reach its database
