@@ -207,6 +207,10 @@ void TfrmMain::createWidgets() {
     connect(tsStatus_, &TillStatesView::readRequested, this,
             [this] { runCommand([this] { readTillStates(); }); });
     grMain_->model().setTillNote([this](const SettingsRow& row) { return tillNoteOf(row); });
+    // Queued: the box opens after the editor has closed, not inside Qt's commit.
+    connect(
+        &grMain_->model(), &SettingsGridModel::editRefused, this,
+        [this](const QString& message) { prompts_->showError(message); }, Qt::QueuedConnection);
     pgMain_->setCurrentWidget(cxTabSheet1_);
 
     setCentralWidget(client);

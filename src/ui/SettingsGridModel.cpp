@@ -1,5 +1,7 @@
 #include "ui/SettingsGridModel.h"
 
+#include "support/Error.h"
+
 #include "ui/SettingsGridColumns.h"
 #include "workbench/CollatedRanks.h"
 #include "workbench/SettingText.h"
@@ -537,25 +539,31 @@ bool SettingsGridModel::setData(const QModelIndex& index, const QVariant& value,
     }
     const int recId = recIdAt(index);
     if (recId == 0 || !table_.moveTo(recId)) return false;
-    if (field == SettingsField::NyVerdi && !value.isNull()) {
-        // A line break typed or pasted here would write new lines into the file.
-        const SettingsRow& row = table_.current();
-        requireOneLine(tillInMessages(row.Ik_Avdelingsnummer, row.Ik_Kassenummer), row.Seksjon, row.Navn,
-                       value.toString());
-    }
-
-    // Through the table's own edit and post, so that its rules run: a new
-    // value sets the action code, posting works out the changed flag.
-    table_.edit();
+    // Nothing is thrown through Qt: a refused value is reported and the cell
+    // keeps its old one.
     try {
-        if (field == SettingsField::NyVerdi)
-            table_.setNyVerdi(value.isNull() ? std::nullopt : std::optional<QString>(value.toString()));
-        else
-            table_.setHandling(code);
-        table_.post();
-    } catch (...) {
-        table_.cancel();
-        throw;
+        if (field == SettingsField::NyVerdi && !value.isNull()) {
+            // A line break typed or pasted here would write new lines into the file.
+            const SettingsRow& row = table_.current();
+            requireOneLine(tillInMessages(row.Ik_Avdelingsnummer, row.Ik_Kassenummer), row.Seksjon, row.Navn,
+                           value.toString());
+        }
+        // Through the table's own edit and post, so that its rules run: a new
+        // value sets the action code, posting works out the changed flag.
+        table_.edit();
+        try {
+            if (field == SettingsField::NyVerdi)
+                table_.setNyVerdi(value.isNull() ? std::nullopt : std::optional<QString>(value.toString()));
+            else
+                table_.setHandling(code);
+            table_.post();
+        } catch (...) {
+            table_.cancel();
+            throw;
+        }
+    } catch (const Error& e) {
+        emit editRefused(e.message());
+        return false;
     }
     return true;
 }

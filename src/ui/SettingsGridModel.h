@@ -126,6 +126,9 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
 signals:
+    // A value typed into a cell was refused (the message says why); the cell
+    // keeps its old value.
+    void editRefused(const QString& message);
     void groupingChanged();
     void sortingChanged();
     void columnFilterChanged();

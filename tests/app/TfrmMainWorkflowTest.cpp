@@ -19,10 +19,13 @@
 
 #include <gtest/gtest.h>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -550,6 +553,36 @@ TEST_F(WorkflowWindowTest, AStagedRolloutWaitsForTheFirstWaveAndAvbrytStopsIt) {
     QTest::qWait(100);
     EXPECT_EQ(sentTo(1), 1);
     EXPECT_FALSE(progress->isVisible());
+}
+
+// A control character pasted into the "Ny verdi" cell is refused where it is
+// typed: the error box says why, and the cell keeps its old value.
+TEST_F(WorkflowWindowTest, AControlCharacterPastedIntoANewValueCellIsRefusedWithABox) {
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    chooser.answer = std::vector{kasseItemOf(ordinary(0))};
+    part<QAction>(*window, "actiHentInnstillinger")->trigger();
+    auto& grid = *part<SettingsGrid>(*window, "grMain");
+    SettingsTable& table = window->workbench().memInnstilling();
+    table.first();
+    const int recId = table.current().RecId;
+    const QModelIndex cell =
+        grid.model().indexOfRecId(recId, SettingsGridModel::columnOf(SettingsField::NyVerdi));
+    auto* view = grid.viewMain();
+    view->setCurrentIndex(cell);
+    view->edit(cell);
+    auto* editor = view->findChild<QLineEdit*>("NyVerdiEditor");
+    ASSERT_NE(editor, nullptr);
+    QGuiApplication::clipboard()->setText("a\tb");
+    QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(editor->text(), "a\tb") << "pasted as it stands";
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::qWait(20);  // the commit, then the box after the editor has closed
+    ASSERT_EQ(prompts.errors.size(), 1);
+    EXPECT_TRUE(prompts.errors.front().contains(table.findByRecId(recId)->Navn))
+        << prompts.errors.front().toStdString();
+    EXPECT_FALSE(table.findByRecId(recId)->NyVerdi.has_value());
+    EXPECT_FALSE(window->IsDirty());
 }
 
 }  // namespace tamrik::testing

@@ -326,7 +326,11 @@ TEST_F(GridModelTest, RowsReadDuringASuspensionAreNeverStale) {
 TEST_F(GridModelTest, TheNewValueCellRefusesTextThatCannotStandOnOneLine) {
     const int r = addRow(table, t10_1, "POS", "A", "1");
     const QModelIndex cell = model.indexOfRecId(r, col(SettingsField::NyVerdi));
-    EXPECT_THROW(model.setData(cell, QString("x\r\n[POS]\r\nC=hacked")), Error);
+    QStringList refused;
+    QObject::connect(&model, &SettingsGridModel::editRefused, [&](const QString& m) { refused << m; });
+    EXPECT_FALSE(model.setData(cell, QString("x\r\n[POS]\r\nC=hacked")))
+        << "refused without a throw through Qt";
+    EXPECT_EQ(refused.size(), 1);
     EXPECT_FALSE(table.findByRecId(r)->NyVerdi.has_value()) << "nothing written";
     EXPECT_TRUE(model.setData(cell, QString("x")));
 }
