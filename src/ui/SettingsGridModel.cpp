@@ -187,6 +187,12 @@ std::vector<int> SettingsGridModel::tableOrder() const {
     return recIds;
 }
 
+std::vector<int> SettingsGridModel::fileOrder() const {
+    SettingsOrder order = rowOrder();
+    order.sortKeys = SettingsOrder::bySectionAndName();
+    return order.recIds(table_);
+}
+
 void SettingsGridModel::rebuild() {
     const int n = table_.isOpen() ? table_.count() : 0;
     Ordering ordering = orderTable();

@@ -95,6 +95,9 @@ public:
     // The same order worked out afresh from the table as it stands, also
     // while its display is suspended and the model shows the old rows.
     std::vector<int> tableOrder() const;
+    // The same rows sorted by Seksjon and Navn within the grouping, as the
+    // update writes a file, without changing the grid's own sort.
+    std::vector<int> fileOrder() const;
     int displayedRowCount() const { return int(order_.size()); }
     // The row at a place of the display order (0 .. displayedRowCount()-1).
     const SettingsRow* displayedRow(int position) const { return rowAtPosition(position); }

@@ -33,6 +33,7 @@ void SettingsGridOrder::sortBySectionAndName() { model_.sortBySectionAndName(); 
 
 // Fresh from the table: the writer asks while the display is suspended.
 std::vector<int> SettingsGridOrder::displayOrder() const { return model_.tableOrder(); }
+std::vector<int> SettingsGridOrder::fileOrder() const { return model_.fileOrder(); }
 
 bool SettingsGridOrder::columnFilterAdmits(const SettingsRow& row) const {
     return model_.columnFilterAdmits(row);

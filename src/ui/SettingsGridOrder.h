@@ -18,6 +18,7 @@ public:
     std::vector<int> selectedRecIds() const override;
     void sortBySectionAndName() override;
     std::vector<int> displayOrder() const override;
+    std::vector<int> fileOrder() const override;
     bool columnFilterAdmits(const SettingsRow& row) const override;
     bool columnFilterActive() const override;
 

@@ -24,6 +24,11 @@ public:
     // collapsed groups included.
     virtual std::vector<int> displayOrder() const = 0;
 
+    // The same rows in the order the update writes a till's file: the
+    // grid's grouping and column filter, sorted by Seksjon and Navn, worked
+    // out without changing how the grid is sorted.
+    virtual std::vector<int> fileOrder() const { return displayOrder(); }
+
     // Whether the grid's own column filter lets the row through, whether or
     // not the table admits it now. A grid without such a filter lets every
     // row through.

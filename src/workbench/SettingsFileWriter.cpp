@@ -85,9 +85,19 @@ SettingsFileWriter::SettingsFileWriter(SettingsWorkbench& workbench, GridOrder& 
       applicationFolder_(std::move(applicationFolder)),
       clock_(std::move(clock)) {}
 
-std::optional<QStringList> buildTillFile(SettingsWorkbench& workbench, GridOrder& grid,
-                                         const QDateTime& writtenAt) {
-    // Only the current till's rows while its file is built; the table's
+std::optional<QStringList> buildTillFile(SettingsWorkbench& workbench, const GridOrder& grid,
+                                         const TillRow& till, const QDateTime& writtenAt) {
+    // The table's till filter admits the current till of the working till
+    // list: that till is made current here, whatever the caller stood on.
+    TillList& tills = workbench.memKasse();
+    if (!(tills.position() >= 0 && tills.current().key() == till.key()))
+        for (int i = 0; i < tills.count(); ++i)
+            if (tills.at(i).key() == till.key()) {
+                tills.moveTo(i);
+                break;
+            }
+    if (tills.position() < 0 || !(tills.current().key() == till.key())) return std::nullopt;
+    // Only that till's rows while its file is built; the table's
     // filter follows "Vis kun linjer med endringer" again afterwards, in
     // every case (only a closed table refuses, and then there is nothing to
     // show).
@@ -97,9 +107,9 @@ std::optional<QStringList> buildTillFile(SettingsWorkbench& workbench, GridOrder
         workbench.setInnstillingFiltered(false);
         workbench.memInnstilling().setFiltered(workbench.onlyChangedLinesShown());
     });
-    grid.sortBySectionAndName();
+    // In the order the files are written, without touching the person's sort.
     std::vector<const SettingsRow*> rows;
-    for (int recId : grid.displayOrder())
+    for (int recId : grid.fileOrder())
         if (const SettingsRow* row = workbench.memInnstilling().findByRecId(recId)) rows.push_back(row);
     QStringList lines = buildSettingsFile(rows, writtenAt);
     // The header alone would replace the till's whole configuration with nothing.
@@ -126,7 +136,9 @@ SettingsFileWriter::Outcome SettingsFileWriter::prepare(const TillRow& till) {
     if (const auto why = whyNotSent(wb_, grid_, till)) return {std::nullopt, why};
     // The changes are on their way once the file is built, whether or not it can be.
     const CleanupOnExit clearDirty([this] { wb_.clearDirty(); });
-    std::optional<QStringList> lines = buildTillFile(wb_, grid_, clock_());
+    // The update shows the order it writes in: sorted by section and name.
+    grid_.sortBySectionAndName();
+    std::optional<QStringList> lines = buildTillFile(wb_, grid_, till, clock_());
     if (!lines) return {};
     const SettingsTable& table = wb_.memInnstilling();
     std::vector<const SettingsRow*> tillRows;

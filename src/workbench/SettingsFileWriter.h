@@ -42,8 +42,8 @@ void saveLocalCopy(const QString& applicationFolder, const TillRow& till, const 
 // file. Whether the till may be sent a file at all (NotSent) is the caller's
 // to ask first. The table's till filter and its filter are put back
 // afterwards, however it ends; nothing else changes.
-std::optional<QStringList> buildTillFile(SettingsWorkbench& workbench, GridOrder& grid,
-                                         const QDateTime& writtenAt);
+std::optional<QStringList> buildTillFile(SettingsWorkbench& workbench, const GridOrder& grid,
+                                         const TillRow& till, const QDateTime& writtenAt);
 
 // A till's new file, ready to be stored, with what its rows ask the till to
 // see.

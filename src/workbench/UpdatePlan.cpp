@@ -43,7 +43,7 @@ std::vector<TillPlan> planUpdate(SettingsWorkbench& workbench, GridOrder& grid, 
             if (*why == NotSent::Unreadable) plan.unreadable = workbench.unreadable(till).value_or(QString());
             plan.outcome =
                 *why == NotSent::FetchFailed ? TillPlan::Outcome::NotFetched : TillPlan::Outcome::NoFile;
-        } else if (std::optional<QStringList> file = buildTillFile(workbench, grid, writtenAt)) {
+        } else if (std::optional<QStringList> file = buildTillFile(workbench, grid, till, writtenAt)) {
             plan.newFile = std::move(*file);
             plan.changes = settingChanges(plan.currentFile, plan.newFile);
             try {

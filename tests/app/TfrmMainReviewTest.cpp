@@ -10,6 +10,8 @@
 #include "testsupport/WindowPart.h"
 #include "ui/FileCompareTable.h"
 #include "ui/SettingsGrid.h"
+#include "ui/SettingsGridModel.h"
+#include "ui/SettingsGridView.h"
 #include "ui/TillHistoryDialog.h"
 #include "ui/UpdateReviewDialog.h"
 
@@ -17,9 +19,11 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -158,6 +162,40 @@ TEST_F(UpdateReviewWindowTest, ClosingTheReviewSendsNothing) {
     EXPECT_EQ(window->logLineCount(), logLines);
     EXPECT_TRUE(leftFile(a).isEmpty());
     EXPECT_TRUE(window->IsDirty());
+}
+
+// The review is read-only: the grid keeps the sort the person clicked, and the
+// update it would run still writes each file sorted by section and name.
+TEST_F(UpdateReviewWindowTest, OpeningTheReviewLeavesTheGridsSortAsItWas) {
+    const auto& a = tillOf(tools::TillCase::Ordinary, 0);
+    chooser.answer = std::vector{kasseItemOf(a)};
+    part<QAction>(*window, "actiHentInnstillinger")->trigger();
+    auto& grid = *part<SettingsGrid>(*window, "grMain");
+    QHeaderView* header = grid.viewMain()->header();
+    const int valueColumn = SettingsGridModel::columnOf(SettingsField::GammelVerdi);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(valueColumn) + 5, header->height() / 2));
+    const auto sortedByValue = grid.model().sortKeys();
+    ASSERT_EQ(sortedByValue.size(), 1);
+    ASSERT_EQ(sortedByValue.front().field, SettingsField::GammelVerdi);
+
+    QTest::mouseClick(part<QToolButton>(*window, "btnForhandsvis"), Qt::LeftButton);
+    ASSERT_NE(window->review(), nullptr);
+    EXPECT_EQ(grid.model().sortKeys(), sortedByValue);
+    QTest::mouseClick(window->review()->btnLukk(), Qt::LeftButton);
+    QTRY_VERIFY(window->review() == nullptr);
+    EXPECT_EQ(grid.model().sortKeys(), sortedByValue);
+
+    // The update shows the order it writes in, and writes the sections sorted.
+    prompts.answers = {true};
+    part<QAction>(*window, "actiOppdaterEndringer")->trigger();
+    EXPECT_EQ(grid.model().sortKeys(), SettingsOrder::bySectionAndName());
+    QStringList sections = leftFile(a).filter(QRegularExpression("^\\["));
+    ASSERT_GT(sections.size(), 2);
+    QStringList sorted = sections;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const QString& x, const QString& y) { return x.compare(y, Qt::CaseInsensitive) < 0; });
+    EXPECT_EQ(sections, sorted);
 }
 
 TEST_F(UpdateReviewWindowTest, HistoryFromTheReviewShowsAKeptFileAndSendsItBack) {

@@ -375,3 +375,15 @@ TEST(LocalCopyName, IsOneToOneAndStaysInsideItsFolder) {
     }
     EXPECT_EQ(names.size(), qsizetype(std::size(cases))) << "two tills share a local copy";
 }
+
+// The till whose file is built is named, not taken from where the working
+// till list happens to stand.
+TEST_F(WriterTest, TheFileIsBuiltForTheTillNamedWhereverTheListStands) {
+    addRow(table, kTill, "Kasse", "Skriver", "1");
+    addRow(table, kOther, "Kasse", "Annen", "2");
+    wb.memKasse().first();  // stands on kTill
+    EXPECT_EQ(buildTillFile(wb, grid, kOther, kWhen), QStringList({header(), "[Kasse]", "Annen=2"}));
+    EXPECT_EQ(buildTillFile(wb, grid, kTill, kWhen), QStringList({header(), "[Kasse]", "Skriver=1"}));
+    EXPECT_EQ(grid.sorts, 0) << "building a file leaves the grid's sort alone";
+    EXPECT_EQ(buildTillFile(wb, grid, till(9, "90", "9"), kWhen), std::nullopt) << "a till not in the list";
+}
