@@ -424,37 +424,33 @@ TEST_F(TillLinkTest, StoreRewritesTheLeftRowWithANewNumberTimeAndStatus) {
     EXPECT_EQ(rows("k.db")[1].id.toInt(), 14);
 }
 
-TEST_F(TillLinkTest, StoreRewritesOnlyTheFirstOfTwoLeftRows) {
-    const TillRow till = folder.newTill("k.db");
-    insertRow("k.db", 3, 0, 0, "first");
-    insertRow("k.db", 4, 0, 2, "second");
-    TillLink link = folder.makeLink();
-    link.ConnectToTill(till);
-    link.StoreSettingsFile({"ny"}, false);
-    const auto stored = rows("k.db");
-    ASSERT_EQ(stored.size(), 2u);
-    EXPECT_EQ(stored[0].bytes, hex("6e790d0a"));
-    EXPECT_EQ(stored[0].id.toInt(), 5);
-    EXPECT_EQ(stored[1].bytes, QByteArray("second"));
-    EXPECT_EQ(stored[1].id.toInt(), 4);
-}
-
-// A row the till has taken up (status 1) is passed over for the one still
-// waiting: rewriting the taken-up row would leave the older waiting file
-// beside ours, and the till could take up that one.
-TEST_F(TillLinkTest, StoreRewritesTheWaitingRowRatherThanOneTakenUp) {
-    const TillRow till = folder.newTill("k.db");
-    insertRow("k.db", 3, 0, 1, "taken");
-    insertRow("k.db", 4, 0, 0, "waiting");
-    TillLink link = folder.makeLink();
-    link.ConnectToTill(till);
-    link.StoreSettingsFile({"ny"}, false);
-    const auto stored = rows("k.db");
-    ASSERT_EQ(stored.size(), 2u);
-    EXPECT_EQ(stored[0].bytes, QByteArray("taken"));
-    EXPECT_EQ(stored[0].id.toInt(), 3);
-    EXPECT_EQ(stored[1].bytes, hex("6e790d0a"));
-    EXPECT_EQ(stored[1].id.toInt(), 5);
+// Of two rows left for the till, the first one still waiting (status 0 or 2)
+// is rewritten; a row the till has taken up (status 1) is passed over, since
+// rewriting it would leave the older waiting file beside ours, and the till
+// could take up that one. The other row keeps its bytes and number.
+TEST_F(TillLinkTest, StoreRewritesTheFirstRowStillWaitingOfTwoLeftRows) {
+    const struct {
+        const char* what;
+        int firstStatus, secondStatus;
+        size_t rewritten;  // 0 or 1
+    } cases[] = {{"both waiting", 0, 2, 0}, {"the first taken up", 1, 0, 1}, {"both taken up", 1, 1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = QStringLiteral("k_%1%2.db").arg(c.firstStatus).arg(c.secondStatus);
+        const TillRow till = folder.newTill(file);
+        insertRow(file, 3, 0, c.firstStatus, "first");
+        insertRow(file, 4, 0, c.secondStatus, "second");
+        TillLink link = folder.makeLink();
+        link.ConnectToTill(till);
+        link.StoreSettingsFile({"ny"}, false);
+        const auto stored = rows(file);
+        ASSERT_EQ(stored.size(), 2u);
+        const size_t kept = 1 - c.rewritten;
+        EXPECT_EQ(stored[c.rewritten].bytes, hex("6e790d0a"));
+        EXPECT_EQ(stored[c.rewritten].id.toInt(), 5);
+        EXPECT_EQ(stored[kept].bytes, kept == 0 ? QByteArray("first") : QByteArray("second"));
+        EXPECT_EQ(stored[kept].id.toInt(), kept == 0 ? 3 : 4);
+    }
 }
 
 // The stored row is read back before the commit: a database that does not
