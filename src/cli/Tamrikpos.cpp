@@ -253,7 +253,7 @@ Invocation parse(const QStringList& args) {
             }
         } else if ((arg == u"--wait" || arg == u"--poll") && inv.command == u"apply") {
             const QString text = takeValue();
-            const auto duration = parseDuration(text);
+            const auto duration = text::parseDuration(text);
             if (!duration || duration->count() == 0)
                 throw UsageError(QStringLiteral("%1 %2: en tid som 90s, 30m eller 2h").arg(arg, text));
             (arg == u"--wait" ? inv.wait : inv.poll) = *duration;

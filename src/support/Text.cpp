@@ -1,5 +1,7 @@
 #include "support/Text.h"
 
+#include <QRegularExpression>
+
 #include <QLocale>
 
 #include <algorithm>
@@ -171,6 +173,16 @@ QString formatDateTime(const QString& pattern, const QDateTime& when) {
         }
     }
     return out;
+}
+
+std::optional<std::chrono::milliseconds> parseDuration(const QString& text) {
+    static const QRegularExpression shape(QStringLiteral("^([0-9]{1,7})(s|m|h)?$"));
+    const QRegularExpressionMatch m = shape.match(text.trimmed());
+    if (!m.hasMatch()) return std::nullopt;
+    const qint64 n = m.captured(1).toLongLong();
+    const QString unit = m.captured(2);
+    const qint64 seconds = unit == u"h" ? n * 3600 : unit == u"m" ? n * 60 : n;
+    return std::chrono::milliseconds(seconds * 1000);
 }
 
 }  // namespace tamrik::text

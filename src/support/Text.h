@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringView>
+#include <chrono>
+#include <optional>
 
 namespace tamrik::text {
 
@@ -40,6 +42,10 @@ QString timeSeparator();
 QString formatDateTime(const QString& pattern, const QDateTime& when);
 
 inline constexpr const char* kLogTimePattern = "dd.mm.yy hh:nn:ss";
+
+// A duration as a person writes it: "90s", "30m", "2h" (a number alone is
+// seconds); none for anything else.
+std::optional<std::chrono::milliseconds> parseDuration(const QString& text);
 inline constexpr const char* kFileHeaderTimePattern = "dd.mm.yyyy hh:nn";
 
 }  // namespace tamrik::text

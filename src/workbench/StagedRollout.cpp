@@ -3,7 +3,6 @@
 #include "support/Text.h"
 #include "workbench/NotSent.h"
 
-#include <QRegularExpression>
 #include <QSet>
 
 namespace tamrik {
@@ -15,16 +14,6 @@ std::vector<TillKey> firstTillsToSend(const SettingsWorkbench& workbench, const 
     for (int i = 0; i < tills.count() && int(wave.size()) < count; ++i)
         if (!whyNotSent(workbench, grid, tills.at(i))) wave.push_back(tills.at(i).key());
     return wave;
-}
-
-std::optional<std::chrono::milliseconds> parseDuration(const QString& text) {
-    static const QRegularExpression shape(QStringLiteral("^([0-9]{1,7})(s|m|h)?$"));
-    const QRegularExpressionMatch m = shape.match(text.trimmed());
-    if (!m.hasMatch()) return std::nullopt;
-    const qint64 n = m.captured(1).toLongLong();
-    const QString unit = m.captured(2);
-    const qint64 seconds = unit == u"h" ? n * 3600 : unit == u"m" ? n * 60 : n;
-    return std::chrono::milliseconds(seconds * 1000);
 }
 
 StagedRollout::StagedRollout(TillWorkflows& workflows, SettingsWorkbench& workbench, ActivityLog& log,

@@ -23,9 +23,6 @@ struct RolloutPlan {
 // update would send a file (a till it would pass over could never take one up).
 std::vector<TillKey> firstTillsToSend(const SettingsWorkbench& workbench, const GridOrder& grid, int count);
 
-// "90s", "30m", "2h" (a number alone is seconds); none for anything else.
-std::optional<std::chrono::milliseconds> parseDuration(const QString& text);
-
 // A staged rollout: the first wave is sent, its tills' states are read until
 // every one of them has taken up its file (then the rest are sent, each
 // checked at its send as any send is), or one of them diverges or cannot be

@@ -197,8 +197,6 @@ struct Stored {
     QString failure;                     // Failed, Conflict
 };
 
-QStringList decodedBy(const TillLink& link, const QByteArray& bytes) { return link.readSettingsFile(bytes); }
-
 // A till this run has just left a file for: it waits, until the states are read again.
 TillState justSent(const std::optional<TillState>& before, const QDateTime& now) {
     TillState state;
@@ -297,7 +295,7 @@ void TillWorkflows::fetchTills() {
             try {
                 fetched.state = decideTillState(
                     files, link.history(), till.departmentForMessages(), till.tillForMessages(),
-                    [&link](const QByteArray& bytes) { return decodedBy(link, bytes); });
+                    [&link](const QByteArray& bytes) { return link.readSettingsFile(bytes); });
             } catch (const std::exception& e) {
                 fetched.state = failedTillState(messageOf(e));
             }
@@ -426,8 +424,9 @@ std::vector<TillState> TillWorkflows::readStates(const std::optional<QSet<TillKe
             try {
                 link.ConnectToTill(till);
                 return decideTillState(link.ReadTillFiles(), link.history(), till.departmentForMessages(),
-                                       till.tillForMessages(),
-                                       [&link](const QByteArray& bytes) { return decodedBy(link, bytes); });
+                                       till.tillForMessages(), [&link](const QByteArray& bytes) {
+                                           return link.readSettingsFile(bytes);
+                                       });
             } catch (const std::exception& e) {
                 return failedTillState(messageOf(e));
             }

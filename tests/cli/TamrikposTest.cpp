@@ -103,11 +103,7 @@ protected:
 
     // Changes the central catalogue behind the program's back.
     void changeCatalogue(const QString& sql, const QVariantMap& parameters) const {
-        sql::ConnectionSettings s;
-        s.kind = sql::DatabaseKind::Sqlite;
-        s.server = QFileInfo(fleet.centralFile).absolutePath();
-        s.database = QFileInfo(fleet.centralFile).fileName();
-        sql::Connection c(s);
+        sql::Connection c(tamrik::testing::centralDatabase(fleet));
         c.open();
         ASSERT_EQ(c.execute(sql, parameters), 1);
     }

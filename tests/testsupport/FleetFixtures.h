@@ -42,6 +42,16 @@ inline sql::ConnectionSettings tillDatabase(const tools::Fleet& fleet, const too
     return s;
 }
 
+// Settings that open a fleet's central catalogue directly.
+inline sql::ConnectionSettings centralDatabase(const tools::Fleet& fleet) {
+    const QFileInfo file(fleet.centralFile);
+    sql::ConnectionSettings s;
+    s.kind = sql::DatabaseKind::Sqlite;
+    s.server = file.absolutePath();
+    s.database = file.fileName();
+    return s;
+}
+
 // Answers the till selection with a prepared list, or cancels when there is none.
 class ScriptedTillChooser : public TillChooser {
 public:

@@ -368,11 +368,7 @@ TEST(OddTillNumbersTest, EveryPrintableCharacterAndAControlCharacterGoThroughFet
     characters += QChar(0x01);
     std::vector<tools::FleetTill> odd;
     {
-        sql::ConnectionSettings s;
-        s.kind = sql::DatabaseKind::Sqlite;
-        s.server = QFileInfo(fleet.centralFile).absolutePath();
-        s.database = QFileInfo(fleet.centralFile).fileName();
-        sql::Connection central(s);
+        sql::Connection central(centralDatabase(fleet));
         central.open();
         qsizetype next = 0;
         for (tools::FleetTill t : fleet.tills) {

@@ -19,20 +19,12 @@
 #include "fleet/DemoFleet.h"
 #include "fleet/TillSimulator.h"
 #include "support/Error.h"
+#include "support/Text.h"
 
 namespace {
 
 const char* const kUsage =
     "usage: till_simulator <fleet folder> [--every DURATION] [--alter DEPT/TILL:SECTION/NAME=VALUE]...\n";
-
-qint64 millisecondsOf(const QString& text) {
-    static const QRegularExpression shape(QStringLiteral("^([0-9]{1,7})(s|m|h)?$"));
-    const QRegularExpressionMatch m = shape.match(text);
-    if (!m.hasMatch()) return -1;
-    const qint64 n = m.captured(1).toLongLong();
-    const QString unit = m.captured(2);
-    return (unit == u"h" ? n * 3600 : unit == u"m" ? n * 60 : n) * 1000;
-}
 
 }  // namespace
 
@@ -54,7 +46,8 @@ int main(int argc, char** argv) {
         if ((arg == u"--every" || arg == u"--alter") && i + 1 < args.size()) {
             const QString value = args[++i];
             if (arg == u"--every") {
-                every = millisecondsOf(value);
+                const auto duration = tamrik::text::parseDuration(value);
+                every = duration ? qint64(duration->count()) : -1;
                 if (every <= 0) {
                     err << "till_simulator: --every " << value << " is not a duration (90s, 30m, 2h)\n";
                     return 2;
