@@ -166,6 +166,58 @@ TEST_F(TillLinkOverTdsTest, StoreRewritesTheLeftRowAndKeepsColumnsItDoesNotKnow)
               SettingsFileBytes::encode(lines, QStringLiteral("windows-1252")));
 }
 
+// A till whose BinaryObject is declared as some SQL Servers have it:
+// smallint numbers, a char(20) type padded with blanks, a bit direction.
+const QString kNarrowTill = QStringLiteral(
+    "CREATE TABLE BinaryObject (BO_ID SMALLINT NOT NULL, BO_TYPE CHAR(20) NOT NULL, BO_DIRECTION BIT NOT "
+    "NULL, "
+    "BO_STATUS SMALLINT, BO_DATETIME DATETIME, BO_OBJECT IMAGE)");
+
+TEST_F(TillLinkOverTdsTest, ATillWithNarrowColumnsTakesOneStoreAfterAnother) {
+    TdsTillFolder folder;
+    folder.newDatabase(QStringLiteral("kasse"), {kNarrowTill});
+    TillLink link = folder.makeLink();
+    link.ConnectToTill(folder.till(QStringLiteral("kasse")));
+    // The second store finds the first one's row by its padded BO_TYPE and rewrites it.
+    const QStringList first = {QStringLiteral("[A]"), QStringLiteral("b=første")};
+    const QStringList second = {QStringLiteral("[A]"), QStringLiteral("b=andre på Ås")};
+    EXPECT_EQ(link.StoreSettingsFile(first, false).id, 1);
+    EXPECT_EQ(link.StoreSettingsFile(second, true).id, 2);
+
+    sql::Connection direct(folder.direct(QStringLiteral("kasse")));
+    direct.open();
+    sql::Query rows(direct, QStringLiteral("SELECT * FROM BinaryObject"));
+    rows.open();
+    ASSERT_EQ(rows.rowCount(), 1);
+    EXPECT_EQ(rows.integer(QStringLiteral("BO_ID")), 2);
+    EXPECT_EQ(rows.text(QStringLiteral("BO_TYPE")), QStringLiteral("TAMRIKPOS.INI       "));
+    EXPECT_EQ(rows.integer(QStringLiteral("BO_STATUS")), 2);
+    EXPECT_EQ(rows.bytes(QStringLiteral("BO_OBJECT")),
+              SettingsFileBytes::encode(second, QStringLiteral("windows-1252")));
+}
+
+TEST_F(TillLinkOverTdsTest, ASmallintNumberAtItsLargestStopsTheStoreWithTheToolsOwnMessage) {
+    TdsTillFolder folder;
+    folder.newDatabase(
+        QStringLiteral("kasse"),
+        {kNarrowTill, QStringLiteral("INSERT INTO BinaryObject VALUES (32767, 'PRISFIL.CSV', 1, 1, "
+                                     "NULL, x'00')")});
+    TillLink link = folder.makeLink();
+    link.ConnectToTill(folder.till(QStringLiteral("kasse")));
+    try {
+        link.StoreSettingsFile({QStringLiteral("[A]"), QStringLiteral("b=c")}, false);
+        FAIL() << "stored past smallint's largest number";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("kan ikke bli større enn 32767")))
+            << e.message().toStdString();
+    }
+    sql::Connection direct(folder.direct(QStringLiteral("kasse")));
+    direct.open();
+    sql::Query rows(direct, QStringLiteral("SELECT BO_ID FROM BinaryObject"));
+    rows.open();
+    EXPECT_EQ(rows.rowCount(), 1) << "a row was stored";
+}
+
 TEST_F(TillLinkOverTdsTest, WrongPasswordGivesTheServersMessageAndShowsThePasswordNowhere) {
     TdsTillFolder folder;
     folder.newDatabase(QStringLiteral("kasse"));

@@ -1,5 +1,6 @@
 #include "TdsTestServer.h"
 
+#include <gtest/gtest.h>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
@@ -38,6 +39,21 @@ TdsTestServer::~TdsTestServer() {
         process_.kill();
         process_.waitForFinished(2000);
     }
+    if (refusalsExpected_) return;
+    const QStringList refused = refusedStatements();
+    if (!refused.isEmpty()) {
+        ADD_FAILURE() << "the TDS test server refused statements it does not know:\n"
+                      << refused.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+QStringList TdsTestServer::refusedStatements() {
+    QStringList refused;
+    for (const QString& line : errorOutput().split(QLatin1Char('\n'))) {
+        const qsizetype at = line.indexOf(QLatin1String(kRefusedMarker));
+        if (at >= 0) refused << line.mid(at + qsizetype(qstrlen(kRefusedMarker)));
+    }
+    return refused;
 }
 
 QString TdsTestServer::errorOutput() {

@@ -12,6 +12,12 @@ namespace tamrik::testing {
 // go through the real ODBC driver. Started in the constructor (port 0, the
 // port read from its "listening on" line); stopped in the destructor by
 // closing its standard input, killed if it does not go.
+//
+// A statement or procedure the server refused because it does not know it
+// fails the running test when the server stops: a driver or a product
+// change that sends something SQL Server's stand-in cannot vouch for must
+// not pass as a log line. A test that sends such statements on purpose
+// says so with expectRefusedStatements().
 class TdsTestServer {
 public:
     static constexpr const char* kUser = "tamrik_test";
@@ -36,6 +42,13 @@ public:
     }
     // What the server wrote to standard error so far.
     QString errorOutput();
+    // The refused statements logged so far, one a line.
+    QStringList refusedStatements();
+    // The test sends statements the server refuses; they fail nothing.
+    void expectRefusedStatements() { refusalsExpected_ = true; }
+
+    // Marks a refused statement in the server's log.
+    static constexpr const char* kRefusedMarker = "refused statement: ";
 
     // Whether the FreeTDS ODBC driver is registered (script/bootstrap does it).
     static bool freeTdsInstalled();
@@ -44,6 +57,7 @@ private:
     QProcess process_;
     int port_ = 0;
     QString stderr_;
+    bool refusalsExpected_ = false;
 };
 
 }  // namespace tamrik::testing

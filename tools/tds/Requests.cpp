@@ -1,5 +1,6 @@
 #include "tds/Requests.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "tds/Codepage.h"
@@ -40,6 +41,20 @@ Value integerOf(ByteReader& r, std::size_t size) {
     if (size != 1 && size != 2 && size != 4 && size != 8)
         throw ProtocolError("integer of " + std::to_string(size) + " bytes");
     return signedOf(littleEndian(r, size), size);
+}
+
+Value floatOf(ByteReader& r, std::size_t size) {
+    if (size == 4) {
+        const std::uint32_t bits = r.u32le();
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        return static_cast<double>(f);
+    }
+    if (size != 8) throw ProtocolError("float of " + std::to_string(size) + " bytes");
+    const std::uint64_t bits = r.u64le();
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
 }
 
 Value dateTimeOf(ByteReader& r, std::size_t size) {
@@ -157,6 +172,39 @@ Value readTypedValue(ByteReader& r) {
             if (size > maxSize) throw ProtocolError("value longer than its type");
             return type == 0x6F ? dateTimeOf(r, size) : integerOf(r, size);
         }
+        case 0x3E:  // float
+            return floatOf(r, 8);
+        case 0x6D: {  // FLTN
+            const std::size_t maxSize = r.u8();
+            const std::size_t size = r.u8();
+            if (size == 0) return {};
+            if (size > maxSize) throw ProtocolError("value longer than its type");
+            return floatOf(r, size);
+        }
+        case 0x6E: {  // MONEYN
+            const std::size_t maxSize = r.u8();
+            const std::size_t size = r.u8();
+            if (size == 0) return {};
+            if (size > maxSize || (size != 4 && size != 8))
+                throw ProtocolError("money of " + std::to_string(size) + " bytes");
+            if (size == 4) return static_cast<std::int32_t>(r.u32le()) / 10000.0;
+            const std::uint64_t high = r.u32le();
+            const std::uint64_t low = r.u32le();
+            return static_cast<std::int64_t>((high << 32) | low) / 10000.0;
+        }
+        case 0x6A:    // DECIMALN
+        case 0x6C: {  // NUMERICN
+            r.u8();   // maximum size
+            r.u8();   // precision
+            const int scale = r.u8();
+            const std::size_t size = r.u8();
+            if (size == 0) return {};
+            if (size > 17 || size < 2) throw ProtocolError("decimal of " + std::to_string(size) + " bytes");
+            const bool positive = r.u8() == 1;
+            double magnitude = 0;
+            for (std::size_t i = 0; i + 1 < size; ++i) magnitude += r.u8() * std::pow(256.0, double(i));
+            return (positive ? magnitude : -magnitude) / std::pow(10.0, scale);
+        }
         case 0x28: {  // DATEN
             const std::size_t size = r.u8();
             if (size == 0) return {};
@@ -244,6 +292,17 @@ RpcRequest parseRpc(const Bytes& payload) {
     return request;
 }
 
+namespace {
+
+// A transaction's name: its length in bytes (not characters), then UTF-16.
+std::u16string transactionName(ByteReader& r) {
+    const std::size_t bytes = r.u8();
+    if (bytes % 2) throw ProtocolError("transaction name of an odd number of bytes");
+    return r.ucs2(bytes / 2);
+}
+
+}  // namespace
+
 TransactionRequest parseTransactionRequest(const Bytes& payload) {
     ByteReader r(payload);
     TransactionRequest request{};
@@ -252,17 +311,17 @@ TransactionRequest parseTransactionRequest(const Bytes& payload) {
     switch (type) {
         case 5:
             r.u8();  // isolation level
-            r.bVarchar();
+            request.name = transactionName(r);
             break;
         case 7:
         case 8: {
-            r.bVarchar();
+            request.name = transactionName(r);
             const std::uint8_t flags = r.u8();
             if (flags & ~0x01) throw ProtocolError("unknown transaction request flags");
             request.beginAnother = flags & 0x01;
             if (request.beginAnother) {
                 r.u8();
-                r.bVarchar();
+                request.nextName = transactionName(r);
             }
             break;
         }

@@ -33,6 +33,7 @@ struct RpcParameter {
 
 // Procedures called by number that a driver uses.
 enum class ProcId : std::uint16_t {
+    CursorOpen = 2,
     ExecuteSql = 10,
     Prepare = 11,
     Execute = 12,
@@ -56,7 +57,9 @@ enum class TransactionRequestType : std::uint16_t { Begin = 5, Commit = 7, Rollb
 struct TransactionRequest {
     RequestHeaders headers;
     TransactionRequestType type;
+    std::u16string name;        // empty: an unnamed transaction
     bool beginAnother = false;  // commit/rollback that opens the next transaction at once
+    std::u16string nextName;    // the name of that next one
 };
 TransactionRequest parseTransactionRequest(const Bytes& payload);
 

@@ -4,12 +4,16 @@
 #include <cstdio>
 
 #include "tds/Codepage.h"
+#include "tds/Collation.h"
 #include "tds/Login.h"
+#include "tds/WriteCheck.h"
 
 namespace tamrik::tds {
 
 namespace {
 
+constexpr std::uint32_t kTds73A = 0x730A0003;
+constexpr std::uint32_t kTds73B = 0x730B0003;
 constexpr std::uint32_t kTds74 = 0x74000004;
 constexpr std::int32_t kLoginFailed = 18456;
 constexpr std::int32_t kCannotOpenDatabase = 4060;
@@ -48,6 +52,15 @@ std::vector<Value> numberedValues(const std::vector<RpcParameter>& parameters, s
         values[index - 1] = parameters[i].value;
     }
     return values;
+}
+
+// SQL Server answers a newer client with the newest version it speaks and
+// an older one with the client's own; below 7.3 the date and time types we
+// send do not exist, so such a client is refused.
+std::optional<std::uint32_t> negotiatedVersion(std::uint32_t asked) {
+    if (asked == kTds73A || asked == kTds73B || asked == kTds74) return asked;
+    if ((asked >> 24) > 0x74 && (asked >> 24) < 0x80) return kTds74;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -103,8 +116,8 @@ bool Session::logIn() {
         return false;
     };
     const std::u16string loginFailed = u"Login failed for user '" + login.userName + u"'.";
-    if (login.tdsVersion != kTds74)
-        return refuse(kLoginFailed, loginFailed + u" This server speaks TDS 7.4 only.");
+    const auto version = negotiatedVersion(login.tdsVersion);
+    if (!version) return refuse(kLoginFailed, loginFailed + u" This server speaks TDS 7.3 and 7.4 only.");
     if (login.integratedSecurity || login.userName != options_.user || login.password != options_.password) {
         log("login refused for user '" + toUtf8(login.userName) + "'");
         return refuse(kLoginFailed, loginFailed);
@@ -137,7 +150,7 @@ bool Session::logIn() {
     out.info(changed);
     out.collation();
     out.envChange(EnvChange::Language, u"us_english", u"");
-    out.loginAck(u"Microsoft SQL Server");
+    out.loginAck(u"Microsoft SQL Server", *version);
     out.envChange(EnvChange::PacketSize, fromUtf8(std::to_string(packetSize)),
                   fromUtf8(std::to_string(packetSize)));
     out.done(kDoneFinal, 0, 0);
@@ -217,7 +230,7 @@ bool Session::execute(const std::u16string& text, const std::vector<Value>& para
     const auto translation = translate(sql);
     try {
         if (!translation) {
-            log("unknown statement refused: " + normalizedWhitespace(sql));
+            log("refused statement: " + normalizedWhitespace(sql));
             throw statementError(kUnknownStatement, "tds_test_server does not know the statement: " +
                                                         normalizedWhitespace(sql).substr(0, 400));
         }
@@ -255,7 +268,7 @@ void Session::apply(const Translation& t, const std::vector<Value>& parameters, 
             database_->run("UPDATE \"" + t.table + "\" SET rowid = rowid WHERE 0");
             [[fallthrough]];
         case Translation::Kind::Query: {
-            const StatementResult result = database_->run(t.sqlite, parameters);
+            const StatementResult result = database_->run(t.sqlite, checkedWrites(t, parameters));
             if (result.hasRows) {
                 out.columnMetadata(result.columns);
                 for (const auto& row : result.rows) out.row(result.columns, row, textSize_);
@@ -266,16 +279,19 @@ void Session::apply(const Translation& t, const std::vector<Value>& parameters, 
             return;
         }
         case Translation::Kind::BeginTransaction:
-            beginTransaction(out);
+            beginTransaction(out, {});
             done(kDoneFinal, 0);
             return;
         case Translation::Kind::CommitTransaction:
         case Translation::Kind::RollbackTransaction:
-            endTransaction(t.kind == Translation::Kind::CommitTransaction, out);
+            endTransaction(t.kind == Translation::Kind::CommitTransaction, out, {});
             done(kDoneFinal, 0);
             return;
         case Translation::Kind::SetTextSize:
             textSize_ = t.number == 0 ? 4096 : t.number < 0 ? INT32_MAX : t.number;
+            done(kDoneFinal, 0);
+            return;
+        case Translation::Kind::SetInForce:
             done(kDoneFinal, 0);
             return;
         case Translation::Kind::SetLockTimeout:
@@ -285,19 +301,39 @@ void Session::apply(const Translation& t, const std::vector<Value>& parameters, 
     }
 }
 
-void Session::beginTransaction(TokenWriter& out) {
-    if (transactionCount_++ > 0) return;  // nested: counted, as @@TRANCOUNT
+std::vector<Value> Session::checkedWrites(const Translation& t, const std::vector<Value>& parameters) const {
+    if (t.writes.empty()) return parameters;
+    std::vector<Value> checked = parameters;
+    const std::string table = databaseName_ + ".dbo." + t.table;
+    const char* statement = t.command == TokenWriter::kInsert ? "INSERT" : "UPDATE";
+    for (const auto& [column, number] : t.writes) {
+        if (number < 1 || std::size_t(number) > checked.size()) continue;  // SQLite reports the missing one
+        Value& value = checked[std::size_t(number) - 1];
+        value = checkedForColumn(value, database_->tableColumn(t.table, column), table, statement);
+    }
+    return checked;
+}
+
+void Session::beginTransaction(TokenWriter& out, const std::u16string& name) {
+    if (transactionCount_++ > 0) return;  // nested: counted, as @@TRANCOUNT; an inner name is not kept
     database_->run("BEGIN");
+    transactionName_ = name;
     transactionDescriptor_ = nextDescriptor_++;
     out.envChangeBytes(EnvChange::BeginTransaction, descriptorBytes(transactionDescriptor_), {});
 }
 
-void Session::endTransaction(bool commit, TokenWriter& out) {
+void Session::endTransaction(bool commit, TokenWriter& out, const std::u16string& name) {
     if (transactionCount_ == 0) {
         throw commit
             ? statementError(3902, "The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION.")
             : statementError(3903,
                              "The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION.");
+    }
+    // A commit ignores the name; a rollback names the outermost transaction
+    // or nothing, and with any other name leaves the transaction as it is.
+    if (!commit && !name.empty() && !equalCiAs(name, transactionName_)) {
+        throw statementError(6401, "Cannot roll back " + toUtf8(name) +
+                                       ". No transaction or savepoint of that name was found.");
     }
     if (commit && --transactionCount_ > 0) return;
     transactionCount_ = 0;
@@ -305,6 +341,7 @@ void Session::endTransaction(bool commit, TokenWriter& out) {
     out.envChangeBytes(commit ? EnvChange::CommitTransaction : EnvChange::RollbackTransaction, {},
                        descriptorBytes(transactionDescriptor_));
     transactionDescriptor_ = 0;
+    transactionName_.clear();
 }
 
 void Session::serveTransactionRequest(const Message& message, TokenWriter& out) {
@@ -312,10 +349,10 @@ void Session::serveTransactionRequest(const Message& message, TokenWriter& out) 
     try {
         checkTransactionDescriptor(request.headers);
         if (request.type == TransactionRequestType::Begin) {
-            beginTransaction(out);
+            beginTransaction(out, request.name);
         } else {
-            endTransaction(request.type == TransactionRequestType::Commit, out);
-            if (request.beginAnother) beginTransaction(out);
+            endTransaction(request.type == TransactionRequestType::Commit, out, request.name);
+            if (request.beginAnother) beginTransaction(out, request.nextName);
         }
         out.done(kDoneFinal, TokenWriter::kTransaction, 0);
     } catch (const StatementError& e) {
@@ -331,6 +368,7 @@ void Session::serveRpc(const Message& message, TokenWriter& out) {
         const std::uint16_t more = c + 1 < request.calls.size() ? kDoneMore : 0;
         bool ok = true;
         std::optional<std::int32_t> handleOut;
+        bool cursorOutputs = false;
         try {
             checkTransactionDescriptor(request.headers);
             const auto& p = call.parameters;
@@ -339,10 +377,31 @@ void Session::serveRpc(const Message& message, TokenWriter& out) {
                     throw statementError(201, "Procedure expects a parameter that was not supplied.");
             };
             if (!call.procId) {
+                log("refused statement: procedure " + toUtf8(call.procName));
                 throw statementError(2812,
                                      "Could not find stored procedure '" + toUtf8(call.procName) + "'.");
             }
             switch (*call.procId) {
+                case ProcId::CursorOpen: {
+                    // A statement without rows gets no cursor: SQL Server runs
+                    // it directly and says so. A real cursor is not served.
+                    need(2);
+                    const std::string text = parameterText(p[1].value);
+                    const auto translation = translate(text);
+                    if (!translation || translation->kind == Translation::Kind::Query ||
+                        translation->kind == Translation::Kind::LockTable) {
+                        log("refused statement: cursor over " + normalizedWhitespace(text));
+                        throw statementError(16937, "A server cursor is not allowed on this statement.");
+                    }
+                    ServerMessage direct;
+                    direct.number = 16954;
+                    direct.severity = 10;
+                    direct.text = u"Executing SQL directly; no cursor.";
+                    out.info(direct);
+                    ok = execute(fromUtf8(text), {}, out, true);
+                    cursorOutputs = true;
+                    break;
+                }
                 case ProcId::ExecuteSql:
                     need(1);
                     ok = execute(fromUtf8(parameterText(p[0].value)), numberedValues(p, 2), out, true);
@@ -373,6 +432,7 @@ void Session::serveRpc(const Message& message, TokenWriter& out) {
                     break;
                 }
                 default:
+                    log("refused statement: procedure number " + std::to_string(int(*call.procId)));
                     throw statementError(2812, "Could not find stored procedure number " +
                                                    std::to_string(int(*call.procId)) + ".");
             }
@@ -382,6 +442,16 @@ void Session::serveRpc(const Message& message, TokenWriter& out) {
         }
         out.returnStatus(ok ? 0 : 1);
         if (handleOut) out.returnIntValue(0, call.parameters[0].name, *handleOut);
+        if (cursorOutputs) {
+            // No cursor (0); the options as asked; no row count.
+            for (std::size_t i = 0; i < call.parameters.size(); ++i) {
+                const RpcParameter& parameter = call.parameters[i];
+                if (!parameter.output) continue;
+                const auto* asked = std::get_if<std::int64_t>(&parameter.value);
+                const std::int32_t value = i == 0 ? 0 : i == 4 ? -1 : asked ? std::int32_t(*asked) : 0;
+                out.returnIntValue(static_cast<std::uint16_t>(i), parameter.name, value);
+            }
+        }
         out.doneProc(static_cast<std::uint16_t>((ok ? kDoneFinal : kDoneError) | more), 0xE0);
     }
 }

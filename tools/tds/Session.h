@@ -37,8 +37,11 @@ private:
                  bool inProcedure);
     void apply(const Translation& translation, const std::vector<Value>& parameters, TokenWriter& out,
                std::uint16_t doneToken);
-    void beginTransaction(TokenWriter& out);
-    void endTransaction(bool commit, TokenWriter& out);
+    // The parameters an INSERT or UPDATE writes, brought to their columns'
+    // types as SQL Server converts them; a StatementError when one cannot be.
+    std::vector<Value> checkedWrites(const Translation& t, const std::vector<Value>& parameters) const;
+    void beginTransaction(TokenWriter& out, const std::u16string& name);
+    void endTransaction(bool commit, TokenWriter& out, const std::u16string& name);
     void checkTransactionDescriptor(const RequestHeaders& headers) const;
     // Waits the database's answer delay; true when the client cancelled meanwhile.
     bool delayCancelled();
@@ -56,6 +59,7 @@ private:
     int transactionCount_ = 0;
     std::uint64_t transactionDescriptor_ = 0;
     std::uint64_t nextDescriptor_ = 1;
+    std::u16string transactionName_;  // of the outermost transaction
     std::map<std::int32_t, std::u16string> prepared_;
     std::int32_t nextHandle_ = 1;
 };

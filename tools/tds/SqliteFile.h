@@ -37,13 +37,18 @@ struct StatementResult {
 };
 
 // One SQLite database file opened for one client session. Never creates a
-// file. Column types of a result follow the declared types: BIGINT bigint,
-// other INT int, DATE/TIME datetime, IMAGE image, BLOB and BINARY
-// varbinary(max), NCHAR/NVARCHAR/NTEXT/TEXT nvarchar, CHAR/VARCHAR varchar;
-// CHAR(n) and NCHAR(n) values come back padded with blanks to n, as
-// SQL Server's fixed-width columns do. Expressions take their values' type.
+// file. Column types of a result follow the declared types as SQL Server
+// reports them: BIGINT, SMALLINT, TINYINT, other INT int, BIT, DECIMAL and
+// NUMERIC(p,s), MONEY, FLOAT, REAL, DATE/TIME datetime, IMAGE image, BLOB
+// and BINARY varbinary(max), CHAR(n), VARCHAR(n|MAX), NCHAR(n),
+// NVARCHAR(n|MAX), TEXT nvarchar; NOT NULL and primary-key columns are not
+// nullable. CHAR(n) and NCHAR(n) values come back padded with blanks to n,
+// as SQL Server's fixed-width columns do. Expressions take their values'
+// type. Text compares under the collation TDS_CI_AS (see Collation.h).
 class SqliteFile {
 public:
+    static constexpr const char* kCollationName = "TDS_CI_AS";
+
     explicit SqliteFile(const std::string& path);
     ~SqliteFile();
     SqliteFile(const SqliteFile&) = delete;
@@ -57,6 +62,10 @@ public:
     StatementResult run(const std::string& sql, const std::vector<Value>& parameters = {});
 
     bool inTransaction() const;
+
+    // A table's column as SQL Server would declare it (type, length,
+    // nullability); error 207 when there is no such column.
+    Column tableColumn(const std::string& table, const std::string& column) const;
 
 private:
     [[noreturn]] void fail(int code) const;

@@ -23,6 +23,14 @@ Translation query(const char* sqlite, std::uint16_t command = 0xC1) {
     return t;
 }
 
+// A fixed text's comparison with the settings file's type, under the collation.
+Translation typeQuery(const char* sqlite) {
+    Translation t = query(sqlite);
+    const std::string literal = "'TAMRIKPOS.INI'";
+    t.sqlite.replace(t.sqlite.find(literal), literal.size(), literal + " COLLATE TDS_CI_AS");
+    return t;
+}
+
 Translation ofKind(Kind kind, std::uint16_t command) {
     Translation t;
     t.kind = kind;
@@ -38,22 +46,22 @@ const std::map<std::string, Translation>& fixedTexts() {
             {"SELECT BO_OBJECT from binaryObject (NOLOCK) where bo_type = 'TAMRIKPOS.INI' AND BO_DIRECTION=1 "
              "AND "
              "BO_STATUS=0",
-             query(
+             typeQuery(
                  "SELECT BO_OBJECT from binaryObject where bo_type = 'TAMRIKPOS.INI' AND BO_DIRECTION=1 AND "
                  "BO_STATUS=0")},
             {"SELECT BO_DATETIME, BO_OBJECT from binaryObject (NOLOCK) where bo_type = 'TAMRIKPOS.INI' AND "
              "BO_DIRECTION=1 AND BO_STATUS=0",
-             query("SELECT BO_DATETIME, BO_OBJECT from binaryObject where bo_type = 'TAMRIKPOS.INI' AND "
-                   "BO_DIRECTION=1 AND BO_STATUS=0")},
+             typeQuery("SELECT BO_DATETIME, BO_OBJECT from binaryObject where bo_type = 'TAMRIKPOS.INI' AND "
+                       "BO_DIRECTION=1 AND BO_STATUS=0")},
             {"SELECT BO_DATETIME, BO_OBJECT from binaryObject (NOLOCK) where bo_type = 'TAMRIKPOS.INI' AND "
              "BO_DIRECTION=0 AND BO_STATUS IN (0,2)",
-             query("SELECT BO_DATETIME, BO_OBJECT from binaryObject where bo_type = 'TAMRIKPOS.INI' AND "
-                   "BO_DIRECTION=0 AND BO_STATUS IN (0,2)")},
+             typeQuery("SELECT BO_DATETIME, BO_OBJECT from binaryObject where bo_type = 'TAMRIKPOS.INI' AND "
+                       "BO_DIRECTION=0 AND BO_STATUS IN (0,2)")},
             {"SELECT BO_OBJECT FROM BinaryObject WHERE BO_ID = @P1",
              query("SELECT BO_OBJECT FROM BinaryObject WHERE BO_ID = ?1")},
             {"select max(bo_id) from binaryobject", query("select max(bo_id) AS \"\" from binaryobject")},
             {"SELECT * FROM BinaryObject WHERE BO_DIRECTION=0 AND BO_TYPE='TAMRIKPOS.INI'",
-             query("SELECT * FROM BinaryObject WHERE BO_DIRECTION=0 AND BO_TYPE='TAMRIKPOS.INI'")},
+             typeQuery("SELECT * FROM BinaryObject WHERE BO_DIRECTION=0 AND BO_TYPE='TAMRIKPOS.INI'")},
             {"SELECT COUNT(*) FROM BinaryObject WITH (UPDLOCK, TABLOCK, HOLDLOCK)",
              [] {
                  Translation t = query("SELECT COUNT(*) AS \"\" FROM BinaryObject");
@@ -94,6 +102,8 @@ const std::map<std::string, Translation>& fixedTexts() {
 }
 
 std::optional<Translation> setOption(const std::string& text) {
+    static const std::regex inForce(R"(SET QUOTED_IDENTIFIER ON)", std::regex::icase);
+    if (std::regex_match(text, inForce)) return ofKind(Kind::SetInForce, 0xBE);
     static const std::regex set(R"(SET (TEXTSIZE|LOCK_TIMEOUT) (-?[0-9]{1,10}))", std::regex::icase);
     std::smatch m;
     if (!std::regex_match(text, m, set)) return std::nullopt;
@@ -117,8 +127,10 @@ std::string replaced(std::string text, const std::string& from, const std::strin
     return text;
 }
 
+std::string unbracketed(const std::string& bracketed) { return replaced(bracketed, "]]", "]"); }
+
 std::string quoted(const std::string& bracketed) {
-    return "\"" + replaced(replaced(bracketed, "]]", "]"), "\"", "\"\"") + "\"";
+    return "\"" + replaced(unbracketed(bracketed), "\"", "\"\"") + "\"";
 }
 
 // Splits on a separator that cannot occur inside the parts we accept.
@@ -133,9 +145,12 @@ std::vector<std::string> split(const std::string& text, const std::string& separ
     }
 }
 
-// Rewrites "[c] = @Pn" lists; empty when a part has another shape.
+// Rewrites "[c] = @Pn" lists; empty when a part has another shape. A
+// condition (allowIsNull) compares under the collation; an assignment is
+// recorded in `writes`.
 std::optional<std::string> assignments(const std::string& text, const std::string& separator,
-                                       bool allowIsNull) {
+                                       bool allowIsNull,
+                                       std::vector<std::pair<std::string, int>>* writes = nullptr) {
     static const std::regex assign(std::string(kIdentifier) + " = " + kParameter);
     static const std::regex isNullTest(std::string(kIdentifier) + " IS NULL");
     std::string out;
@@ -144,6 +159,8 @@ std::optional<std::string> assignments(const std::string& text, const std::strin
         if (!out.empty()) out += separator;
         if (std::regex_match(part, m, assign)) {
             out += quoted(m[1]) + " = ?" + m[2].str();
+            if (allowIsNull) out += " COLLATE TDS_CI_AS";
+            if (writes) writes->emplace_back(unbracketed(m[1]), std::stoi(m[2].str()));
         } else if (allowIsNull && std::regex_match(part, m, isNullTest)) {
             out += quoted(m[1]) + " IS NULL";
         } else {
@@ -158,14 +175,18 @@ std::optional<Translation> updateOneRow(const std::string& text) {
     static const std::regex shape(std::string("UPDATE TOP \\(1\\) ") + kIdentifier + " SET (.+) WHERE (.+)");
     std::smatch m;
     if (!std::regex_match(text, m, shape)) return std::nullopt;
-    const auto set = assignments(m[2], ", ", false);
+    std::vector<std::pair<std::string, int>> writes;
+    const auto set = assignments(m[2], ", ", false, &writes);
     const auto where = assignments(m[3], " AND ", true);
     if (!set || !where) return std::nullopt;
     const std::string table = quoted(m[1]);
-    return query(("UPDATE " + table + " SET " + *set + " WHERE rowid = (SELECT rowid FROM " + table +
-                  " WHERE " + *where + " LIMIT 1)")
-                     .c_str(),
-                 0xC5);
+    Translation t = query(("UPDATE " + table + " SET " + *set + " WHERE rowid = (SELECT rowid FROM " + table +
+                           " WHERE " + *where + " LIMIT 1)")
+                              .c_str(),
+                          0xC5);
+    t.table = unbracketed(m[1]);
+    t.writes = std::move(writes);
+    return t;
 }
 
 // INSERT INTO [T] ([a], [b]) VALUES (@P1, @P2) and INSERT INTO [T] DEFAULT VALUES
@@ -184,15 +205,20 @@ std::optional<Translation> insertRow(const std::string& text) {
     const auto values = split(m[3], ", ");
     if (columns.size() != values.size()) return std::nullopt;
     std::string columnList, valueList;
+    std::vector<std::pair<std::string, int>> writes;
     for (std::size_t i = 0; i < columns.size(); ++i) {
         std::smatch c, p;
         if (!std::regex_match(columns[i], c, column) || !std::regex_match(values[i], p, parameter))
             return std::nullopt;
         columnList += (i ? ", " : "") + quoted(c[1]);
         valueList += (i ? ", ?" : "?") + p[1].str();
+        writes.emplace_back(unbracketed(c[1]), std::stoi(p[1].str()));
     }
-    return query(("INSERT INTO " + quoted(m[1]) + " (" + columnList + ") VALUES (" + valueList + ")").c_str(),
-                 0xC3);
+    Translation t = query(
+        ("INSERT INTO " + quoted(m[1]) + " (" + columnList + ") VALUES (" + valueList + ")").c_str(), 0xC3);
+    t.table = unbracketed(m[1]);
+    t.writes = std::move(writes);
+    return t;
 }
 
 }  // namespace

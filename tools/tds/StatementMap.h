@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tamrik::tds {
 
@@ -16,17 +18,22 @@ struct Translation {
         RollbackTransaction,
         SetTextSize,     // `number` bytes
         SetLockTimeout,  // `number` milliseconds, -1 without end
+        SetInForce,      // a SET option that is in force already (SQLite quotes identifiers in "")
     };
     Kind kind = Kind::Query;
     std::string sqlite;  // parameters written ?1, ?2, ... after SQL Server's @P1, @P2, ...
-    std::string table;
+    std::string table;   // LockTable's table, and the table an INSERT or UPDATE writes
+    // The columns an INSERT or UPDATE writes, each with its parameter's
+    // number (from 1): checked against the column before the write.
+    std::vector<std::pair<std::string, int>> writes;
     std::int64_t number = 0;
     std::uint16_t command = 0xC1;  // for the done token: select, insert, update, ...
 };
 
 // The statement shapes this server knows: the SQL Server texts the tool
 // sends, each with its SQLite equivalent, plus the generated row update
-// and insert. Whitespace runs count as one blank; everything else must
+// and insert. Text compares as SQL Server's collation does (trailing
+// blanks and letter case ignored). Whitespace runs count as one blank; everything else must
 // match exactly, so a changed text is refused until it is taught here.
 // Nothing for an unknown statement.
 std::optional<Translation> translate(const std::string& sqlServerText);

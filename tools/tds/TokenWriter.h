@@ -40,7 +40,8 @@ class TokenWriter {
 public:
     explicit TokenWriter(std::u16string serverName) : serverName_(std::move(serverName)) {}
 
-    void loginAck(const std::u16string& programName);
+    // Acknowledges the login at the TDS version agreed on.
+    void loginAck(const std::u16string& programName, std::uint32_t tdsVersion);
     void envChange(EnvChange type, const std::u16string& newValue, const std::u16string& oldValue);
     void envChangeBytes(EnvChange type, const Bytes& newValue, const Bytes& oldValue);
     void collation();  // our one collation, Latin1_General_CI_AS

@@ -88,4 +88,57 @@ DateTime DateTime::fromDaysSinceYear1(std::int32_t days) {
     return fromDays(kEpochYear1 + std::chrono::days{days});
 }
 
+bool isCodePageText(ColumnType type) { return type == ColumnType::Char || type == ColumnType::VarChar; }
+
+bool isUnicodeText(ColumnType type) { return type == ColumnType::NChar || type == ColumnType::NVarChar; }
+
+bool isInteger(ColumnType type) {
+    switch (type) {
+        case ColumnType::Bit:
+        case ColumnType::TinyInt:
+        case ColumnType::SmallInt:
+        case ColumnType::Int:
+        case ColumnType::BigInt:
+            return true;
+        default:
+            return false;
+    }
+}
+
+const char* typeName(ColumnType type) {
+    switch (type) {
+        case ColumnType::Bit:
+            return "bit";
+        case ColumnType::TinyInt:
+            return "tinyint";
+        case ColumnType::SmallInt:
+            return "smallint";
+        case ColumnType::Int:
+            return "int";
+        case ColumnType::BigInt:
+            return "bigint";
+        case ColumnType::Decimal:
+            return "numeric";
+        case ColumnType::Float:
+            return "float";
+        case ColumnType::Money:
+            return "money";
+        case ColumnType::Char:
+            return "char";
+        case ColumnType::VarChar:
+            return "varchar";
+        case ColumnType::NChar:
+            return "nchar";
+        case ColumnType::NVarChar:
+            return "nvarchar";
+        case ColumnType::DateTime:
+            return "datetime";
+        case ColumnType::VarBinaryMax:
+            return "varbinary";
+        case ColumnType::Image:
+            return "image";
+    }
+    return "?";
+}
+
 }  // namespace tamrik::tds

@@ -25,18 +25,48 @@ struct DateTime {
     static DateTime fromDaysSinceYear1(std::int32_t days);
 };
 
-// A value of a parameter or a result cell. Text is UTF-16.
-using Value = std::variant<std::monostate, std::int64_t, std::u16string, Bytes, DateTime>;
+// A value of a parameter or a result cell. Text is UTF-16; decimal, money
+// and float values travel as double.
+using Value = std::variant<std::monostate, std::int64_t, std::u16string, Bytes, DateTime, double>;
 
 inline bool isNull(const Value& v) { return std::holds_alternative<std::monostate>(v); }
 
 // The column types of the results we send.
-enum class ColumnType { Int, BigInt, VarChar, NVarChar, DateTime, VarBinaryMax, Image };
+enum class ColumnType {
+    Bit,
+    TinyInt,
+    SmallInt,
+    Int,
+    BigInt,
+    Decimal,  // decimal and numeric: `precision`, `scale`
+    Float,    // float (8 bytes) and real (`length` 4)
+    Money,
+    Char,  // char(n), nchar(n): fixed `length`, padded with blanks
+    VarChar,
+    NChar,
+    NVarChar,
+    DateTime,
+    VarBinaryMax,
+    Image,
+};
 
+// A result column as COLMETADATA describes it.
 struct Column {
     std::u16string name;
     ColumnType type = ColumnType::Int;
-    bool max = false;  // varchar(max) / nvarchar(max): sent in chunks (PLP)
+    bool max = false;   // varchar(max) / nvarchar(max): sent in chunks (PLP)
+    int length = 0;     // characters of a text column (0: none declared), 4 or 8 for float
+    int precision = 0;  // decimal
+    int scale = 0;      // decimal
+    bool nullable = true;
 };
+
+// Whether the type holds text in the collation's code page, in UTF-16, or
+// whole numbers.
+bool isCodePageText(ColumnType type);
+bool isUnicodeText(ColumnType type);
+bool isInteger(ColumnType type);
+// SQL Server's name of the type ("smallint", "varchar", ...).
+const char* typeName(ColumnType type);
 
 }  // namespace tamrik::tds

@@ -1,7 +1,7 @@
 // tds_test_server --folder DIR --user U --password P [--port N]
 //                 [--delay DB=MS]... [--silent DB]... [--locked DB]... [--log-statements]
 //
-// A TDS 7.4 server on 127.0.0.1 over the SQLite files under DIR, for tests
+// A TDS 7.4 server (7.3 too) on 127.0.0.1 over the SQLite files under DIR, for tests
 // and the demo: every DIR/**/NAME.db is database NAME. The first line on
 // standard output is "listening on 127.0.0.1:PORT". Stops on SIGTERM or
 // SIGINT, or when standard input closes.

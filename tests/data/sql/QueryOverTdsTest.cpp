@@ -78,7 +78,8 @@ TEST(QueryOverTdsTest, NationalLettersInEveryTextColumnBothWays) {
         ASSERT_TRUE(insert.exec()) << insert.lastError().text().toStdString();
     }
 
-    // Stored exactly as written. (Text parameters travel in the server's
+    // Stored exactly as written, char(n) padded to n as SQL Server keeps
+    // it (its read-back form). (Text parameters travel in the server's
     // code page: QODBC binds narrow strings, so FreeTDS refuses to send a
     // character windows-1252 cannot hold. The tool writes no such text;
     // settings files travel as bytes.)
@@ -92,7 +93,8 @@ TEST(QueryOverTdsTest, NationalLettersInEveryTextColumnBothWays) {
         for (const Column& c : columns) {
             Query q(file, QStringLiteral("SELECT %1 FROM %2").arg(c.name, c.table));
             q.open();
-            EXPECT_EQ(q.text(0), c.written) << c.name;
+            const bool padded = c.readBack != c.written && c.readBack.trimmed() == c.written;
+            EXPECT_EQ(q.text(0), padded ? c.readBack : c.written) << c.name;
             if (!c.stored.isEmpty()) {
                 file.execute(QStringLiteral("UPDATE %1 SET %2 = :v").arg(c.table, c.name), {{"v", c.stored}});
             }

@@ -7,18 +7,25 @@
 #include <gtest/gtest.h>
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
+
+#include <QSqlError>
+#include <memory>
 
 #include "data/sql/Connection.h"
 #include "data/sql/DatabaseError.h"
 #include "data/sql/Dialect.h"
 #include "data/sql/OdbcDriver.h"
 #include "fleet/SqliteDatabase.h"
+#include "testsupport/RawTdsClient.h"
 #include "testsupport/TdsTestServer.h"
 
 namespace tamrik::sql {
 namespace {
 
+using tamrik::testing::RawTdsClient;
 using tamrik::testing::TdsTestServer;
 
 // One TDS packet: type, status, big-endian length, SPID, number, window.
@@ -128,9 +135,12 @@ TEST(TdsServerProtocolTest, AnUnknownStatementIsRefusedWithAnError) {
     ASSERT_TRUE(dir.isValid());
     tools::createSqliteDatabase(dir.filePath(QStringLiteral("kasse.db")), tools::sqliteTillSchema());
     TdsTestServer server(dir.path());
+    server.expectRefusedStatements();
     ConnectionSettings s = server.loginTo(QStringLiteral("kasse"));
     Connection connection(s);
     connection.open();
+    EXPECT_EQ(server.refusedStatements(), QStringList())
+        << "opening the connection sent an unknown statement";
     try {
         connection.execute(QStringLiteral("DELETE FROM BinaryObject"));
         FAIL() << "an unknown statement ran";
@@ -140,6 +150,107 @@ TEST(TdsServerProtocolTest, AnUnknownStatementIsRefusedWithAnError) {
             << e.message().toStdString();
     }
     EXPECT_NO_THROW(connection.execute(connection.sqlText(Statement::MaxObjectId))) << "the session goes on";
+    // The refusal is in the log the test fixture fails on.
+    EXPECT_EQ(server.refusedStatements(), QStringList{QStringLiteral("DELETE FROM BinaryObject")});
+}
+
+class TdsServerSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        tools::createSqliteDatabase(dir_.filePath(QStringLiteral("kasse.db")), tools::sqliteTillSchema());
+        server_ = std::make_unique<TdsTestServer>(dir_.path());
+    }
+
+    std::unique_ptr<RawTdsClient> loggedIn(std::uint32_t version = 0x74000004) {
+        auto client = std::make_unique<RawTdsClient>(server_->port());
+        const auto answer = client->read(client->logIn(QLatin1String(TdsTestServer::kUser),
+                                                       QLatin1String(TdsTestServer::kPassword),
+                                                       QStringLiteral("kasse"), version));
+        EXPECT_EQ(answer.errors, QVector<int>()) << "login refused";
+        return client;
+    }
+
+    QTemporaryDir dir_;
+    std::unique_ptr<TdsTestServer> server_;
+};
+
+// SQL Server agrees on the client's version from 7.3 on, and answers a
+// newer client with its own newest; older ones are refused here.
+TEST_F(TdsServerSessionTest, LoginAgreesOnTheProtocolVersion) {
+    struct Case {
+        const char* name;
+        std::uint32_t asked;
+        std::uint32_t agreed;  // 0: refused
+    };
+    const Case cases[] = {
+        {"7.3A", 0x730A0003, 0x730A0003}, {"7.3B", 0x730B0003, 0x730B0003},
+        {"7.4", 0x74000004, 0x74000004},  {"newer than 7.4", 0x75000000, 0x74000004},
+        {"7.2", 0x72090002, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawTdsClient client(server_->port());
+        const auto answer = client.read(client.logIn(QLatin1String(TdsTestServer::kUser),
+                                                     QLatin1String(TdsTestServer::kPassword),
+                                                     QStringLiteral("kasse"), c.asked));
+        if (c.agreed == 0) {
+            EXPECT_EQ(answer.errors, QVector<int>{18456});
+        } else {
+            EXPECT_EQ(answer.errors, QVector<int>());
+            EXPECT_EQ(answer.loginAckVersion, c.agreed);
+        }
+    }
+}
+
+// A till on an older server: FreeTDS asking for TDS 7.3 reads and writes.
+TEST_F(TdsServerSessionTest, FreeTdsSpeakingTds73IsServed) {
+    if (!TdsTestServer::freeTdsInstalled()) GTEST_SKIP() << "FreeTDS ODBC driver not registered";
+    QString connectionString =
+        odbcConnectionString(server_->loginTo(QStringLiteral("kasse")), QLatin1String(kFreeTdsDriver));
+    ASSERT_TRUE(connectionString.contains(QLatin1String("TDS_Version=7.4")));
+    connectionString.replace(QLatin1String("TDS_Version=7.4"), QLatin1String("TDS_Version=7.3"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), QStringLiteral("tds73"));
+        db.setDatabaseName(connectionString);
+        ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+        QSqlQuery query(db);
+        query.setForwardOnly(true);  // as the product reads: no server cursor
+        ASSERT_TRUE(query.exec(QStringLiteral("select max(bo_id) from binaryobject")))
+            << query.lastError().text().toStdString();
+        EXPECT_TRUE(query.next());
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("tds73"));
+}
+
+// Transaction-manager requests may name the transaction: a commit ignores
+// the name, a rollback must name the outermost transaction (SQL Server's
+// error 6401 otherwise, the transaction left open).
+TEST_F(TdsServerSessionTest, NamedTransactionsAreServed) {
+    auto client = loggedIn();
+    const auto ask = [&](int type, const QString& name) {
+        client->send(0x0E, client->transactionRequest(type, name));
+        const auto message = client->receive();
+        EXPECT_TRUE(message.has_value()) << "the server dropped the connection";
+        return client->read(message.value_or(QByteArray()));
+    };
+    const QString name = QStringLiteral("Oppdatering_kasse_æøå");
+    auto begun = ask(5, name);
+    EXPECT_TRUE(begun.transactionBegun);
+    EXPECT_EQ(begun.errors, QVector<int>());
+
+    auto wrongName = ask(8, QStringLiteral("EnAnnen"));
+    EXPECT_EQ(wrongName.errors, QVector<int>{6401});
+    EXPECT_FALSE(wrongName.transactionEnded) << "a rollback by a wrong name ended the transaction";
+
+    auto rolledBack = ask(8, name.toUpper());  // names compare as the collation does
+    EXPECT_EQ(rolledBack.errors, QVector<int>());
+    EXPECT_TRUE(rolledBack.transactionEnded);
+
+    EXPECT_TRUE(ask(5, QStringLiteral("Andre")).transactionBegun);
+    auto committed = ask(7, QStringLiteral("HvaSomHelst"));
+    EXPECT_EQ(committed.errors, QVector<int>());
+    EXPECT_TRUE(committed.transactionEnded);
 }
 
 }  // namespace

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+#include <cstdint>
+#include <optional>
+
+namespace tamrik::testing {
+
+// A TDS client written byte by byte for what the ODBC drivers never send:
+// a chosen protocol version, named transactions, an attention at a chosen
+// moment. Loopback only; every read has a time-out, so a server that stays
+// silent fails the test instead of hanging it.
+class RawTdsClient {
+public:
+    explicit RawTdsClient(int port);
+    ~RawTdsClient();
+    RawTdsClient(const RawTdsClient&) = delete;
+    RawTdsClient& operator=(const RawTdsClient&) = delete;
+
+    // Pre-login with the given encryption byte (0 off, 2 not supported),
+    // then LOGIN7 asking for `tdsVersion`; the server's answer to the login.
+    QByteArray logIn(const QString& user, const QString& password, const QString& database,
+                     std::uint32_t tdsVersion = 0x74000004);
+
+    // One message in packets of at most `packetSize` bytes.
+    void send(std::uint8_t type, const QByteArray& payload, int packetSize = 4096);
+    // Sends the attention signal (a packet without a body).
+    void sendAttention() { send(0x06, {}); }
+    // The next whole message, or nothing when none came within `milliseconds`
+    // or the server closed the connection.
+    std::optional<QByteArray> receive(int milliseconds = 10000);
+    // Whether the server closed the connection within `milliseconds`.
+    bool closedWithin(int milliseconds);
+
+    // The transaction descriptor the server last announced (0: none).
+    std::uint64_t transactionDescriptor() const { return descriptor_; }
+
+    // Request bodies: ALL_HEADERS with our transaction descriptor first.
+    QByteArray sqlBatch(const QString& text) const;
+    // A transaction-manager request: 5 begin, 7 commit, 8 rollback.
+    QByteArray transactionRequest(int type, const QString& name) const;
+
+    // Reads the tokens of an answer we need: errors, done statuses, the
+    // TDS version of a login acknowledgement and transaction changes.
+    struct Answer {
+        QVector<int> errors;
+        QVector<std::uint16_t> doneStatuses;
+        std::uint32_t loginAckVersion = 0;
+        bool transactionBegun = false;
+        bool transactionEnded = false;
+    };
+    Answer read(const QByteArray& message);
+
+private:
+    bool readFully(char* into, int size, int milliseconds);
+
+    int fd_ = -1;
+    std::uint8_t packetId_ = 1;
+    std::uint64_t descriptor_ = 0;
+};
+
+// The done token's attention bit.
+inline constexpr std::uint16_t kDoneAttentionBit = 0x20;
+
+}  // namespace tamrik::testing
