@@ -22,10 +22,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -144,11 +146,29 @@ double starOnEveryDepartment() {
     return slowest;
 }
 
+// Runs the window's event loop until `done` (looked at every millisecond).
+void runEventsUntil(const std::function<bool()>& done) {
+    QEventLoop loop;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (done()) loop.quit();
+    });
+    look.start(1);
+    if (!done()) loop.exec();
+}
+
+// The fetch goes on from the event loop after the click: until its end.
+void untilTheRunHasEnded() {
+    runEventsUntil([] { return !onFleet().window->running(); });
+}
+
 void BM_FetchAllTills(benchmark::State& state) {
     WindowOnFleet& w = onFleet();
     for (auto _ : state)
-        state.SetIterationTime(
-            secondsFor([&] { part<QAction>(*w.window, "actiHentInnstillinger")->trigger(); }));
+        state.SetIterationTime(secondsFor([&] {
+            part<QAction>(*w.window, "actiHentInnstillinger")->trigger();
+            untilTheRunHasEnded();
+        }));
     reportGrid(state);
 }
 BENCHMARK(BM_FetchAllTills)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -313,7 +333,7 @@ void BM_UpdateUntilFirstTillThenClose(benchmark::State& state) {
             });
         timer.start();
         part<QAction>(*w.window, "actiOppdaterEndringer")->trigger();
-        QCoreApplication::processEvents();
+        runEventsUntil([&] { return closed && !w.window->isVisible(); });
         closing = double(timer.nsecsElapsed()) / 1e9;
         QObject::disconnect(connection);
         state.SetIterationTime(firstTill);

@@ -12,15 +12,41 @@ RolloutDriver::RolloutDriver(TillWorkflows& workflows, SettingsWorkbench& workbe
 RolloutDriver::~RolloutDriver() = default;
 
 void RolloutDriver::start(RolloutPlan plan, bool immediateEffect) {
-    const auto poll = plan.poll;
     rollout_ = std::make_unique<StagedRollout>(workflows_, wb_, log_, std::move(plan), immediateEffect);
-    bool started = false;
-    if (!runStep_([&] { started = rollout_->start(); }) || !started) {
+    waitStarted_ = false;
+    sendingTheRest_ = false;
+    cancelled_ = false;
+    std::unique_ptr<FleetRun> run;
+    if (!runStep_([&] { run = rollout_->start(); }) || !run) {
         rollout_.reset();
         return;
     }
+    follow(std::move(run), [this](const FleetRun&, bool ok) { firstWaveSent(ok); });
+}
+
+void RolloutDriver::follow(std::unique_ptr<FleetRun> run,
+                           std::function<void(const FleetRun& run, bool ok)> then) {
+    run_ = std::move(run);
+    connect(run_.get(), &FleetRun::ended, this, [this, then = std::move(then)] {
+        // Deleted once its signal is done with it.
+        FleetRun* ended = run_.release();
+        ended->deleteLater();
+        const bool ok = runStep_([ended] { ended->rethrowFailure(); }) && !ended->cancelled();
+        if (rollout_) then(*ended, ok);
+    });
+}
+
+void RolloutDriver::firstWaveSent(bool ok) {
+    if (!ok) {
+        // Stopped while sending: the questions, the failure or the cancel have been answered.
+        if (cancelled_) return finish(false);
+        rollout_.reset();
+        return;
+    }
+    rollout_->firstWaveSent();
+    waitStarted_ = true;
     emit progress(0, rollout_->waveSize(), rollout_->progress());
-    timer_.start(int(poll.count()));
+    timer_.start(int(rollout_->pollInterval().count()));
 }
 
 void RolloutDriver::pollOnce() {
@@ -29,30 +55,53 @@ void RolloutDriver::pollOnce() {
         timer_.start(100);
         return;
     }
+    std::unique_ptr<FleetRun> reading;
+    if (!runStep_([&] { reading = rollout_->startReading(); })) return finish(false);
+    if (!reading) return weigh({});
+    follow(std::move(reading), [this](const FleetRun& run, bool ok) {
+        if (!ok) return finish(false);
+        weigh(run.states());
+    });
+}
+
+void RolloutDriver::weigh(const std::vector<TillState>& states) {
     StagedRollout::Verdict verdict = StagedRollout::Verdict::Stopped;
-    if (!runStep_([&] { verdict = rollout_->poll(); })) return finish(false);
+    if (!runStep_([&] { verdict = rollout_->verdictOn(states); })) return finish(false);
     switch (verdict) {
         case StagedRollout::Verdict::Waiting:
             emit progress(rollout_->takenUp(), rollout_->waveSize(), rollout_->progress());
             timer_.start(int(rollout_->pollInterval().count()));
             return;
-        case StagedRollout::Verdict::TakenUp:
-            return finish(runStep_([this] { rollout_->sendTheRest(); }));
+        case StagedRollout::Verdict::TakenUp: {
+            std::unique_ptr<FleetRun> rest;
+            if (!runStep_([&] { rest = rollout_->sendTheRest(); })) return finish(false);
+            if (!rest) return finish(true);
+            sendingTheRest_ = true;
+            waitStarted_ = false;
+            follow(std::move(rest), [this](const FleetRun&, bool ok) { finish(ok); });
+            return;
+        }
         case StagedRollout::Verdict::Stopped:
             return finish(false);
     }
 }
 
 void RolloutDriver::cancel() {
-    if (!rollout_ || !timer_.isActive()) return;
+    if (!rollout_ || cancelled_) return;
+    cancelled_ = true;
     timer_.stop();
-    rollout_->cancel();
+    // Sending the rest, the update names the tills it did not reach.
+    if (!sendingTheRest_) rollout_->cancel();
+    // A run of the rollout under way ends first; the rollout ends with it.
+    if (run_) return run_->cancel();
     finish(false);
 }
 
 void RolloutDriver::finish(bool allSent) {
     timer_.stop();
     rollout_.reset();
+    waitStarted_ = false;
+    sendingTheRest_ = false;
     emit finished(allSent);
 }
 

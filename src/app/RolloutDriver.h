@@ -1,5 +1,6 @@
 #pragma once
 
+#include "workbench/FleetRun.h"
 #include "workbench/StagedRollout.h"
 
 #include <QObject>
@@ -11,8 +12,9 @@ namespace tamrik {
 
 // Drives a staged rollout from the window's own event loop: the first wave
 // is sent, then a timer reads the wave's states every poll interval until
-// the rollout ends. Between two readings the window is an ordinary window:
-// nothing waits inside a handler.
+// the rollout ends, then the rest is sent. Each of those is a run
+// (FleetRun) whose end this driver reacts to; between them the window is an
+// ordinary window: nothing waits inside a handler.
 class RolloutDriver : public QObject {
     Q_OBJECT
 public:
@@ -24,11 +26,15 @@ public:
                   StepRunner runStep, QObject* parent = nullptr);
     ~RolloutDriver() override;
 
-    // Sends the first wave and starts waiting for it.
+    // Sends the first wave; once it is sent, waits for it.
     void start(RolloutPlan plan, bool immediateEffect);
-    // Waiting for the first wave to take up its files.
-    bool waiting() const { return timer_.isActive(); }
-    // "Avbryt": stops the waiting; nothing more is sent.
+    // Between the first wave and the end: waiting for the first wave to
+    // take up its files, or reading their states.
+    bool waiting() const { return rollout_ && waitStarted_; }
+    // Under way at all (sending included).
+    bool active() const { return rollout_ != nullptr; }
+    // "Avbryt", closing the window: nothing more is sent; a run of the
+    // rollout under way stops as cancelling does, and the rollout ends with it.
     void cancel();
 
 signals:
@@ -38,7 +44,12 @@ signals:
     void finished(bool allSent);
 
 private:
+    // Keeps `run` until it ends, then calls `then` with it and whether it
+    // ended well (a failure has been shown).
+    void follow(std::unique_ptr<FleetRun> run, std::function<void(const FleetRun& run, bool ok)> then);
+    void firstWaveSent(bool ok);
     void pollOnce();
+    void weigh(const std::vector<TillState>& states);
     void finish(bool allSent);
 
     TillWorkflows& workflows_;
@@ -47,6 +58,10 @@ private:
     StepRunner runStep_;
     QTimer timer_;
     std::unique_ptr<StagedRollout> rollout_;
+    std::unique_ptr<FleetRun> run_;
+    bool waitStarted_ = false;
+    bool sendingTheRest_ = false;
+    bool cancelled_ = false;
 };
 
 }  // namespace tamrik

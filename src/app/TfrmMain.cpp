@@ -17,7 +17,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
@@ -66,7 +65,6 @@ public:
         w_.tillStatesChanged();
         w_.grMain_->focusFirstRow();
     }
-    void keepResponsive() override { QCoreApplication::processEvents(); }
     void showProgress(int done, int total, int failed) override { w_.showRunProgress(done, total, failed); }
     void endProgress() override { w_.endRunProgress(); }
 
@@ -125,6 +123,10 @@ TfrmMain::TfrmMain(const TfrmMainSetup& setup, QWidget* parent)
 }
 
 TfrmMain::~TfrmMain() {
+    // A run still under way (a test ends) stops while the widgets it
+    // reports to are all there; its workers under way finish first.
+    rollout_.reset();
+    run_.reset();
     // The grid shows the workbench's table: it goes while the table exists.
     delete takeCentralWidget();
 }
@@ -391,23 +393,31 @@ bool TfrmMain::runCommand(const std::function<void()>& command) {
     return false;
 }
 
-void TfrmMain::runWorkflow(const std::function<void()>& step) {
-    struct CloseWhenAsked {
-        TfrmMain& w;
-        ~CloseWhenAsked() {
-            // Later: the command's own clean-up and error box come first.
-            if (w.closeAfterRun_) QTimer::singleShot(0, &w, &QWidget::close);
-        }
-    } closeWhenAsked{*this};
-    step();
+void TfrmMain::follow(std::unique_ptr<FleetRun> run) {
+    if (!run) return closeWhenAsked();
+    run_ = std::move(run);
+    connect(run_.get(), &FleetRun::ended, this, &TfrmMain::runEnded);
 }
 
-void TfrmMain::actiHentInnstillingerExecute() {
-    runWorkflow([this] { workflows_->fetch(); });
+void TfrmMain::runEnded() {
+    // Deleted once its signal is done with it.
+    FleetRun* ended = run_.release();
+    ended->deleteLater();
+    runCommand([ended] { ended->rethrowFailure(); });
+    closeWhenAsked();
 }
+
+void TfrmMain::closeWhenAsked() {
+    // Later: the run's own clean-up and error box come first.
+    if (closeAfterRun_) QTimer::singleShot(0, this, &QWidget::close);
+}
+
+bool TfrmMain::running() const { return workflows_ && workflows_->running(); }
+
+void TfrmMain::actiHentInnstillingerExecute() { follow(workflows_->startFetch()); }
 void TfrmMain::actiOppdaterEndringerExecute() {
     if (cbFoersteBoelge_->isChecked()) return startRollout();
-    runWorkflow([this] { workflows_->update(cbImmediateUpgrade_->isChecked()); });
+    follow(workflows_->startUpdate(cbImmediateUpgrade_->isChecked()));
 }
 
 void TfrmMain::startRollout() {
@@ -432,7 +442,7 @@ void TfrmMain::startRollout() {
 }
 void TfrmMain::readTillStates() {
     if (workflows_->running()) return;  // a rollout is reading them right now
-    runWorkflow([this] { workflows_->readStates(); });
+    follow(workflows_->startReadingStates());
 }
 
 QString TfrmMain::tillNoteOf(const SettingsRow& row) const {
@@ -492,7 +502,7 @@ void TfrmMain::createWorkflows(TillChooser* tillChooser) {
         [this](const TillRow&) { actiOppdaterEndringer_->setEnabled(true); }});
     rollout_ = std::make_unique<RolloutDriver>(
         *workflows_, wb_, *workflowWindow_,
-        [this](const std::function<void()>& step) { return runCommand([&] { runWorkflow(step); }); });
+        [this](const std::function<void()>& step) { return runCommand(step); });
     // While the first wave is awaited the window reads as usual, but nothing
     // may change the table or start another run.
     connect(rollout_.get(), &RolloutDriver::progress, this,
@@ -513,6 +523,7 @@ void TfrmMain::createWorkflows(TillChooser* tillChooser) {
         setCommandsBlocked(false);
         endRunProgress();
         tillStatesChanged();
+        closeWhenAsked();
     });
 }
 
@@ -590,7 +601,6 @@ void TfrmMain::memLogPropertiesChange() {
 
 void TfrmMain::ShowStatus(const QString& message) {
     statusPanels_[0]->setText(text::escapedControls(message));
-    QCoreApplication::processEvents();
 }
 
 // ---------------------------------------------------------------- enabling and closing
@@ -628,7 +638,10 @@ void TfrmMain::endRunProgress() {
 void TfrmMain::cancelRun() {
     if (rollout_ && rollout_->waiting() && !workflows_->running()) return rollout_->cancel();
     if (!workflows_ || !workflows_->running()) return;
-    workflows_->requestCancel();
+    if (rollout_ && rollout_->active())
+        rollout_->cancel();  // with the run it has under way
+    else
+        workflows_->requestCancel();
     // Answered at once; the tills under way may take up to their time-out.
     cancelling_ = true;
     btnAvbryt_->setEnabled(false);
@@ -637,6 +650,16 @@ void TfrmMain::cancelRun() {
 }
 
 bool TfrmMain::FormCloseQuery() {
+    if (rollout_ && rollout_->waiting()) {
+        if (closeAfterRun_) return false;  // asked already; the rollout's reading is stopping
+        if (!prompts_->askYesNo(QString::fromUtf8(kCloseDuringRolloutQuestion), Prompts::Tone::Warning))
+            return false;
+        const bool reading = workflows_->running();
+        rollout_->cancel();
+        if (!reading) return true;
+        closeAfterRun_ = true;
+        return false;
+    }
     if (workflows_ && workflows_->running()) {
         if (closeAfterRun_) return false;  // asked already; the run is stopping
         const char* question = workflows_->activity() == TillWorkflows::Activity::Updating
@@ -644,15 +667,12 @@ bool TfrmMain::FormCloseQuery() {
                                    : kCloseDuringFetchQuestion;
         if (prompts_->askYesNo(QString::fromUtf8(question), Prompts::Tone::Warning)) {
             closeAfterRun_ = true;
-            workflows_->requestCancel();
+            if (rollout_ && rollout_->active())
+                rollout_->cancel();  // with the run it has under way
+            else
+                workflows_->requestCancel();
         }
         return false;
-    }
-    if (rollout_ && rollout_->waiting()) {
-        if (!prompts_->askYesNo(QString::fromUtf8(kCloseDuringRolloutQuestion), Prompts::Tone::Warning))
-            return false;
-        rollout_->cancel();
-        return true;
     }
     // Asked and answered during the run: its changes are given up.
     if (closeAfterRun_) return true;

@@ -101,7 +101,7 @@ public:
     int logLineCount() const;
     QStringList logLines() const;
 
-    // Status line (panel 0); lets pending window messages run.
+    // Status line (panel 0).
     void ShowStatus(const QString& message);
 
     // Runs a command the way every user command runs: a failure is shown in
@@ -121,6 +121,10 @@ public:
     UpdateReviewDialog* review() const;
     // The history window while it is open.
     TillHistoryDialog* historyDialog() const;
+
+    // A fetch, an update or a status read is under way (a staged rollout's
+    // waiting between two of them is not).
+    bool running() const;
 
     // "Avbryt": the run under way starts no further till; the tills being
     // worked on finish (each within its time-out). Without a run, nothing.
@@ -177,9 +181,11 @@ private:
     class WorkflowWindow;
     friend class WorkflowWindow;
     void setCommandsBlocked(bool blocked);
-    // Runs a workflow step; closes the window afterwards when a person asked
-    // for it meanwhile.
-    void runWorkflow(const std::function<void()>& step);
+    // Keeps a run the window started until it ends, then shows its failure
+    // and closes the window when a person asked for that meanwhile.
+    void follow(std::unique_ptr<FleetRun> run);
+    void runEnded();
+    void closeWhenAsked();
     void showRunProgress(int done, int total, int failed);
     void endRunProgress();
     WorkflowEvents& workflowEvents();
@@ -210,6 +216,7 @@ private:
     std::unique_ptr<WorkflowWindow> workflowWindow_;
     std::unique_ptr<TillWorkflows> workflows_;
     std::unique_ptr<RolloutDriver> rollout_;
+    std::unique_ptr<FleetRun> run_;  // a run the window started, until it ends
     std::chrono::milliseconds rolloutPoll_;
 
     QAction* actiHentInnstillinger_ = nullptr;

@@ -105,17 +105,28 @@ FleetSession::RolloutEnd FleetSession::rollout(
     TillWorkflows workflows(
         {workbench_, *catalogue_, configuration_, noChoice, grid_, host_, host_, applicationFolder_, clock_});
     StagedRollout rollout(workflows, workbench_, host_, plan, immediateEffect, clock_);
-    if (!rollout.start()) return RolloutEnd::Declined;
+    // Each step runs to its end; a failure goes on to the caller.
+    const auto ranToEnd = [](const std::unique_ptr<FleetRun>& run) {
+        if (!run) return;
+        runToEnd(*run);
+        run->rethrowFailure();
+    };
+    const std::unique_ptr<FleetRun> firstWave = rollout.start();
+    if (!firstWave) return RolloutEnd::Declined;
+    ranToEnd(firstWave);
+    rollout.firstWaveSent();
     for (;;) {
         if (interrupted()) {
             rollout.cancel();
             return RolloutEnd::Interrupted;
         }
-        switch (rollout.poll()) {
+        const std::unique_ptr<FleetRun> reading = rollout.startReading();
+        ranToEnd(reading);
+        switch (rollout.verdictOn(reading ? reading->states() : std::vector<TillState>{})) {
             case StagedRollout::Verdict::Stopped:
                 return RolloutEnd::Stopped;
             case StagedRollout::Verdict::TakenUp:
-                rollout.sendTheRest();
+                ranToEnd(rollout.sendTheRest());
                 return RolloutEnd::AllSent;
             case StagedRollout::Verdict::Waiting:
                 break;

@@ -18,8 +18,10 @@ QString withSeparator(const QString& folder) {
 }  // namespace
 
 QString ProgramFileName() {
-    if (QCoreApplication::instance()) return QCoreApplication::applicationFilePath();
-    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    // Qt finds the program on every system; it needs the application object.
+    if (!QCoreApplication::instance())
+        throw Error(QStringLiteral("Programfilen kan ikke finnes før programmet har startet"));
+    return QCoreApplication::applicationFilePath();
 }
 
 QString resolveApplicationFolder(const QString& programFileName, const QString& workingDirectory) {

@@ -4,7 +4,8 @@
 
 namespace tamrik {
 
-// The running program's full file name, as the system reports it.
+// The running program's full file name, as Qt finds it on each system
+// (QCoreApplication::applicationFilePath); the application object must exist.
 QString ProgramFileName();
 
 // The folder that holds the configuration file, the scratch file and the

@@ -35,6 +35,9 @@ public:
     using StopsPool = std::function<bool(const Result&)>;
     // Whether a result counts as a failure in tally().
     using CountsAsFailure = std::function<bool(const Result&)>;
+    // Called on the worker's thread each time a result is in (the owner
+    // wakes its own thread to take it); must not throw.
+    using ResultIn = std::function<void()>;
 
     // The results in so far, in whatever order they came, handed back or not.
     struct Tally {
@@ -48,10 +51,11 @@ public:
     };
 
     OrderedWorkPool(int workers, MakeWork makeWork, StopsPool stopsPool = {},
-                    CountsAsFailure countsAsFailure = {})
+                    CountsAsFailure countsAsFailure = {}, ResultIn resultIn = {})
         : makeWork_(std::move(makeWork)),
           stopsPool_(std::move(stopsPool)),
-          countsAsFailure_(std::move(countsAsFailure)) {
+          countsAsFailure_(std::move(countsAsFailure)),
+          resultIn_(std::move(resultIn)) {
         const int n = workers < 1 ? 1 : workers;
         threads_.reserve(size_t(n));
         for (int i = 0; i < n; ++i) threads_.emplace_back([this] { workerMain(); });
@@ -223,6 +227,7 @@ private:
                 slots_[index].state = State::Done;
             }
             doneCv_.notify_all();
+            if (resultIn_) resultIn_();
         }
         work = nullptr;  // its resources go on this thread
     }
@@ -230,6 +235,7 @@ private:
     const MakeWork makeWork_;
     const StopsPool stopsPool_;
     const CountsAsFailure countsAsFailure_;
+    const ResultIn resultIn_;
     mutable std::mutex mutex_;
     std::condition_variable workCv_;
     std::condition_variable doneCv_;

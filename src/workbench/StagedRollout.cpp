@@ -34,23 +34,25 @@ QString StagedRollout::nameOf(const TillKey& key) const {
     return key.kassenummer;
 }
 
-bool StagedRollout::start() {
+std::unique_ptr<FleetRun> StagedRollout::start() {
     QStringList names;
     for (const TillKey& till : plan_.firstWave) names << nameOf(till);
     log_.AddToLog(QStringLiteral("Bølge 1 av utrullingen: %1").arg(names.join(QStringLiteral(", "))), false);
     const QSet<TillKey> wave(plan_.firstWave.begin(), plan_.firstWave.end());
     // The update's questions are asked once, for the whole rollout.
-    if (!workflows_.update(immediate_, TillWorkflows::Wave{wave, true})) {
-        log_.AddToLog(QStringLiteral("Utrullingen er avbrutt; ingen kasse fikk ny fil."), false);
-        return false;
-    }
-    deadline_ = clock_().addMSecs(plan_.wait.count());
-    return true;
+    std::unique_ptr<FleetRun> run = workflows_.startUpdate(immediate_, TillWorkflows::Wave{wave, true});
+    if (!run) log_.AddToLog(QStringLiteral("Utrullingen er avbrutt; ingen kasse fikk ny fil."), false);
+    return run;
 }
 
-StagedRollout::Verdict StagedRollout::poll() {
+void StagedRollout::firstWaveSent() { deadline_ = clock_().addMSecs(plan_.wait.count()); }
+
+std::unique_ptr<FleetRun> StagedRollout::startReading() {
     const QSet<TillKey> wave(plan_.firstWave.begin(), plan_.firstWave.end());
-    const std::vector<TillState> states = workflows_.readStates(wave);
+    return workflows_.startReadingStates(wave);
+}
+
+StagedRollout::Verdict StagedRollout::verdictOn(const std::vector<TillState>& states) {
     takenUp_ = 0;
     QStringList stopped;
     for (size_t i = 0; i < states.size() && i < plan_.firstWave.size(); ++i) {
@@ -83,7 +85,7 @@ StagedRollout::Verdict StagedRollout::poll() {
     return Verdict::Waiting;
 }
 
-void StagedRollout::sendTheRest() {
+std::unique_ptr<FleetRun> StagedRollout::sendTheRest() {
     QSet<TillKey> rest;
     const TillList& tills = wb_.memKasse();
     const QSet<TillKey> wave(plan_.firstWave.begin(), plan_.firstWave.end());
@@ -92,8 +94,8 @@ void StagedRollout::sendTheRest() {
     log_.AddToLog(
         QStringLiteral("Første bølge har tatt i bruk filen; sender til de %1 andre kassene").arg(rest.size()),
         false);
-    if (rest.isEmpty()) return;
-    workflows_.update(immediate_, TillWorkflows::Wave{rest, false});
+    if (rest.isEmpty()) return nullptr;
+    return workflows_.startUpdate(immediate_, TillWorkflows::Wave{rest, false});
 }
 
 void StagedRollout::cancel() { stop(QStringLiteral("avbrutt")); }

@@ -27,25 +27,30 @@ std::vector<TillKey> firstTillsToSend(const SettingsWorkbench& workbench, const 
 // every one of them has taken up its file (then the rest are sent, each
 // checked at its send as any send is), or one of them diverges or cannot be
 // read, or the wait runs out (then nothing more is sent). It moves one step
-// per call, so a window drives it from a timer and the command line from a
-// loop; it never waits itself.
+// per call, so a window drives it from its event loop and the command line
+// from a loop; it never waits itself.
 class StagedRollout {
 public:
     StagedRollout(TillWorkflows& workflows, SettingsWorkbench& workbench, ActivityLog& log, RolloutPlan plan,
                   bool immediateEffect, std::function<QDateTime()> clock = &QDateTime::currentDateTime);
 
-    // Sends the first wave, with the update's questions. False when a
-    // question was answered No (nothing sent). A failure of the send goes on
-    // to the caller; nothing more is sent then.
-    bool start();
+    // Each step that works on the tills is a run (FleetRun) the caller
+    // drives to its end. start(): the first wave's update, with the update's
+    // questions; nothing when a question was answered No (nothing sent). A
+    // failure of the send ends that run (FleetRun::rethrowFailure); nothing
+    // more is sent then. Once it has ended well, firstWaveSent() starts the wait.
+    std::unique_ptr<FleetRun> start();
+    void firstWaveSent();
 
     enum class Verdict { Waiting, TakenUp, Stopped };
-    // Reads the first wave's states once. Stopped: a till diverged or could
-    // not be read, or the wait ran out; each such till has its "!!" line and
-    // the tills left unsent are named.
-    Verdict poll();
-    // Every till of the first wave took up its file: the rest are sent, without asking again.
-    void sendTheRest();
+    // Reads the first wave's states once; verdictOn() weighs them. Stopped:
+    // a till diverged or could not be read, or the wait ran out; each such
+    // till has its "!!" line and the tills left unsent are named.
+    std::unique_ptr<FleetRun> startReading();
+    Verdict verdictOn(const std::vector<TillState>& states);
+    // Every till of the first wave took up its file: the rest are sent,
+    // without asking again. Nothing when no till is left.
+    std::unique_ptr<FleetRun> sendTheRest();
     // A person stopped the waiting (Ctrl+C, "Avbryt"): nothing more is sent.
     void cancel();
 

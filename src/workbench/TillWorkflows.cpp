@@ -40,22 +40,22 @@ private:
     bool changed_ = false;
 };
 
-// One run of a workflow over the tills: the pool of workers, each with its
-// own till link, the progress shown, and the cancel watched. Outcomes come
-// back in submission order; between them the window's messages run.
+// A run whose tills are worked on by a pool of workers, each with its own
+// till link. Outcomes are applied in submission order, a few at a time per
+// turn of the event loop, so the window answers between them.
 template <typename Job, typename Result>
-class TillRun {
+class PooledRun : public FleetRun {
 public:
     using Work = std::function<Result(TillLink&, WorkerStatus&, const Job&)>;
     using Pool = OrderedWorkPool<Job, Result>;
+    using Outcome = typename Pool::Outcome;
 
-    TillRun(const TillWorkflows::Dependencies& dependencies, std::function<bool()> cancelRequested, int total,
-            Work work, typename Pool::CountsAsFailure failed, typename Pool::StopsPool stopsPool = {})
-        : events_(dependencies.events),
-          cancelRequested_(std::move(cancelRequested)),
+    PooledRun(const TillWorkflows::Dependencies& dependencies, WorkflowActivity activity, int total,
+              Work work, typename Pool::CountsAsFailure failed, typename Pool::StopsPool stopsPool = {})
+        : FleetRun(dependencies.events, activity),
           total_(total),
           failed_(failed),
-          pool_(
+          pool_(std::make_unique<Pool>(
               std::min(dependencies.configuration.parallel, std::max(total, 1)),
               [&configuration = dependencies.configuration, folder = dependencies.applicationFolder,
                status = &status_, scratchFile = TillLink::scratchFileOf(dependencies.applicationFolder),
@@ -67,31 +67,32 @@ public:
                       scratchFile);
                   return [link, status, work](const Job& job) { return work(*link, *status, job); };
               },
-              std::move(stopsPool), failed) {
+              std::move(stopsPool), failed, [this] { wake(); })) {
         events_.showProgress(0, total_, 0);
     }
 
-    ~TillRun() {
-        try {
-            events_.endProgress();
-        } catch (...) {
-            // Clean-up must not replace the failure already on its way.
+    ~PooledRun() override {
+        // Ended early (the window goes): the workers under way finish first.
+        pool_.reset();
+    }
+
+protected:
+    Pool& pool() { return *pool_; }
+
+    // Applies one outcome; calls applied() for it unless it was never started.
+    virtual void apply(Outcome& outcome) = 0;
+
+    // The outcomes that are ready, in order, for as long as one turn may take.
+    bool applyReady() {
+        const auto started = std::chrono::steady_clock::now();
+        while (auto outcome = pool_->tryNext()) {
+            apply(*outcome);
+            if (std::chrono::steady_clock::now() - started >= kTurn) return true;
         }
+        return false;
     }
-
-    Pool& pool() { return pool_; }
-    bool cancelled() const { return cancelled_; }
-
-    // The next outcome in till-list order, waiting for it.
-    std::optional<typename Pool::Outcome> next() {
-        auto outcome = pool_.next([this] { idle(); });
-        idleWhenDue();
-        return outcome;
-    }
-    std::optional<typename Pool::Outcome> tryNext() {
-        auto outcome = pool_.tryNext();
-        idleWhenDue();
-        return outcome;
+    bool turnUsedUp(std::chrono::steady_clock::time_point started) const {
+        return std::chrono::steady_clock::now() - started >= kTurn;
     }
 
     // A till's outcome is applied; `failed` when it ends as a failure,
@@ -99,28 +100,24 @@ public:
     void applied(bool failed, const Result& result) {
         if (failed && !failed_(result)) ++failedOnApply_;
         showProgress();
-        checkCancel();
     }
 
-    // While the table's thread is busy applying outcomes that are all ready,
-    // the window still answers and a cancel still counts.
-    void idleWhenDue() {
-        if (std::chrono::steady_clock::now() - lastIdle_ >= std::chrono::milliseconds(20)) idle();
+    bool allApplied() const override { return !pool_ || !pool_->pending(); }
+    void stopWorkers() override {
+        if (pool_) pool_->stop();
+    }
+    void release() override {
+        showProgress();
+        pool_.reset();
     }
 
-    void checkCancel() {
-        if (!cancelled_ && cancelRequested_()) {
-            cancelled_ = true;
-            pool_.stop();
-        }
-    }
-
-private:
     // Counts the tills as the workers bring them back, not as they are
     // applied in till-list order: behind one busy till the others still
     // come in, and the progress shows it.
-    void showProgress() {
-        const typename Pool::Tally tally = pool_.tally();
+    void showProgress() override {
+        if (auto text = status_.take()) events_.ShowStatus(*text);
+        if (!pool_) return;
+        const typename Pool::Tally tally = pool_->tally();
         const int failed = tally.failed + failedOnApply_;
         if (tally.finished == shownDone_ && failed == shownFailed_) return;
         shownDone_ = tally.finished;
@@ -128,25 +125,16 @@ private:
         events_.showProgress(shownDone_, total_, shownFailed_);
     }
 
-    void idle() {
-        lastIdle_ = std::chrono::steady_clock::now();
-        showProgress();
-        if (auto text = status_.take()) events_.ShowStatus(*text);
-        events_.keepResponsive();
-        checkCancel();
-    }
-
-    WorkflowEvents& events_;
-    const std::function<bool()> cancelRequested_;
+    static constexpr std::chrono::milliseconds kTurn{20};
     const int total_;
+
+private:
     const typename Pool::CountsAsFailure failed_;  // as the workers bring it back
     int failedOnApply_ = 0;
     int shownDone_ = 0;
     int shownFailed_ = 0;
-    bool cancelled_ = false;
-    std::chrono::steady_clock::time_point lastIdle_ = std::chrono::steady_clock::now();
     WorkerStatus status_;  // outlives the pool: the workers write to it
-    Pool pool_;
+    std::unique_ptr<Pool> pool_;
 };
 
 QString tillIdentity(const TillRow& till) {
@@ -207,120 +195,73 @@ TillState justSent(const std::optional<TillState>& before, const QDateTime& now)
     return state;
 }
 
-}  // namespace
-
-class TillWorkflows::Run {
+// "Hent innstillinger" once the tills are chosen: each till's file into the table.
+class FetchRun : public PooledRun<TillRow, Fetched> {
 public:
-    Run(TillWorkflows& w, Activity activity) : w_(w) {
-        w_.activity_ = activity;
-        w_.cancelRequested_ = false;
+    explicit FetchRun(const TillWorkflows::Dependencies& d)
+        : PooledRun(d, WorkflowActivity::Fetching, d.workbench.memKasse().count(), &fetchTill,
+                    [](const Fetched& fetched) { return !fetched.ok; }),
+          d_(d),
+          // The grid follows once, when every till is in, rather than
+          // rebuilding a growing table after each till.
+          suspension_(std::in_place, d.workbench.memInnstilling()) {
+        TillList& tills = d_.workbench.memKasse();
+        for (tills.first(); !tills.eof(); tills.next()) pool().submit(tills.current());
+        begin();
     }
-    ~Run() {
-        w_.activity_ = Activity::None;
-        w_.cancelRequested_ = false;
-    }
-    Run(const Run&) = delete;
-    Run& operator=(const Run&) = delete;
 
 private:
-    TillWorkflows& w_;
-};
-
-TillWorkflows::TillWorkflows(Dependencies dependencies) : d_(std::move(dependencies)) {}
-
-void TillWorkflows::requestCancel() {
-    if (!running()) return;
-    cancelRequested_ = true;
-    // At once: a worker may be about to take up the next till.
-    if (stopWorkers_) stopWorkers_();
-}
-
-void TillWorkflows::fetch() {
-    const Run running(*this, Activity::Fetching);
-    d_.events.AddToLog(QStringLiteral("Starter henting av TamrikPOS.ini fra kasser."), false);
-    CleanupOnExit cleanup([this] {
-        d_.workbench.clearDirty();
-        d_.events.runFinished(Activity::Fetching);
-        d_.events.ShowStatus(QString());
-    });
-    d_.events.runStarted(Activity::Fetching);
-    removeLeftOverTemporariesOfTheFolder();
-
-    TillList& tills = d_.workbench.memKasse();
-    const bool chosen = d_.catalogue.BuildTillList(
-        d_.chooser, tills,
-        [this] {
-            d_.workbench.memInnstilling().empty();
-            d_.workbench.clearNotRead();
-            d_.workbench.fetchedFiles().clear();
-            d_.workbench.clearTillStates();
-        },
-        [this](const QString& text) { d_.events.ShowStatus(text); });
-    if (!chosen) return;
-    fetchTills();
-}
-
-void TillWorkflows::fetchTills() {
-    TillList& tills = d_.workbench.memKasse();
-    const int total = tills.count();
-    TillRun<TillRow, Fetched> run(
-        d_, [this] { return cancelRequested(); }, total,
-        [](TillLink& link, WorkerStatus& status, const TillRow& till) {
-            Fetched fetched;
-            TillFiles files;
-            try {
-                link.ConnectToTill(till);
-                status.set(QStringLiteral("Henter TamrikPOS.ini innstillinger på kasse %1 på avdeling %2 ...")
-                               .arg(till.tillForMessages(), till.departmentForMessages()));
-                files = link.FetchTillFiles();
-                // A file waiting for the till is what it will see next: the
-                // rows start from it, never from the published file behind it.
-                if (const ExchangeFile* next = files.next()) {
-                    SettingsFileBytes::Decoded decoded = link.decodeSettingsFile(next->bytes);
-                    fetched.lines = std::move(decoded.lines);
-                    fetched.unreadable = decoded.problem();
-                }
-                fetched.stamps = files.stamps();
-                if (files.waiting) fetched.waitingSince = files.waiting->writtenAt;
-                fetched.ok = true;
-            } catch (const std::exception& e) {
-                fetched.failure = failureOf(e, till);
-                fetched.state = failedTillState(fetched.failure);
-                return fetched;
-            } catch (...) {
-                fetched.failure = QStringLiteral("ukjent feil");
-                fetched.state = failedTillState(fetched.failure);
-                return fetched;
+    static Fetched fetchTill(TillLink& link, WorkerStatus& status, const TillRow& till) {
+        Fetched fetched;
+        TillFiles files;
+        try {
+            link.ConnectToTill(till);
+            status.set(QStringLiteral("Henter TamrikPOS.ini innstillinger på kasse %1 på avdeling %2 ...")
+                           .arg(till.tillForMessages(), till.departmentForMessages()));
+            files = link.FetchTillFiles();
+            // A file waiting for the till is what it will see next: the
+            // rows start from it, never from the published file behind it.
+            if (const ExchangeFile* next = files.next()) {
+                SettingsFileBytes::Decoded decoded = link.decodeSettingsFile(next->bytes);
+                fetched.lines = std::move(decoded.lines);
+                fetched.unreadable = decoded.problem();
             }
-            try {
-                fetched.state = decideTillState(
-                    files, link.history(), till.departmentForMessages(), till.tillForMessages(),
-                    [&link](const QByteArray& bytes) { return link.readSettingsFile(bytes); });
-            } catch (const std::exception& e) {
-                fetched.state = failedTillState(messageOf(e));
-            }
+            fetched.stamps = files.stamps();
+            if (files.waiting) fetched.waitingSince = files.waiting->writtenAt;
+            fetched.ok = true;
+        } catch (const std::exception& e) {
+            fetched.failure = failureOf(e, till);
+            fetched.state = failedTillState(fetched.failure);
             return fetched;
-        },
-        [](const Fetched& fetched) { return !fetched.ok; });
-    stopWorkers_ = [&run] { run.checkCancel(); };
-    CleanupOnExit forgetWorkers([this] { stopWorkers_ = nullptr; });
-    for (tills.first(); !tills.eof(); tills.next()) run.pool().submit(tills.current());
+        } catch (...) {
+            fetched.failure = QStringLiteral("ukjent feil");
+            fetched.state = failedTillState(fetched.failure);
+            return fetched;
+        }
+        try {
+            fetched.state =
+                decideTillState(files, link.history(), till.departmentForMessages(), till.tillForMessages(),
+                                [&link](const QByteArray& bytes) { return link.readSettingsFile(bytes); });
+        } catch (const std::exception& e) {
+            fetched.state = failedTillState(messageOf(e));
+        }
+        return fetched;
+    }
 
-    // The grid follows once, when every till is in, rather than rebuilding
-    // a growing table after each till.
-    DisplaySuspension suspension(d_.workbench.memInnstilling());
-    int notStarted = 0;
-    while (auto outcome = run.next()) {
-        tills.moveTo(outcome->index);
+    bool step() override { return applyReady(); }
+
+    void apply(Outcome& outcome) override {
+        TillList& tills = d_.workbench.memKasse();
+        tills.moveTo(outcome.index);
         const TillRow& till = tills.current();
-        if (!outcome->result) {
+        if (!outcome.result) {
             // Cancelled before it was reached: no settings, so never a file.
             d_.workbench.markNotRead(till, SettingsWorkbench::NotRead::FetchFailed);
-            ++notStarted;
-            continue;
+            ++notStarted_;
+            return;
         }
-        bool ok = outcome->result->ok;
-        QString failure = outcome->result->failure;
+        bool ok = outcome.result->ok;
+        QString failure = outcome.result->failure;
         if (ok) {
             try {
                 const QString department = till.departmentForMessages();
@@ -328,7 +269,7 @@ void TillWorkflows::fetchTills() {
                 // Nothing published, or a file without setting lines: a file
                 // built from the table would replace the till's whole
                 // configuration with nothing.
-                const Fetched& fetched = *outcome->result;
+                const Fetched& fetched = *outcome.result;
                 if (d_.workbench.LoadSettingsRows(department, tillNumber, fetched.lines) == 0)
                     d_.workbench.markNotRead(till, SettingsWorkbench::NotRead::NothingRead);
                 d_.workbench.fetchedFiles().keep(till, TillBase{fetched.lines, fetched.stamps, fetched.stamps,
@@ -364,86 +305,405 @@ void TillWorkflows::fetchTills() {
                 QStringLiteral("Klarte ikke å hente TamrikPOS.ini innstillinger fra ") + tillIdentity(till),
                 true);
         }
-        d_.workbench.setTillState(till, ok ? outcome->result->state : failedTillState(failure));
-        run.applied(!ok, *outcome->result);
+        d_.workbench.setTillState(till, ok ? outcome.result->state : failedTillState(failure));
+        applied(!ok, *outcome.result);
     }
-    if (run.cancelled()) {
-        // What was fetched stays; a till never reached has no settings in
-        // the table and is never sent a file built from nothing.
+
+    void complete() override {
+        if (cancelled()) {
+            // What was fetched stays; a till never reached has no settings in
+            // the table and is never sent a file built from nothing.
+            d_.events.AddToLog(
+                QStringLiteral("Henting av TamrikPOS.ini fra kasser avbrutt; %1 kasser ble ikke hentet.")
+                    .arg(notStarted_),
+                false);
+            return;
+        }
+        d_.events.AddToLog(QStringLiteral("Fullført henting av TamrikPOS.ini fra kasser."), false);
+    }
+
+    void release() override {
+        PooledRun::release();
+        suspension_.reset();
+        d_.workbench.clearDirty();
+    }
+
+    const TillWorkflows::Dependencies& d_;
+    std::optional<DisplaySuspension> suspension_;
+    int notStarted_ = 0;
+};
+
+// "Les status på nytt": each till's state, read without a lock.
+class StatesRun : public PooledRun<TillRow, TillState> {
+public:
+    StatesRun(const TillWorkflows::Dependencies& d, std::vector<int> read)
+        : PooledRun(d, WorkflowActivity::ReadingStates, int(read.size()), &readTill,
+                    [](const TillState& state) { return state.kind == TillStateKind::Failed; }),
+          d_(d),
+          read_(std::move(read)) {
+        for (int index : read_) pool().submit(d_.workbench.memKasse().at(index));
+        begin();
+    }
+
+private:
+    static TillState readTill(TillLink& link, WorkerStatus&, const TillRow& till) {
+        try {
+            link.ConnectToTill(till);
+            return decideTillState(link.ReadTillFiles(), link.history(), till.departmentForMessages(),
+                                   till.tillForMessages(),
+                                   [&link](const QByteArray& bytes) { return link.readSettingsFile(bytes); });
+        } catch (const std::exception& e) {
+            return failedTillState(messageOf(e));
+        }
+    }
+
+    bool step() override { return applyReady(); }
+
+    void apply(Outcome& outcome) override {
+        const TillState state =
+            outcome.result ? *outcome.result : failedTillState(QStringLiteral("avbrutt før kassen ble lest"));
+        d_.workbench.setTillState(d_.workbench.memKasse().at(read_[size_t(outcome.index)]), state);
+        states_.push_back(state);
+        applied(state.kind == TillStateKind::Failed && !outcome.result, state);
+    }
+
+    void complete() override {}
+
+    const TillWorkflows::Dependencies& d_;
+    const std::vector<int> read_;  // till indexes, in the order read
+};
+
+// "Oppdater endringer..." once its questions are answered: each till's new file.
+class UpdateRun : public PooledRun<StoreJob, Stored> {
+public:
+    UpdateRun(const TillWorkflows::Dependencies& d, bool immediate, std::optional<QSet<TillKey>> only)
+        : PooledRun(
+              d, WorkflowActivity::Updating, d.workbench.memKasse().count(), &storeTill,
+              [](const Stored& stored) {
+                  return stored.kind == Stored::Kind::Failed || stored.kind == Stored::Kind::Conflict;
+              },
+              // A failure starts no further till, right where it happens; a
+              // conflict concerns its own till only.
+              [](const Stored& stored) { return stored.kind == Stored::Kind::Failed; }),
+          d_(d),
+          immediate_(immediate),
+          only_(std::move(only)),
+          writer_(d.workbench, d.grid, d.events, d.applicationFolder, d.clock),
+          // The grid follows once, at the end, instead of rebuilding the
+          // whole table per till.
+          suspension_(std::in_place, d.workbench.memInnstilling()),
+          ahead_(2 * std::max(1, d.configuration.parallel)) {
+        begin();
+    }
+
+private:
+    static Stored storeTill(TillLink& link, WorkerStatus&, const StoreJob& job) {
+        Stored stored;
+        try {
+            TillSend send(job.till, job.file.value(), job.base, job.writtenAt);
+            link.ConnectToTill(job.till);
+            const TillLink::Stored done = link.StoreDecidedSettingsFile(
+                [&](const TillFiles& now) {
+                    return send.decide(
+                        now, [&link](const QByteArray& bytes) { return link.decodeSettingsFile(bytes); });
+                },
+                job.immediate);
+            stored.bytes = done.bytes;
+            stored.lines = send.lines();
+            stored.after = FileStamps{done.before.published, fingerprintOf(done.bytes)};
+            if (send.rebuilt()) stored.rebuiltOn = send.changedOnTill();
+            stored.keepFailure = done.keepFailure;
+            stored.kind = Stored::Kind::Sent;
+        } catch (const SendConflict& e) {
+            stored.kind = Stored::Kind::Conflict;
+            stored.failure = e.message();
+        } catch (const std::exception& e) {
+            stored.failure = messageOf(e);
+        } catch (...) {
+            stored.failure = QStringLiteral("Ukjent feil");
+        }
+        return stored;
+    }
+
+    // Each till's file is built here, on the table's thread, a little ahead
+    // of the workers; they connect, check the bytes and store.
+    bool step() override {
+        const auto started = std::chrono::steady_clock::now();
+        if (applyReady()) return true;
+        bool handedOut = false;
+        while (built_ < total_) {
+            if (pool().stopped()) {
+                // Not started: they come back without a result, in their place.
+                for (; built_ < total_; ++built_) submitUnbuilt(built_);
+                return true;
+            }
+            if (pool().queued() >= ahead_) break;
+            build(built_++);
+            handedOut = true;
+            if (turnUsedUp(started)) return true;
+        }
+        // What needed no worker is ready at once.
+        return handedOut;
+    }
+
+    bool allApplied() const override { return built_ >= total_ && PooledRun::allApplied(); }
+
+    bool passedOver(const TillRow& till) const { return only_ && !only_->contains(till.key()); }
+
+    void submitPassedOver() {
+        Stored passedOver;
+        passedOver.kind = Stored::Kind::PassedOver;
+        pool().submitDone(std::move(passedOver));
+    }
+
+    void submitUnbuilt(int index) {
+        const TillRow& till = d_.workbench.memKasse().at(index);
+        if (passedOver(till))
+            submitPassedOver();
+        else
+            pool().submit(StoreJob{till, {}, {}, {}, immediate_});
+    }
+
+    void build(int index) {
+        TillList& tills = d_.workbench.memKasse();
+        tills.moveTo(index);
+        const TillRow till = tills.current();
+        if (passedOver(till)) return submitPassedOver();
+        try {
+            // Decided before connecting: a till that could not be read at
+            // fetch time, or that the grid's filter shows only in part, is
+            // not visited, so it cannot stop the others.
+            SettingsFileWriter::Outcome prepared = writer_.prepare(till);
+            const TillBase* base = d_.workbench.fetchedFiles().of(till);
+            if (prepared.file && !base)
+                throw Error(QStringLiteral("Ny TamrikPOS.ini fil er ikke sendt til %1: filen den ble "
+                                           "hentet fra er ukjent")
+                                .arg(tillIdentity(till)));
+            if (prepared.file) {
+                pool().submit(StoreJob{till, std::move(prepared.file), *base, d_.clock(), immediate_});
+            } else {
+                Stored notSent;
+                notSent.kind = Stored::Kind::NotSent;
+                notSent.why = prepared.whyNot;
+                pool().submitDone(std::move(notSent));
+            }
+        } catch (const std::exception& e) {
+            Stored failed;
+            failed.failure = messageOf(e);
+            pool().submitDone(std::move(failed));
+            pool().stop();
+        }
+    }
+
+    void apply(Outcome& outcome) override {
+        TillList& tills = d_.workbench.memKasse();
+        tills.moveTo(outcome.index);
+        const TillRow& till = tills.current();
+        if (!outcome.result) {
+            leftWithoutFile_.push_back(outcome.index);
+            return;
+        }
+        const Stored& stored = *outcome.result;
+        if (stored.kind == Stored::Kind::PassedOver) {  // another wave's till
+            applied(false, stored);
+            return;
+        }
+        QString failure = stored.failure;
+        if (stored.kind == Stored::Kind::NotSent) {
+            writer_.recordNotSent(till, stored.why);
+        } else if (stored.kind == Stored::Kind::Sent) {
+            d_.workbench.fetchedFiles().sent(till, stored.after, stored.lines);
+            d_.workbench.setTillState(till,
+                                      justSent(d_.workbench.tillState(till), QDateTime::currentDateTime()));
+            if (stored.rebuiltOn)
+                d_.events.AddToLog(QStringLiteral("Avd. %1 kasse %2: %3")
+                                       .arg(till.departmentForMessages(), till.tillForMessages(),
+                                            rebuiltText(*stored.rebuiltOn)),
+                                   false);
+            try {
+                writer_.recordSent(till, stored.bytes);
+            } catch (const std::exception& e) {
+                // The till holds its new file; only the copy is missing.
+                failure = messageOf(e);
+            }
+            // Sent all the same; the run stops, as for any failure.
+            if (failure.isEmpty() && !stored.keepFailure.isEmpty())
+                failure =
+                    QStringLiteral("filen er sendt, men ikke lagret i historikken: ") + stored.keepFailure;
+        } else if (stored.kind == Stored::Kind::Conflict) {
+            // Not sent, and the others go on: the run fails at its end.
+            d_.events.AddToLog(stored.failure, true);
+            conflicts_.push_back(outcome.index);
+            applied(true, stored);
+            return;
+        } else {
+            leftWithoutFile_.push_back(outcome.index);
+        }
+        const bool failed = !failure.isEmpty();
+        if (failed) {
+            d_.events.AddToLog(
+                QStringLiteral("Oppdateringen stoppet ved %1: %2").arg(tillIdentity(till), failure), true);
+            if (!firstFailure_) firstFailure_.emplace(outcome.index, failure);
+            pool().stop();
+        }
+        applied(failed, stored);
+    }
+
+    void complete() override {
+        TillList& tills = d_.workbench.memKasse();
+        if (!firstFailure_ && !cancelled() && conflicts_.empty()) return;
+        if (!firstFailure_ && !cancelled()) {
+            QStringList named;
+            for (int index : conflicts_) named << tillIdentity(tills.at(index));
+            tills.moveTo(conflicts_.front());
+            throw TillsInConflict(
+                QStringLiteral("%1 kasser fikk ikke ny TamrikPOS.ini fil fordi kassen har endret de samme "
+                               "innstillingene siden hentingen: %2. Hent innstillingene på nytt.")
+                    .arg(conflicts_.size())
+                    .arg(named.join(QStringLiteral(", "))));
+        }
+        for (int index : leftWithoutFile_) {
+            tills.moveTo(index);
+            d_.events.AddToLog(notSentLine(tills.current(), NotSent::UpdateStopped), false);
+        }
+        if (firstFailure_) {
+            // The caller reports the failure at the till where it happened.
+            tills.moveTo(firstFailure_->first);
+            throw Error(firstFailure_->second);
+        }
         d_.events.AddToLog(
-            QStringLiteral("Henting av TamrikPOS.ini fra kasser avbrutt; %1 kasser ble ikke hentet.")
-                .arg(notStarted),
+            QStringLiteral(
+                "Oppdatering av endringer til kasser avbrutt; %1 kasser fikk ikke ny TamrikPOS.ini fil.")
+                .arg(leftWithoutFile_.size()),
             false);
-        return;
     }
-    d_.events.AddToLog(QStringLiteral("Fullført henting av TamrikPOS.ini fra kasser."), false);
+
+    void release() override {
+        PooledRun::release();
+        suspension_.reset();
+    }
+
+    const TillWorkflows::Dependencies& d_;
+    const bool immediate_;
+    const std::optional<QSet<TillKey>> only_;
+    SettingsFileWriter writer_;
+    std::optional<DisplaySuspension> suspension_;
+    const int ahead_;
+    int built_ = 0;
+    std::optional<std::pair<int, QString>> firstFailure_;  // till index, message
+    std::vector<int> leftWithoutFile_;                     // till indexes
+    std::vector<int> conflicts_;                           // till indexes
+};
+
+}  // namespace
+
+TillWorkflows::TillWorkflows(Dependencies dependencies) : d_(std::move(dependencies)) {}
+
+void TillWorkflows::requestCancel() {
+    if (running()) current_->cancel();
 }
 
-bool TillWorkflows::update(bool immediateEffect, const Wave& wave) {
-    const Run running(*this, Activity::Updating);
+void TillWorkflows::refuseASecondRun() const {
+    if (running())
+        throw Error(QStringLiteral("Kassene arbeides med allerede; vent til det er ferdig eller avbryt"));
+}
+
+std::unique_ptr<FleetRun> TillWorkflows::started(std::unique_ptr<FleetRun> run) {
+    current_ = run.get();
+    return run;
+}
+
+std::unique_ptr<FleetRun> TillWorkflows::startFetch() {
+    refuseASecondRun();
+    d_.events.AddToLog(QStringLiteral("Starter henting av TamrikPOS.ini fra kasser."), false);
+    // Until the run has its tills, this start has its own end.
+    bool handedOver = false;
+    CleanupOnExit endWithoutRun([&] {
+        if (handedOver) return;
+        d_.workbench.clearDirty();
+        d_.events.runFinished(Activity::Fetching);
+        d_.events.ShowStatus(QString());
+    });
+    d_.events.runStarted(Activity::Fetching);
+    removeLeftOverTemporariesOfTheFolder();
+
+    TillList& tills = d_.workbench.memKasse();
+    const bool chosen = d_.catalogue.BuildTillList(
+        d_.chooser, tills,
+        [this] {
+            d_.workbench.memInnstilling().empty();
+            d_.workbench.clearNotRead();
+            d_.workbench.fetchedFiles().clear();
+            d_.workbench.clearTillStates();
+        },
+        [this](const QString& text) { d_.events.ShowStatus(text); });
+    if (!chosen) return nullptr;
+    auto run = started(std::make_unique<FetchRun>(d_));
+    handedOver = true;
+    return run;
+}
+
+std::unique_ptr<FleetRun> TillWorkflows::startUpdate(bool immediateEffect, const Wave& wave) {
+    refuseASecondRun();
     if (wave.ask) {
         if (!d_.prompts.askYesNo(QStringLiteral("Vil du oppdatere TamrikPOS.ini filen på kassene?")))
-            return false;
+            return nullptr;
         if (immediateEffect &&
             !d_.prompts.askYesNo(QStringLiteral("TamrikPOS vil omstartes. Vil du fortsette?")))
-            return false;
-        if (d_.grid.columnFilterActive() && !confirmFilteredUpdate()) return false;
+            return nullptr;
+        if (d_.grid.columnFilterActive() && !confirmFilteredUpdate()) return nullptr;
     }
 
     d_.events.AddToLog(QStringLiteral("Starter oppdatering av endringer til kasser"), false);
     // The files are built from every row, not only the changed ones.
     if (d_.workbench.onlyChangedLinesShown()) d_.workbench.showOnlyChangedLines(false);
 
-    CleanupOnExit cleanup([this] {
+    bool handedOver = false;
+    CleanupOnExit endWithoutRun([&] {
+        if (handedOver) return;
         d_.events.runFinished(Activity::Updating);
         d_.events.ShowStatus(QString());
     });
     d_.events.runStarted(Activity::Updating);
     removeLeftOverTemporariesOfTheFolder();
-    updateTills(immediateEffect, wave.only);
+    auto run = started(std::make_unique<UpdateRun>(d_, immediateEffect, wave.only));
+    handedOver = true;
+    return run;
+}
+
+std::unique_ptr<FleetRun> TillWorkflows::startReadingStates(const std::optional<QSet<TillKey>>& only) {
+    refuseASecondRun();
+    const TillList& tills = d_.workbench.memKasse();
+    if (!tills.isOpen() || tills.count() == 0) return nullptr;
+    std::vector<int> read;
+    for (int i = 0; i < tills.count(); ++i)
+        if (!only || only->contains(tills.at(i).key())) read.push_back(i);
+    if (read.empty()) return nullptr;
+    d_.events.runStarted(Activity::ReadingStates);
+    return started(std::make_unique<StatesRun>(d_, std::move(read)));
+}
+
+void TillWorkflows::fetch() {
+    const std::unique_ptr<FleetRun> run = startFetch();
+    if (!run) return;
+    runToEnd(*run);
+    run->rethrowFailure();
+}
+
+bool TillWorkflows::update(bool immediateEffect, const Wave& wave) {
+    const std::unique_ptr<FleetRun> run = startUpdate(immediateEffect, wave);
+    if (!run) return false;
+    runToEnd(*run);
+    run->rethrowFailure();
     return true;
 }
 
 std::vector<TillState> TillWorkflows::readStates(const std::optional<QSet<TillKey>>& only) {
-    const Run running(*this, Activity::ReadingStates);
-    TillList& tills = d_.workbench.memKasse();
-    std::vector<TillState> states;
-    if (!tills.isOpen() || tills.count() == 0) return states;
-    std::vector<int> read;
-    for (int i = 0; i < tills.count(); ++i)
-        if (!only || only->contains(tills.at(i).key())) read.push_back(i);
-    if (read.empty()) return states;
-    CleanupOnExit cleanup([this] {
-        d_.events.runFinished(Activity::ReadingStates);
-        d_.events.ShowStatus(QString());
-    });
-    d_.events.runStarted(Activity::ReadingStates);
-    TillRun<TillRow, TillState> run(
-        d_, [this] { return cancelRequested(); }, int(read.size()),
-        [](TillLink& link, WorkerStatus&, const TillRow& till) {
-            try {
-                link.ConnectToTill(till);
-                return decideTillState(link.ReadTillFiles(), link.history(), till.departmentForMessages(),
-                                       till.tillForMessages(), [&link](const QByteArray& bytes) {
-                                           return link.readSettingsFile(bytes);
-                                       });
-            } catch (const std::exception& e) {
-                return failedTillState(messageOf(e));
-            }
-        },
-        [](const TillState& state) { return state.kind == TillStateKind::Failed; });
-    stopWorkers_ = [&run] { run.checkCancel(); };
-    CleanupOnExit forgetWorkers([this] { stopWorkers_ = nullptr; });
-    for (int index : read) run.pool().submit(tills.at(index));
-    while (auto outcome = run.next()) {
-        const TillState state = outcome->result
-                                    ? *outcome->result
-                                    : failedTillState(QStringLiteral("avbrutt før kassen ble lest"));
-        d_.workbench.setTillState(tills.at(read[size_t(outcome->index)]), state);
-        states.push_back(state);
-        run.applied(state.kind == TillStateKind::Failed && !outcome->result, state);
-    }
-    return states;
+    const std::unique_ptr<FleetRun> run = startReadingStates(only);
+    if (!run) return {};
+    runToEnd(*run);
+    run->rethrowFailure();
+    return run->states();
 }
 
 void TillWorkflows::removeLeftOverTemporariesOfTheFolder() const {
@@ -468,196 +728,6 @@ bool TillWorkflows::confirmFilteredUpdate() {
             .arg(sent)
             .arg(skipped),
         Prompts::Tone::Warning, Prompts::Default::No);
-}
-
-void TillWorkflows::updateTills(bool immediate, const std::optional<QSet<TillKey>>& only) {
-    TillList& tills = d_.workbench.memKasse();
-    SettingsFileWriter writer(d_.workbench, d_.grid, d_.events, d_.applicationFolder, d_.clock);
-    const int total = tills.count();
-    const auto stopsTheUpdate = [](const Stored& stored) { return stored.kind == Stored::Kind::Failed; };
-    const auto isFailure = [](const Stored& stored) {
-        return stored.kind == Stored::Kind::Failed || stored.kind == Stored::Kind::Conflict;
-    };
-    TillRun<StoreJob, Stored> run(
-        d_, [this] { return cancelRequested(); }, total,
-        [](TillLink& link, WorkerStatus&, const StoreJob& job) {
-            Stored stored;
-            try {
-                TillSend send(job.till, job.file.value(), job.base, job.writtenAt);
-                link.ConnectToTill(job.till);
-                const TillLink::Stored done = link.StoreDecidedSettingsFile(
-                    [&](const TillFiles& now) {
-                        return send.decide(
-                            now, [&link](const QByteArray& bytes) { return link.decodeSettingsFile(bytes); });
-                    },
-                    job.immediate);
-                stored.bytes = done.bytes;
-                stored.lines = send.lines();
-                stored.after = FileStamps{done.before.published, fingerprintOf(done.bytes)};
-                if (send.rebuilt()) stored.rebuiltOn = send.changedOnTill();
-                stored.keepFailure = done.keepFailure;
-                stored.kind = Stored::Kind::Sent;
-            } catch (const SendConflict& e) {
-                stored.kind = Stored::Kind::Conflict;
-                stored.failure = e.message();
-            } catch (const std::exception& e) {
-                stored.failure = messageOf(e);
-            } catch (...) {
-                stored.failure = QStringLiteral("Ukjent feil");
-            }
-            return stored;
-        },
-        isFailure,
-        // A failure starts no further till, right where it happens; a
-        // conflict concerns its own till only.
-        stopsTheUpdate);
-    stopWorkers_ = [&run] { run.checkCancel(); };
-    CleanupOnExit forgetWorkers([this] { stopWorkers_ = nullptr; });
-    auto failedWith = [](const QString& failure) {
-        Stored stored;
-        stored.failure = failure;
-        return stored;
-    };
-
-    std::optional<std::pair<int, QString>> firstFailure;  // till index, message
-    std::vector<int> leftWithoutFile;                     // till indexes
-    std::vector<int> conflicts;                           // till indexes
-    auto apply = [&](const typename OrderedWorkPool<StoreJob, Stored>::Outcome& outcome) {
-        tills.moveTo(outcome.index);
-        const TillRow& till = tills.current();
-        if (!outcome.result) {
-            leftWithoutFile.push_back(outcome.index);
-            return;
-        }
-        const Stored& stored = *outcome.result;
-        if (stored.kind == Stored::Kind::PassedOver) {  // another wave's till
-            run.applied(false, stored);
-            return;
-        }
-        QString failure = stored.failure;
-        if (stored.kind == Stored::Kind::NotSent) {
-            writer.recordNotSent(till, stored.why);
-        } else if (stored.kind == Stored::Kind::Sent) {
-            d_.workbench.fetchedFiles().sent(till, stored.after, stored.lines);
-            d_.workbench.setTillState(till,
-                                      justSent(d_.workbench.tillState(till), QDateTime::currentDateTime()));
-            if (stored.rebuiltOn)
-                d_.events.AddToLog(QStringLiteral("Avd. %1 kasse %2: %3")
-                                       .arg(till.departmentForMessages(), till.tillForMessages(),
-                                            rebuiltText(*stored.rebuiltOn)),
-                                   false);
-            try {
-                writer.recordSent(till, stored.bytes);
-            } catch (const std::exception& e) {
-                // The till holds its new file; only the copy is missing.
-                failure = messageOf(e);
-            }
-            // Sent all the same; the run stops, as for any failure.
-            if (failure.isEmpty() && !stored.keepFailure.isEmpty())
-                failure =
-                    QStringLiteral("filen er sendt, men ikke lagret i historikken: ") + stored.keepFailure;
-        } else if (stored.kind == Stored::Kind::Conflict) {
-            // Not sent, and the others go on: the run fails at its end.
-            d_.events.AddToLog(stored.failure, true);
-            conflicts.push_back(outcome.index);
-            run.applied(true, stored);
-            return;
-        } else {
-            leftWithoutFile.push_back(outcome.index);
-        }
-        const bool failed = !failure.isEmpty();
-        if (failed) {
-            d_.events.AddToLog(
-                QStringLiteral("Oppdateringen stoppet ved %1: %2").arg(tillIdentity(till), failure), true);
-            if (!firstFailure) firstFailure.emplace(outcome.index, failure);
-            run.pool().stop();
-        }
-        run.applied(failed, stored);
-    };
-
-    // Each till's file is built here, on the table's thread, a little ahead
-    // of the workers; they connect, check the bytes and store. The grid follows once, at
-    // the end, instead of rebuilding the whole table per till.
-    DisplaySuspension suspension(d_.workbench.memInnstilling());
-    const int ahead = 2 * std::max(1, d_.configuration.parallel);
-    int built = 0;
-    while (built < total || run.pool().pending()) {
-        while (auto outcome = run.tryNext()) apply(*outcome);
-        if (built < total && run.pool().stopped()) {
-            // Not started: they come back without a result, in their place.
-            for (; built < total; ++built) {
-                tills.moveTo(built);
-                if (only && !only->contains(tills.current().key())) {
-                    Stored passedOver;
-                    passedOver.kind = Stored::Kind::PassedOver;
-                    run.pool().submitDone(std::move(passedOver));
-                } else {
-                    run.pool().submit(StoreJob{tills.current(), {}, {}, {}, immediate});
-                }
-            }
-            continue;
-        }
-        if (built < total && run.pool().queued() < ahead) {
-            tills.moveTo(built++);
-            const TillRow till = tills.current();
-            if (only && !only->contains(till.key())) {
-                Stored passedOver;
-                passedOver.kind = Stored::Kind::PassedOver;
-                run.pool().submitDone(std::move(passedOver));
-                continue;
-            }
-            try {
-                // Decided before connecting: a till that could not be read at
-                // fetch time, or that the grid's filter shows only in part, is
-                // not visited, so it cannot stop the others.
-                SettingsFileWriter::Outcome prepared = writer.prepare(till);
-                const TillBase* base = d_.workbench.fetchedFiles().of(till);
-                if (prepared.file && !base)
-                    throw Error(QStringLiteral("Ny TamrikPOS.ini fil er ikke sendt til %1: filen den ble "
-                                               "hentet fra er ukjent")
-                                    .arg(tillIdentity(till)));
-                if (prepared.file) {
-                    run.pool().submit(StoreJob{till, std::move(prepared.file), *base, d_.clock(), immediate});
-                } else {
-                    Stored notSent;
-                    notSent.kind = Stored::Kind::NotSent;
-                    notSent.why = prepared.whyNot;
-                    run.pool().submitDone(std::move(notSent));
-                }
-            } catch (const std::exception& e) {
-                run.pool().submitDone(failedWith(messageOf(e)));
-                run.pool().stop();
-            }
-            continue;
-        }
-        if (auto outcome = run.next()) apply(*outcome);
-    }
-
-    if (!firstFailure && !run.cancelled() && conflicts.empty()) return;
-    if (!firstFailure && !run.cancelled()) {
-        QStringList named;
-        for (int index : conflicts) named << tillIdentity(tills.at(index));
-        tills.moveTo(conflicts.front());
-        throw TillsInConflict(
-            QStringLiteral("%1 kasser fikk ikke ny TamrikPOS.ini fil fordi kassen har endret de samme "
-                           "innstillingene siden hentingen: %2. Hent innstillingene på nytt.")
-                .arg(conflicts.size())
-                .arg(named.join(QStringLiteral(", "))));
-    }
-    for (int index : leftWithoutFile) {
-        tills.moveTo(index);
-        d_.events.AddToLog(notSentLine(tills.current(), NotSent::UpdateStopped), false);
-    }
-    if (firstFailure) {
-        // The caller reports the failure at the till where it happened.
-        tills.moveTo(firstFailure->first);
-        throw Error(firstFailure->second);
-    }
-    d_.events.AddToLog(
-        QStringLiteral(
-            "Oppdatering av endringer til kasser avbrutt; %1 kasser fikk ikke ny TamrikPOS.ini fil.")
-            .arg(leftWithoutFile.size()),
-        false);
 }
 
 }  // namespace tamrik

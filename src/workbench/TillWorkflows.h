@@ -3,6 +3,7 @@
 #include "data/Configuration.h"
 #include "data/TillCatalogue.h"
 #include "data/TillChooser.h"
+#include "workbench/FleetRun.h"
 #include "workbench/GridOrder.h"
 #include "workbench/Prompts.h"
 #include "workbench/SettingsFileWriter.h"
@@ -11,8 +12,11 @@
 #include "workbench/WorkflowEvents.h"
 
 #include <QDateTime>
+#include <QPointer>
 #include <QSet>
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace tamrik {
 
@@ -24,10 +28,11 @@ namespace tamrik {
 //
 // Both visit many tills at once (Configuration::parallel): a bounded pool of
 // workers, each on its own thread with its own till link, connects to one
-// till at a time. The results come back to the calling thread and are
-// applied there strictly in till-list order, so the table, the working till
-// list, the log and the local copies are those of a run of one till after
-// another; only the table's thread ever touches the table.
+// till at a time. The results come back to the thread that started the run
+// and are applied there, from its event loop, strictly in till-list order,
+// so the table, the working till list, the log and the local copies are
+// those of a run of one till after another; only the table's thread ever
+// touches the table.
 class TillWorkflows {
 public:
     // What the workflows work with; the window and the command line each
@@ -50,20 +55,33 @@ public:
 
     explicit TillWorkflows(Dependencies dependencies);
 
+    // Some of the tills (a wave of a staged rollout): the others are passed
+    // over without a word. `ask` false: the questions were answered for an
+    // earlier wave.
+    struct Wave {
+        std::optional<QSet<TillKey>> only;
+        bool ask = true;
+    };
+
+    // Each run is started here and goes on from the event loop (FleetRun);
+    // its caller keeps it until it has ended. One run at a time: starting a
+    // second while one is under way is refused with an Error.
+    //
     // "Hent innstillinger". Each till's rows are read from the file it will
     // see next: the file waiting for it when there is one (the log says so),
     // else the file it published. The state of each till is read on the way
-    // (SettingsWorkbench::tillState). A cancel (requestCancel, WorkflowEvents::cancelRequested)
-    // starts no further till; the tills not started keep no rows and are
-    // never sent a file; the log says the fetch was cancelled.
-    void fetch();
+    // (SettingsWorkbench::tillState). A cancel starts no further till; the
+    // tills not started keep no rows and are never sent a file; the log says
+    // the fetch was cancelled. Nothing when the selection was cancelled (the
+    // start and the end have been reported).
+    std::unique_ptr<FleetRun> startFetch();
     // "Oppdater endringer...": every till of the last fetch gets its new
     // file, with status 2 ("Umiddelbar virkning") when `immediateEffect`.
     // The first failure starts no further till; the tills being written
     // finish. The log names each failure and every till left without a new
-    // file, and the first failure then goes on to the caller with the
-    // working till list standing on the failed till. A cancel stops the same
-    // way, without a failure.
+    // file, and the first failure then ends the run (FleetRun::rethrowFailure)
+    // with the working till list standing on the failed till. A cancel stops
+    // the same way, without a failure. Nothing when a question was answered No.
     //
     // Each till's files are read again at the store, under the lock that
     // keeps other writers out. When the till published, or someone left it
@@ -71,26 +89,28 @@ public:
     // till will see now (TillSend); a till where both changed the same
     // setting differently is not sent, gets a "!!" line naming the settings,
     // and the update goes on with the others, then fails naming them all.
-    void update(bool immediateEffect) { update(immediateEffect, Wave{}); }
-    // The same for some of the tills (a wave of a staged rollout): the
-    // others are passed over without a word. `ask` false: the questions were
-    // answered for an earlier wave. False when a question was answered No.
-    struct Wave {
-        std::optional<QSet<TillKey>> only;
-        bool ask = true;
-    };
-    bool update(bool immediateEffect, const Wave& wave);
+    std::unique_ptr<FleetRun> startUpdate(bool immediateEffect) {
+        return startUpdate(immediateEffect, Wave{});
+    }
+    std::unique_ptr<FleetRun> startUpdate(bool immediateEffect, const Wave& wave);
+    // The state of every till of the working till list (FleetRun::states),
+    // in its order, read from each till's files without a lock (a failed
+    // read gives "feil"). Nothing is fetched into the table and nothing is
+    // kept in the history. Nothing when there is no till to read.
+    std::unique_ptr<FleetRun> startReadingStates(const std::optional<QSet<TillKey>>& only = {});
 
-    // The state of every till of the working till list, in its order, read
-    // from each till's files without a lock (a failed read gives "feil").
-    // Nothing is fetched into the table and nothing is kept in the history.
+    // The same runs, each run to its end (runToEnd): for the command line
+    // and tests. A failure that ended the run goes on to the caller; update()
+    // is false when a question was answered No.
+    void fetch();
+    void update(bool immediateEffect) { update(immediateEffect, Wave{}); }
+    bool update(bool immediateEffect, const Wave& wave);
     std::vector<TillState> readStates(const std::optional<QSet<TillKey>>& only = {});
 
-    // Whether a fetch or an update is under way (the window lets events run
-    // while the tills are worked on, so a person can act meanwhile).
+    // The run under way, if any.
     using Activity = WorkflowActivity;
-    Activity activity() const { return activity_; }
-    bool running() const { return activity_ != Activity::None; }
+    Activity activity() const { return running() ? current_->activity() : Activity::None; }
+    bool running() const { return current_ && !current_->isFinished(); }
     // Stops the run under way as cancelling does ("Avbryt", closing the
     // window): no further till is started, the ones under way finish, the
     // log says so. Tills a cancelled fetch never reached are never sent a
@@ -101,16 +121,11 @@ private:
     // The autofilter warning, with how many tills will be sent and skipped.
     bool confirmFilteredUpdate();
     void removeLeftOverTemporariesOfTheFolder() const;
-    void fetchTills();
-    void updateTills(bool immediateEffect, const std::optional<QSet<TillKey>>& only);
-    bool cancelRequested() const { return cancelRequested_ || d_.events.cancelRequested(); }
-    // Marks the run as under way until the guard ends.
-    class Run;
+    void refuseASecondRun() const;
+    std::unique_ptr<FleetRun> started(std::unique_ptr<FleetRun> run);
 
     Dependencies d_;
-    Activity activity_ = Activity::None;
-    bool cancelRequested_ = false;
-    std::function<void()> stopWorkers_;  // while the workers run: starts no further till
+    QPointer<FleetRun> current_;
 };
 
 }  // namespace tamrik

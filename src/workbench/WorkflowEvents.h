@@ -11,13 +11,13 @@ enum class WorkflowActivity { None, Fetching, Updating, ReadingStates };
 
 // What the fetch, the update and the restore report while they run: log
 // lines, the status line, the start and end of a run and its progress. They
-// also ask, between two tills, whether the person wants the run stopped. The
+// also ask, while they wait, whether the person wants the run stopped. The
 // window turns these into widget state (a fetch disables it, an update blocks
 // the commands that could change the table); the command line into lines on
 // its terminal. Questions go to Prompts.
 class WorkflowEvents : public ActivityLog {
 public:
-    // The status line; lets pending window messages run.
+    // The status line.
     virtual void ShowStatus(const QString& text) = 0;
 
     // A fetch starts (before the tills are chosen) or an update starts (its
@@ -31,11 +31,11 @@ public:
     // way to cancel; endProgress() ends it.
     virtual void showProgress(int done, int total, int failed) {}
     virtual void endProgress() {}
-    // Called at least every few hundredths of a second while tills are
-    // worked on: lets pending window messages run.
-    virtual void keepResponsive() {}
-    // The person asked to stop the run ("Avbryt", Ctrl+C, closing the
-    // window): no further till is started, the ones running finish.
+    // Called every few hundredths of a second while a run is under way,
+    // from the event loop.
+    virtual void whileRunning() {}
+    // Asked as whileRunning() is: true stops the run as FleetRun::cancel()
+    // does (Ctrl+C): no further till is started, the ones running finish.
     virtual bool cancelRequested() const { return false; }
 
     // "312 av 1000 kasser, 4 feil", as the progress reads.

@@ -1,3 +1,4 @@
+#include "RunWaits.h"
 #include "app/TfrmMain.h"
 #include "data/SettingsFileBytes.h"
 #include "data/sql/Connection.h"
@@ -98,6 +99,7 @@ TEST_F(UpdateReviewWindowTest, TheReviewListsWhatTheUpdateThenSendsAndItsButtonR
     chooser.answer = std::vector{kasseItemOf(changed), kasseItemOf(same), kasseItemOf(nothing)};
     EXPECT_FALSE(part<QAction>(*window, "actiForhandsvisEndringer")->isEnabled());
     part<QAction>(*window, "actiHentInnstillinger")->trigger();
+    ASSERT_TRUE(waitForRunEnd(*window));
     ASSERT_TRUE(part<QAction>(*window, "actiForhandsvisEndringer")->isEnabled());
     changeFirstSettingOf(changed, "Endret av testen");
 
@@ -139,6 +141,7 @@ TEST_F(UpdateReviewWindowTest, TheReviewListsWhatTheUpdateThenSendsAndItsButtonR
     QTRY_VERIFY(!prompts.questions.isEmpty());
     EXPECT_EQ(prompts.questions, QStringList{"Vil du oppdatere TamrikPOS.ini filen på kassene?"});
     QTRY_VERIFY(window->review() == nullptr);
+    ASSERT_TRUE(waitForRunEnd(*window));
     const QStringList log = window->logLines();
     EXPECT_TRUE(log[0].contains("Ikke sendt ny TamrikPOS.ini fil avd. " + nothing.avdelingsnummer));
     EXPECT_TRUE(log[1].contains("Sendt ny TamrikPOS.ini fil avd. " + same.avdelingsnummer));
@@ -151,6 +154,7 @@ TEST_F(UpdateReviewWindowTest, ClosingTheReviewSendsNothing) {
     const auto& a = tillOf(tools::TillCase::Ordinary, 0);
     chooser.answer = std::vector{kasseItemOf(a)};
     part<QAction>(*window, "actiHentInnstillinger")->trigger();
+    ASSERT_TRUE(waitForRunEnd(*window));
     changeFirstSettingOf(a, "x");
     const int logLines = window->logLineCount();
 
@@ -170,6 +174,7 @@ TEST_F(UpdateReviewWindowTest, OpeningTheReviewLeavesTheGridsSortAsItWas) {
     const auto& a = tillOf(tools::TillCase::Ordinary, 0);
     chooser.answer = std::vector{kasseItemOf(a)};
     part<QAction>(*window, "actiHentInnstillinger")->trigger();
+    ASSERT_TRUE(waitForRunEnd(*window));
     auto& grid = *part<SettingsGrid>(*window, "grMain");
     QHeaderView* header = grid.viewMain()->header();
     const int valueColumn = SettingsGridModel::columnOf(SettingsField::GammelVerdi);
@@ -189,6 +194,7 @@ TEST_F(UpdateReviewWindowTest, OpeningTheReviewLeavesTheGridsSortAsItWas) {
     // The update shows the order it writes in, and writes the sections sorted.
     prompts.answers = {true};
     part<QAction>(*window, "actiOppdaterEndringer")->trigger();
+    ASSERT_TRUE(waitForRunEnd(*window));
     EXPECT_EQ(grid.model().sortKeys(), SettingsOrder::bySectionAndName());
     QStringList sections = leftFile(a).filter(QRegularExpression("^\\["));
     ASSERT_GT(sections.size(), 2);
@@ -202,9 +208,11 @@ TEST_F(UpdateReviewWindowTest, HistoryFromTheReviewShowsAKeptFileAndSendsItBack)
     const auto& a = tillOf(tools::TillCase::Ordinary, 0);
     chooser.answer = std::vector{kasseItemOf(a)};
     part<QAction>(*window, "actiHentInnstillinger")->trigger();
+    ASSERT_TRUE(waitForRunEnd(*window));
     changeFirstSettingOf(a, "Endret av testen");
     prompts.answers = {true};
     part<QAction>(*window, "actiOppdaterEndringer")->trigger();
+    ASSERT_TRUE(waitForRunEnd(*window));
     ASSERT_FALSE(leftFile(a).isEmpty());
     const QStringList sent = leftFile(a);
 
@@ -246,6 +254,7 @@ TEST_F(UpdateReviewWindowTest, TheGridMenuOpensTheCurrentTillsHistory) {
     const auto& a = tillOf(tools::TillCase::Ordinary, 0);
     chooser.answer = std::vector{kasseItemOf(a)};
     part<QAction>(*window, "actiHentInnstillinger")->trigger();
+    ASSERT_TRUE(waitForRunEnd(*window));
     ASSERT_TRUE(part<SettingsGrid>(*window, "grMain")
                     ->pmMain()
                     ->actions()
@@ -261,6 +270,7 @@ TEST_F(UpdateReviewWindowTest, EksporterWritesTheGridsVisibleRowsInTheFormatOfTh
     const auto& a = tillOf(tools::TillCase::Ordinary, 0);
     chooser.answer = std::vector{kasseItemOf(a)};
     part<QAction>(*window, "actiHentInnstillinger")->trigger();
+    ASSERT_TRUE(waitForRunEnd(*window));
 
     // One changed row; "Vis kun linjer med endringer" leaves only it visible.
     SettingsTable& table = window->workbench().memInnstilling();

@@ -1,3 +1,4 @@
+#include "RunWaits.h"
 #include "app/TfrmMain.h"
 #include "data/sql/Connection.h"
 #include "data/sql/Query.h"
@@ -89,7 +90,8 @@ protected:
     }
 
     // Runs `act` once, when the log first gets a line holding `text` (the
-    // run lets window events through between tills, as a person's click).
+    // run applies its tills' results from the event loop, so this is a
+    // person acting while they arrive).
     void whenLogged(const QString& text, std::function<void()> act) {
         QObject::connect(
             part<QPlainTextEdit>(*window, "memLog"), &QPlainTextEdit::textChanged, window.get(),
@@ -111,7 +113,15 @@ protected:
         prompts.answers = {answer};
         holdTheSecondTillAWhileAfterTheFirst("Hentet TamrikPOS.ini");
         whenLogged("Hentet TamrikPOS.ini", [this] { window->close(); });
+        whenLogged("avbrutt", [this] { visibleAtTheRunsLastLine = window->isVisible(); });
         part<QAction>(*window, "actiHentInnstillinger")->trigger();
+        ASSERT_TRUE(waitForRunEnd(*window));
+    }
+
+    // The window, asked to close during a run and answered Yes, closes after
+    // the run's end; true once it has.
+    bool closesSoon() const {
+        return QTest::qWaitFor([this] { return !window->isVisible(); }, 5000);
     }
 
     int logLinesHolding(const QString& text) const {
@@ -127,6 +137,7 @@ protected:
     ScriptedTillChooser chooser;
     std::unique_ptr<TfrmMain> window;
     std::unique_ptr<tools::HeldTill> held;
+    bool visibleAtTheRunsLastLine = false;
 };
 
 }  // namespace
@@ -135,6 +146,7 @@ TEST_F(WorkflowWindowTest, FetchFillsTheGridAndEnablesTheUpdate) {
     chooser.answer = std::vector{kasseItemOf(ordinary(0)), kasseItemOf(ordinary(1))};
     ASSERT_FALSE(part<QAction>(*window, "actiOppdaterEndringer")->isEnabled());
     part<QAction>(*window, "actiHentInnstillinger")->trigger();
+    ASSERT_TRUE(waitForRunEnd(*window));
 
     EXPECT_TRUE(prompts.errors.isEmpty()) << prompts.errors.join('\n').toStdString();
     const QStringList log = window->logLines();
@@ -151,9 +163,11 @@ TEST_F(WorkflowWindowTest, FetchFillsTheGridAndEnablesTheUpdate) {
 TEST_F(WorkflowWindowTest, UpdateAsksSendsAndGivesTheCommandsBack) {
     chooser.answer = std::vector{kasseItemOf(ordinary(0))};
     part<QAction>(*window, "actiHentInnstillinger")->trigger();
+    ASSERT_TRUE(waitForRunEnd(*window));
     part<QCheckBox>(*window, "cbVisKunEndredeLinjer")->setChecked(true);
     prompts.answers = {true};
     part<QAction>(*window, "actiOppdaterEndringer")->trigger();
+    ASSERT_TRUE(waitForRunEnd(*window));
 
     EXPECT_EQ(prompts.questions, QStringList({"Vil du oppdatere TamrikPOS.ini filen på kassene?"}));
     EXPECT_TRUE(prompts.errors.isEmpty()) << prompts.errors.join('\n').toStdString();
@@ -168,10 +182,12 @@ TEST_F(WorkflowWindowTest, UpdateAsksSendsAndGivesTheCommandsBack) {
 TEST_F(WorkflowWindowTest, AnUnreachableTillDuringTheUpdateShowsItsError) {
     chooser.answer = std::vector{kasseItemOf(ordinary(0)), kasseItemOf(ordinary(1))};
     part<QAction>(*window, "actiHentInnstillinger")->trigger();
+    ASSERT_TRUE(waitForRunEnd(*window));
     const QString file = fleet.tillFile(ordinary(1));
     ASSERT_TRUE(QFile::rename(file, file + ".away"));
     prompts.answers = {true};
     part<QAction>(*window, "actiOppdaterEndringer")->trigger();
+    ASSERT_TRUE(waitForRunEnd(*window));
     EXPECT_EQ(prompts.errors.size(), 1);
     const QStringList log = window->logLines();
     ASSERT_GE(log.size(), 3);
@@ -197,14 +213,13 @@ TEST_F(WorkflowWindowTest, ClosingDuringAFetchAsksThenStopsTheFetchAndCloses) {
     EXPECT_LE(fetched, 2);
     EXPECT_TRUE(
         window->logLines().first().endsWith(QString("avbrutt; %1 kasser ble ikke hentet.").arg(3 - fetched)));
-    EXPECT_TRUE(window->isVisible()) << "the window closes once the run has ended, not during it";
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(visibleAtTheRunsLastLine) << "the window closes once the run has ended, not during it";
+    EXPECT_TRUE(closesSoon());
 }
 
 TEST_F(WorkflowWindowTest, ClosingDuringAFetchAnsweredNoLetsTheFetchGoOn) {
     fetchThreeTillsClosingAfterTheFirst(false);
-    QCoreApplication::processEvents();
+    QTest::qWait(50);
 
     EXPECT_EQ(prompts.questions, QStringList({TfrmMain::kCloseDuringFetchQuestion}));
     EXPECT_EQ(logLinesHolding("Hentet TamrikPOS.ini"), 3);
@@ -217,6 +232,7 @@ TEST_F(WorkflowWindowTest, ClosingDuringAnUpdateAsksOnceStopsSendingAndCloses) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     chooser.answer = ordinaryTills(3);
     part<QAction>(*window, "actiHentInnstillinger")->trigger();
+    ASSERT_TRUE(waitForRunEnd(*window));
     window->workbench().memInnstilling().first();
     part<QAction>(*window, "actiDelete")->trigger();  // unsent changes: the update is what sends them
     ASSERT_TRUE(window->IsDirty());
@@ -229,6 +245,7 @@ TEST_F(WorkflowWindowTest, ClosingDuringAnUpdateAsksOnceStopsSendingAndCloses) {
     });
     prompts.answers = {true, true};  // the update's question, then the close question
     part<QAction>(*window, "actiOppdaterEndringer")->trigger();
+    ASSERT_TRUE(waitForRunEnd(*window));
 
     EXPECT_TRUE(groupingBlocked) << "\"Gruppering\" is blocked while the update writes";
     EXPECT_EQ(prompts.questions, QStringList({"Vil du oppdatere TamrikPOS.ini filen på kassene?",
@@ -238,15 +255,89 @@ TEST_F(WorkflowWindowTest, ClosingDuringAnUpdateAsksOnceStopsSendingAndCloses) {
     EXPECT_LE(sent, 2);
     EXPECT_TRUE(window->logLines().first().endsWith(
         QString("avbrutt; %1 kasser fikk ikke ny TamrikPOS.ini fil.").arg(3 - sent)));
-    QCoreApplication::processEvents();
     // Closed without asking about the unsent changes again.
-    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(closesSoon());
     EXPECT_EQ(prompts.questions.size(), 2);
+}
+
+// A person closes the window (twice, impatiently) while the fetch waits for a
+// busy till: one question, the fetch stops, and the window closes once the
+// run has ended.
+TEST_F(WorkflowWindowTest, ClosingWhileTheFetchWaitsForABusyTillClosesAfterTheRun) {
+    oneTillAtATime();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    chooser.answer = ordinaryTills(3);
+    prompts.answers = {true};
+    held = std::make_unique<tools::HeldTill>(fleet.tillFile(ordinary(1)));
+    bool openAfterSecondClose = false;
+    whenLogged("Hentet TamrikPOS.ini", [this, &openAfterSecondClose] {
+        QTimer::singleShot(50, window.get(), [this] { window->close(); });
+        QTimer::singleShot(100, window.get(), [this, &openAfterSecondClose] {
+            window->close();
+            openAfterSecondClose = window->isVisible();
+        });
+        QTimer::singleShot(300, window.get(), [this] { held.reset(); });
+    });
+    part<QAction>(*window, "actiHentInnstillinger")->trigger();
+    EXPECT_TRUE(window->running()) << "the click returns while the run goes on";
+    ASSERT_TRUE(waitForRunEnd(*window));
+
+    EXPECT_TRUE(openAfterSecondClose) << "the window never closes while a run goes on";
+    EXPECT_EQ(prompts.questions, QStringList({TfrmMain::kCloseDuringFetchQuestion}));
+    EXPECT_EQ(logLinesHolding("Hentet TamrikPOS.ini"), 2);
+    EXPECT_TRUE(window->logLines().first().endsWith("avbrutt; 1 kasser ble ikke hentet."));
+    EXPECT_TRUE(closesSoon());
+    EXPECT_TRUE(prompts.errors.isEmpty()) << prompts.errors.join('\n').toStdString();
+}
+
+// While an update's results arrive, a person clicks the commands that would
+// change the table or start another run, and presses Delete in the grid:
+// none of them acts, and the update ends as it would have.
+TEST_F(WorkflowWindowTest, CommandsClickedWhileAnUpdatesResultsArriveDoNothing) {
+    oneTillAtATime();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    chooser.answer = ordinaryTills(3);
+    part<QAction>(*window, "actiHentInnstillinger")->trigger();
+    ASSERT_TRUE(waitForRunEnd(*window));
+    SettingsTable& table = window->workbench().memInnstilling();
+    table.first();
+    part<QAction>(*window, "actiDelete")->trigger();  // a change for the update to send
+    const int rows = table.count();
+    const QStringList questionsBefore = prompts.questions;
+
+    int clicks = 0;
+    holdTheSecondTillAWhileAfterTheFirst("Sendt ny TamrikPOS.ini");
+    whenLogged("Sendt ny TamrikPOS.ini", [this, &clicks] {
+        for (const char* name : {"btnHentInnstillinger", "cxButton1", "btnForhandsvis", "btnNewValue",
+                                 "cxButton3", "cxButton2"}) {
+            QTest::mouseClick(part<QToolButton>(*window, name), Qt::LeftButton);
+            ++clicks;
+        }
+        QTest::keyClick(part<SettingsGrid>(*window, "grMain")->viewMain(), Qt::Key_Delete);
+        QTest::keyClick(part<SettingsGrid>(*window, "grMain")->viewMain(), Qt::Key_Insert);
+    });
+    prompts.answers = {true};
+    part<QAction>(*window, "actiOppdaterEndringer")->trigger();
+    ASSERT_TRUE(waitForRunEnd(*window));
+
+    EXPECT_EQ(clicks, 6);
+    EXPECT_EQ(prompts.questions,
+              questionsBefore + QStringList{"Vil du oppdatere TamrikPOS.ini filen på kassene?"});
+    EXPECT_TRUE(prompts.errors.isEmpty()) << prompts.errors.join('\n').toStdString();
+    EXPECT_TRUE(newValuePrompt.requests.empty());
+    EXPECT_EQ(logLinesHolding("Sendt ny TamrikPOS.ini"), 3);
+    EXPECT_EQ(logLinesHolding("Starter oppdatering"), 1);
+    EXPECT_EQ(logLinesHolding("Starter henting"), 1);
+    EXPECT_EQ(window->review(), nullptr);
+    EXPECT_EQ(table.count(), rows);
 }
 
 TEST_F(WorkflowWindowTest, AHeaderFilterThatShowsTillsOnlyInPartSendsThemNothing) {
     chooser.answer = std::vector{kasseItemOf(ordinary(0)), kasseItemOf(ordinary(1))};
     part<QAction>(*window, "actiHentInnstillinger")->trigger();
+    ASSERT_TRUE(waitForRunEnd(*window));
     SettingsGridView& view = *part<SettingsGrid>(*window, "grMain")->viewMain();
     SettingsGridHeader& header = *view.gridHeader();
 
@@ -268,6 +359,7 @@ TEST_F(WorkflowWindowTest, AHeaderFilterThatShowsTillsOnlyInPartSendsThemNothing
 
     prompts.answers = {true, true};
     QTest::mouseClick(part<QToolButton>(*window, "cxButton1"), Qt::LeftButton);
+    ASSERT_TRUE(waitForRunEnd(*window));
     ASSERT_EQ(prompts.questions.size(), 2);
     EXPECT_TRUE(prompts.questions[1].contains("0 kasser får ny fil, 2 kasser hoppes over"))
         << prompts.questions[1].toStdString();
@@ -305,6 +397,7 @@ TEST_F(WorkflowWindowTest, AvbrytAnswersWhileATillIsBusyAndTheFetchStartsNoFurth
         });
     });
     part<QAction>(*window, "actiHentInnstillinger")->trigger();
+    ASSERT_TRUE(waitForRunEnd(*window));
 
     EXPECT_TRUE(buttonUsable) << "the fetch disables the window, not \"Avbryt\"";
     EXPECT_EQ(progressAtClick, "1 av 4 kasser, 0 feil");
@@ -321,6 +414,7 @@ TEST_F(WorkflowWindowTest, AvbrytAnswersWhileATillIsBusyAndTheFetchStartsNoFurth
 TEST_F(WorkflowWindowTest, TheUpdateShowsItsProgressAndKeepsTheTableCommandsBlocked) {
     chooser.answer = ordinaryTills(3);
     part<QAction>(*window, "actiHentInnstillinger")->trigger();
+    ASSERT_TRUE(waitForRunEnd(*window));
     QStringList progress;
     bool blocked = false;
     QObject::connect(part<QPlainTextEdit>(*window, "memLog"), &QPlainTextEdit::textChanged, window.get(),
@@ -334,6 +428,7 @@ TEST_F(WorkflowWindowTest, TheUpdateShowsItsProgressAndKeepsTheTableCommandsBloc
                      });
     prompts.answers = {true};
     part<QAction>(*window, "actiOppdaterEndringer")->trigger();
+    ASSERT_TRUE(waitForRunEnd(*window));
 
     // The bar counts the tills as the workers bring them back, so it may be
     // ahead of the log, never behind it.
@@ -391,6 +486,7 @@ TEST_F(WorkflowWindowTest, WhileAFetchOrAnUpdateRunsItsCommandsAreBlockedAndAvbr
     holdTheSecondTillAWhileAfterTheFirst("Hentet TamrikPOS.ini");
     whenLogged("Hentet TamrikPOS.ini", [&] { duringFetch = controlsNow(); });
     part<QAction>(*window, "actiHentInnstillinger")->trigger();
+    ASSERT_TRUE(waitForRunEnd(*window));
     ASSERT_EQ(logLinesHolding("Hentet TamrikPOS.ini"), 3);
 
     window->workbench().memInnstilling().first();
@@ -400,6 +496,7 @@ TEST_F(WorkflowWindowTest, WhileAFetchOrAnUpdateRunsItsCommandsAreBlockedAndAvbr
     whenLogged("Sendt ny TamrikPOS.ini", [&] { duringUpdate = controlsNow(); });
     prompts.answers = {true};
     part<QAction>(*window, "actiOppdaterEndringer")->trigger();
+    ASSERT_TRUE(waitForRunEnd(*window));
     ASSERT_EQ(logLinesHolding("Sendt ny TamrikPOS.ini"), 3);
 
     EXPECT_EQ(duringFetch.usable, QStringList());
@@ -422,6 +519,7 @@ TEST_F(WorkflowWindowTest, TheStatusTabCountsTheStatesAndTheTillRowShowsAWaiting
     const auto& missing = fleetTill(fleet, tools::TillCase::MissingDatabase);
     chooser.answer = std::vector{kasseItemOf(ordinary(0)), kasseItemOf(ordinary(1)), kasseItemOf(missing)};
     part<QAction>(*window, "actiHentInnstillinger")->trigger();
+    ASSERT_TRUE(waitForRunEnd(*window));
 
     auto* tabs = part<QTabWidget>(*window, "pgMain");
     QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(3).center());
@@ -439,13 +537,16 @@ TEST_F(WorkflowWindowTest, TheStatusTabCountsTheStatesAndTheTillRowShowsAWaiting
     window->workbench().memInnstilling().post();
     prompts.answers = {true};
     part<QAction>(*window, "actiOppdaterEndringer")->trigger();
+    ASSERT_TRUE(waitForRunEnd(*window));
     ASSERT_TRUE(prompts.errors.isEmpty()) << prompts.errors.join('\n').toStdString();
     QTest::mouseClick(part<QPushButton>(*window, "btnLesStatus"), Qt::LeftButton);
+    ASSERT_TRUE(waitForRunEnd(*window));
     EXPECT_EQ(part<QLabel>(*window, "lblTilstander")->text(),
               "venter: 2 · tatt i bruk: 0 · avviker: 0 · ikke sendt: 0 · feil: 1");
     EXPECT_EQ(list->findItems("venter", Qt::MatchExactly, 2).size(), 2);
 
     part<QAction>(*window, "actiHentInnstillinger")->trigger();
+    ASSERT_TRUE(waitForRunEnd(*window));
     const SettingsGridModel& model = part<SettingsGrid>(*window, "grMain")->model();
     QStringList tillCaptions;
     for (int d = 0; d < model.rowCount(); ++d)
@@ -478,12 +579,14 @@ TEST_F(WorkflowWindowTest, ATillWhoseFileTheCodePageCannotReadIsMarkedAndNotSent
     const auto& readable = fleetTill(fleet, tools::TillCase::Utf8Bom);  // its mark names UTF-8
     chooser.answer = std::vector{kasseItemOf(ordinary(0)), kasseItemOf(readable)};
     part<QAction>(*window, "actiHentInnstillinger")->trigger();
+    ASSERT_TRUE(waitForRunEnd(*window));
     const SettingsGridModel& model = part<SettingsGrid>(*window, "grMain")->model();
     const QString caption = model.index(0, 0, model.index(0, 0)).data().toString();
     EXPECT_TRUE(caption.contains("kan ikke leses som kodeside 65001: linje 2")) << caption.toStdString();
 
     prompts.answers = {true};
     part<QAction>(*window, "actiOppdaterEndringer")->trigger();
+    ASSERT_TRUE(waitForRunEnd(*window));
     const QStringList log = window->logLines();
     const QStringList heldBack =
         log.filter("Ikke sendt ny TamrikPOS.ini fil avd. " + ordinary(0).avdelingsnummer);
@@ -508,6 +611,7 @@ TEST_F(WorkflowWindowTest, AStagedRolloutWaitsForTheFirstWaveAndAvbrytStopsIt) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     chooser.answer = ordinaryTills(3);
     part<QAction>(*window, "actiHentInnstillinger")->trigger();
+    ASSERT_TRUE(waitForRunEnd(*window));
     QTest::mouseClick(part<QCheckBox>(*window, "cbFoersteBoelge"), Qt::LeftButton);
     auto* count = part<QSpinBox>(*window, "edFoersteBoelge");
     ASSERT_TRUE(count->isEnabled());
@@ -524,6 +628,7 @@ TEST_F(WorkflowWindowTest, AStagedRolloutWaitsForTheFirstWaveAndAvbrytStopsIt) {
 
     prompts.answers = {true};
     part<QAction>(*window, "actiOppdaterEndringer")->trigger();
+    ASSERT_TRUE(waitForRunEnd(*window));
     ASSERT_TRUE(prompts.errors.isEmpty()) << prompts.errors.join('\n').toStdString();
     EXPECT_EQ(sentTo(0), 1);
     EXPECT_EQ(sentTo(1), 0);
@@ -543,8 +648,10 @@ TEST_F(WorkflowWindowTest, AStagedRolloutWaitsForTheFirstWaveAndAvbrytStopsIt) {
     EXPECT_TRUE(part<QAction>(*window, "actiHentInnstillinger")->isEnabled());
 
     part<QAction>(*window, "actiHentInnstillinger")->trigger();
+    ASSERT_TRUE(waitForRunEnd(*window));
     prompts.answers = {true};
     part<QAction>(*window, "actiOppdaterEndringer")->trigger();
+    ASSERT_TRUE(waitForRunEnd(*window));
     EXPECT_EQ(sentTo(0), 2);
     QTest::mouseClick(part<QPushButton>(*window, "btnAvbryt"), Qt::LeftButton);
     EXPECT_TRUE(window->logLines().first().contains("Utrullingen stoppet (avbrutt); 2 kasser fikk ikke ny"))
@@ -562,6 +669,7 @@ TEST_F(WorkflowWindowTest, AControlCharacterPastedIntoANewValueCellIsRefusedWith
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     chooser.answer = std::vector{kasseItemOf(ordinary(0))};
     part<QAction>(*window, "actiHentInnstillinger")->trigger();
+    ASSERT_TRUE(waitForRunEnd(*window));
     auto& grid = *part<SettingsGrid>(*window, "grMain");
     SettingsTable& table = window->workbench().memInnstilling();
     table.first();

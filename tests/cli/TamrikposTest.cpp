@@ -398,9 +398,8 @@ TEST_F(TamrikposTest, FetchPrintsTheSameTableOneTillAtATimeAndSixteenAtOnce) {
     QTextStream o(&out), e(&err), i(&in);
     Tamrikpos program(appFolder, o, e, i, [] { return QDateTime(QDate(2024, 3, 5), QTime(14, 7)); });
     int polled = 0;
+    // The timer above runs in the run's own event loop meanwhile.
     program.setInterrupted([&] {
-        // Lets the timer above run while the tills are worked on.
-        QCoreApplication::processEvents();
         ++polled;
         return false;
     });

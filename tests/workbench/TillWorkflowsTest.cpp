@@ -44,7 +44,7 @@ public:
         progress << WorkflowEvents::progressText(done, total, failed);
     }
     void endProgress() override { ++progressEnded; }
-    void keepResponsive() override {
+    void whileRunning() override {
         if (onIdle) onIdle();
     }
     bool cancelRequested() const override { return cancelWhen && cancelWhen(); }
@@ -458,7 +458,7 @@ TEST_F(WorkflowsTest, TheReviewPlansExactlyTheTillsTheUpdateSends) {
 namespace {
 
 // One fetch, a few edits and one update on a fleet of its own, all recorded.
-struct FleetRun {
+struct FleetOutcome {
     QStringList table;      // every row in table order
     QStringList fetchLog;   // oldest first
     QStringList updateLog;  // oldest first
@@ -476,7 +476,7 @@ QByteArray leftFileOf(const tools::Fleet& fleet, const tools::FleetTill& t) {
     return q.isEmpty() ? QByteArray() : q.bytes("BO_OBJECT");
 }
 
-FleetRun runOnFreshFleet(int parallel) {
+FleetOutcome runOnFreshFleet(int parallel) {
     QTemporaryDir dir;
     const tools::Fleet fleet = tools::buildDemoFleet(dir.path(), {.tills = 40});
     const QString appFolder = dir.path() + "/";
@@ -508,7 +508,7 @@ FleetRun runOnFreshFleet(int parallel) {
     workflows.fetch();
     held.reset();
 
-    FleetRun run;
+    FleetOutcome run;
     run.fetchLog = oldestFirst(host.log);
     SettingsTable& table = wb.memInnstilling();
     for (int i = 0; i < table.count(); i += 37) {
@@ -550,8 +550,8 @@ FleetRun runOnFreshFleet(int parallel) {
 }  // namespace
 
 TEST(ParallelWorkflowsTest, OneTillAtATimeAndSixteenAtOnceLeaveTheSameTableLogAndFiles) {
-    const FleetRun one = runOnFreshFleet(1);
-    const FleetRun sixteen = runOnFreshFleet(16);
+    const FleetOutcome one = runOnFreshFleet(1);
+    const FleetOutcome sixteen = runOnFreshFleet(16);
 
     ASSERT_GT(one.table.size(), 100);
     EXPECT_EQ(one.table, sixteen.table);

@@ -19,6 +19,7 @@
 #include "ui/SettingsGridView.h"
 #include "ui/UpdateReviewDialog.h"
 
+#include <QEventLoop>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextStream>
@@ -80,6 +81,16 @@ int reviewPictures(tamrik::TamrikApplication& app, const QStringList& args) {
     w.resize(1200, 760);
     w.show();
     w.findChild<QAction*>(QStringLiteral("actiHentInnstillinger"))->trigger();
+    {
+        // The fetch goes on from the event loop; the pictures wait for its end.
+        QEventLoop loop;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+            if (!w.running()) loop.quit();
+        });
+        look.start(10);
+        loop.exec();
+    }
 
     // A new printer on the first till that has one; a removed line on the next.
     tamrik::SettingsTable& t = w.workbench().memInnstilling();
