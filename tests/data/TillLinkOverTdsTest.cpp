@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <QElapsedTimer>
 #include <QFile>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -266,6 +267,53 @@ TEST_F(TillLinkOverTdsTest, ATillThatStopsAnsweringAfterLoginGivesUpAtItsTimeOut
         // once more for the cancel to be acknowledged).
         EXPECT_GE(timer.elapsed(), 1500);
         EXPECT_LT(timer.elapsed(), 9000);
+    }
+}
+
+// The network stalls inside a 20 MiB settings file, on its way from the
+// till and on its way to it: the till's time-out ends the wait with an
+// error, nothing half-sent is stored, and a cancelled read leaves the
+// session usable (the server's acknowledgement was understood).
+TEST_F(TillLinkOverTdsTest, AFileStalledHalfWayGivesUpAtTheTimeOutBothWays) {
+    constexpr qsizetype kFileSize = 20 << 20;
+    const QString stallAt = QString::number(8 << 20);
+    TdsTillFolder folder({QStringLiteral("--stall"), QStringLiteral("hent=") + stallAt,
+                          QStringLiteral("--stall"), QStringLiteral("lagre=") + stallAt});
+    folder.configuration.tillTimeoutSeconds = 2;
+    const QByteArray bytes = settingsBytes(kFileSize);
+    publish(folder.direct(QStringLiteral("hent")), bytes);
+    const auto expectTimedOut = [](const std::function<void()>& work) {
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_THROW(work(), sql::DatabaseError);
+        EXPECT_GE(timer.elapsed(), 1500);
+        EXPECT_LT(timer.elapsed(), 9000);
+    };
+    {
+        SCOPED_TRACE("from the till");
+        TillLink link = folder.makeLink();
+        link.ConnectToTill(folder.till(QStringLiteral("hent")));
+        expectTimedOut([&] { link.FetchSettingsFile(); });
+
+        sql::Connection connection(folder.sqlServer(QStringLiteral("hent")));
+        connection.open();
+        sql::Query object(connection, connection.sqlText(sql::Statement::FetchSettingsFile));
+        expectTimedOut([&] { object.open(); });
+        EXPECT_NO_THROW(connection.execute(connection.sqlText(sql::Statement::MaxObjectId)))
+            << "the session did not survive the cancel";
+    }
+    {
+        SCOPED_TRACE("to the till");
+        folder.newDatabase(QStringLiteral("lagre"));
+        TillLink link = folder.makeLink();
+        link.ConnectToTill(folder.till(QStringLiteral("lagre")));
+        const QStringList lines = SettingsFileBytes::decode(bytes, QStringLiteral("windows-1252"));
+        expectTimedOut([&] { link.StoreSettingsFile(lines, false); });
+        sql::Connection direct(folder.direct(QStringLiteral("lagre")));
+        direct.open();
+        sql::Query rows(direct, QStringLiteral("SELECT BO_ID FROM BinaryObject"));
+        rows.open();
+        EXPECT_EQ(rows.rowCount(), 0) << "a file cut short was stored";
     }
 }
 

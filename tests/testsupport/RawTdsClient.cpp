@@ -49,23 +49,27 @@ RawTdsClient::RawTdsClient(int port) {
 
 RawTdsClient::~RawTdsClient() { ::close(fd_); }
 
+void RawTdsClient::sendPacket(std::uint8_t type, std::uint8_t status, const QByteArray& body) {
+    const int length = int(body.size()) + 8;
+    QByteArray packet;
+    packet += char(type);
+    packet += char(status);
+    packet += char(length >> 8);
+    packet += char(length & 0xFF);
+    packet += QByteArray("\0\0", 2);
+    packet += char(packetId_++);
+    packet += char(0);
+    packet += body;
+    ::send(fd_, packet.constData(), size_t(packet.size()), MSG_NOSIGNAL);
+}
+
 void RawTdsClient::send(std::uint8_t type, const QByteArray& payload, int packetSize) {
     const int room = packetSize - 8;
     qsizetype offset = 0;
     do {
         const int chunk = int(std::min<qsizetype>(room, payload.size() - offset));
         const bool last = offset + chunk == payload.size();
-        const int length = chunk + 8;
-        QByteArray packet;
-        packet += char(type);
-        packet += char(last ? 1 : 0);
-        packet += char(length >> 8);
-        packet += char(length & 0xFF);
-        packet += QByteArray("\0\0", 2);
-        packet += char(packetId_++);
-        packet += char(0);
-        packet += payload.mid(offset, chunk);
-        ::send(fd_, packet.constData(), size_t(packet.size()), MSG_NOSIGNAL);
+        sendPacket(type, last ? 0x01 : 0x00, payload.mid(offset, chunk));
         offset += chunk;
     } while (offset < payload.size());
 }

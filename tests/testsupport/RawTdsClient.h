@@ -26,6 +26,8 @@ public:
 
     // One message in packets of at most `packetSize` bytes.
     void send(std::uint8_t type, const QByteArray& payload, int packetSize = 4096);
+    // One packet with the given status bits (0x01 end of message, 0x02 ignore).
+    void sendPacket(std::uint8_t type, std::uint8_t status, const QByteArray& body);
     // Sends the attention signal (a packet without a body).
     void sendAttention() { send(0x06, {}); }
     // The next whole message, or nothing when none came within `milliseconds`

@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -57,6 +58,12 @@ bool PacketChannel::readFully(std::uint8_t* into, std::size_t size, bool mayClos
     return true;
 }
 
+void PacketChannel::waitForHangUp(int milliseconds) const {
+    pollfd p{socket_, POLLRDHUP, 0};
+    while (::poll(&p, 1, milliseconds) < 0 && errno == EINTR) {
+    }
+}
+
 bool PacketChannel::waitForInput(int milliseconds) const {
     pollfd p{socket_, POLLIN, 0};
     int n;
@@ -93,11 +100,12 @@ std::optional<Message> PacketChannel::receive() {
         message.payload.resize(at + body);
         readFully(message.payload.data() + at, body, false);
         first = false;
+        if (stallAfter_ && at < *stallAfter_ && message.payload.size() >= *stallAfter_) waitForHangUp(60000);
         if (status & kEndOfMessage) {
-            if (status & kIgnore) {  // the client withdrew the message: wait for the next
+            if (status & kIgnore) {  // the client withdrew the message
                 message.payload.clear();
-                first = true;
-                continue;
+                message.withdrawn = true;
+                return message;
             }
             if (message.type == PacketType::Attention && !message.payload.empty()) {
                 throw ProtocolError("attention packet with a body");
@@ -108,52 +116,80 @@ std::optional<Message> PacketChannel::receive() {
     }
 }
 
+void PacketChannel::writePacket(PacketType type, bool last, const std::uint8_t* data, std::size_t size) {
+    const std::size_t length = size + kHeaderSize;
+    const std::uint8_t header[kHeaderSize] = {
+        static_cast<std::uint8_t>(type),
+        static_cast<std::uint8_t>(last ? kEndOfMessage : 0),
+        static_cast<std::uint8_t>(length >> 8),
+        static_cast<std::uint8_t>(length),
+        static_cast<std::uint8_t>(spid_ >> 8),
+        static_cast<std::uint8_t>(spid_),
+        nextPacketId_++,
+        0,
+    };
+    iovec parts[2] = {{const_cast<std::uint8_t*>(header), kHeaderSize},
+                      {const_cast<std::uint8_t*>(data), size}};
+    msghdr msg{};
+    msg.msg_iov = parts;
+    msg.msg_iovlen = 2;
+    std::size_t left = length;
+    while (left > 0) {
+        const ssize_t n = ::sendmsg(socket_, &msg, MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw ProtocolError(std::string("write failed: ") + std::strerror(errno));
+        }
+        left -= static_cast<std::size_t>(n);
+        // Step the vectors past what went out.
+        std::size_t sent = static_cast<std::size_t>(n);
+        while (sent > 0 && msg.msg_iovlen > 0) {
+            if (sent >= msg.msg_iov->iov_len) {
+                sent -= msg.msg_iov->iov_len;
+                ++msg.msg_iov;
+                --msg.msg_iovlen;
+            } else {
+                msg.msg_iov->iov_base = static_cast<std::uint8_t*>(msg.msg_iov->iov_base) + sent;
+                msg.msg_iov->iov_len -= sent;
+                sent = 0;
+            }
+        }
+    }
+}
+
 void PacketChannel::send(const Bytes& payload) {
     const std::size_t room = packetSize_ - kHeaderSize;
     std::size_t offset = 0;
     do {
         const std::size_t chunk = std::min(room, payload.size() - offset);
-        const bool last = offset + chunk == payload.size();
-        const std::size_t length = chunk + kHeaderSize;
-        const std::uint8_t header[kHeaderSize] = {
-            static_cast<std::uint8_t>(PacketType::TabularResult),
-            static_cast<std::uint8_t>(last ? kEndOfMessage : 0),
-            static_cast<std::uint8_t>(length >> 8),
-            static_cast<std::uint8_t>(length),
-            static_cast<std::uint8_t>(spid_ >> 8),
-            static_cast<std::uint8_t>(spid_),
-            nextPacketId_++,
-            0,
-        };
-        iovec parts[2] = {{const_cast<std::uint8_t*>(header), kHeaderSize},
-                          {const_cast<std::uint8_t*>(payload.data() + offset), chunk}};
-        msghdr msg{};
-        msg.msg_iov = parts;
-        msg.msg_iovlen = 2;
-        std::size_t left = length;
-        while (left > 0) {
-            const ssize_t n = ::sendmsg(socket_, &msg, MSG_NOSIGNAL);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                throw ProtocolError(std::string("write failed: ") + std::strerror(errno));
-            }
-            left -= static_cast<std::size_t>(n);
-            // Step the vectors past what went out.
-            std::size_t sent = static_cast<std::size_t>(n);
-            while (sent > 0 && msg.msg_iovlen > 0) {
-                if (sent >= msg.msg_iov->iov_len) {
-                    sent -= msg.msg_iov->iov_len;
-                    ++msg.msg_iov;
-                    --msg.msg_iovlen;
-                } else {
-                    msg.msg_iov->iov_base = static_cast<std::uint8_t*>(msg.msg_iov->iov_base) + sent;
-                    msg.msg_iov->iov_len -= sent;
-                    sent = 0;
-                }
-            }
-        }
+        writePacket(PacketType::TabularResult, offset + chunk == payload.size(), payload.data() + offset,
+                    chunk);
         offset += chunk;
     } while (offset < payload.size());
+}
+
+PacketChannel::Sent PacketChannel::sendUnlessCancelled(const Bytes& payload,
+                                                       const std::vector<std::size_t>& tokenEnds) {
+    const std::size_t room = packetSize_ - kHeaderSize;
+    std::size_t offset = 0;
+    std::size_t end = payload.size();  // where the message ends
+    bool cut = false;
+    do {
+        const bool stalled = stallAfter_ && offset >= *stallAfter_ && !cut;
+        if (!cut && waitForInput(stalled ? -1 : 0)) {
+            const auto message = receive();
+            if (!message) throw ProtocolError("connection closed while an answer was sent");
+            if (message->type != PacketType::Attention)
+                throw ProtocolError("a new request before the answer to the last");
+            cut = true;
+            const auto next = std::lower_bound(tokenEnds.begin(), tokenEnds.end(), offset);
+            if (next != tokenEnds.end()) end = *next;
+        }
+        const std::size_t chunk = std::min(room, end - offset);
+        writePacket(PacketType::TabularResult, offset + chunk == end, payload.data() + offset, chunk);
+        offset += chunk;
+    } while (offset < end);
+    return cut ? Sent::CutShort : Sent::Whole;
 }
 
 }  // namespace tamrik::tds

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "tds/Bytes.h"
 
@@ -19,10 +20,13 @@ enum class PacketType : std::uint8_t {
 };
 
 // One client message: the payloads of its packets up to the one marked
-// end-of-message, joined.
+// end-of-message, joined. A message the client withdrew (its last packet
+// marked ignore) arrives withdrawn, without payload: SQL Server answers it
+// with a single done token.
 struct Message {
     PacketType type;
     Bytes payload;
+    bool withdrawn = false;
 };
 
 // The packet layer of one connection: an 8-byte header (type, status,
@@ -47,6 +51,21 @@ public:
     // Sends `payload` as a tabular result in packets of the agreed size.
     void send(const Bytes& payload);
 
+    enum class Sent { Whole, CutShort };
+    // Sends `payload` as send() does, watching between packets for the
+    // client's attention. On one it ends the message early, as SQL Server
+    // does: at the first of `tokenEnds` not yet sent (a token is never cut,
+    // so what the client reads still parses), marked end-of-message, the
+    // rest dropped; the caller then acknowledges in a message of its own.
+    // Any other message meanwhile is a ProtocolError.
+    Sent sendUnlessCancelled(const Bytes& payload, const std::vector<std::size_t>& tokenEnds);
+
+    // A network that stalls inside a large value: once a message, either
+    // way, has carried `bytes` bytes, it moves no further. An answer then
+    // waits for the client's attention (or the end of the connection); a
+    // request is not read on until the client hangs up, or for a minute.
+    void stallAfter(std::optional<std::size_t> bytes) { stallAfter_ = bytes; }
+
     // The size agreed at login (header included).
     void setPacketSize(std::size_t size) { packetSize_ = size; }
     std::size_t packetSize() const noexcept { return packetSize_; }
@@ -62,11 +81,15 @@ public:
 private:
     // False on an orderly close before the first byte.
     bool readFully(std::uint8_t* into, std::size_t size, bool mayClose);
+    void writePacket(PacketType type, bool last, const std::uint8_t* data, std::size_t size);
+    // Waits until the client hangs up, at most `milliseconds`.
+    void waitForHangUp(int milliseconds) const;
 
     int socket_;
     std::uint16_t spid_;
     std::size_t packetSize_ = 4096;
     std::uint8_t nextPacketId_ = 1;
+    std::optional<std::size_t> stallAfter_;
 };
 
 }  // namespace tamrik::tds

@@ -18,7 +18,10 @@ struct ServerOptions {
     std::map<std::string, int> answerDelayMs;  // per database: wait before every answer
     std::set<std::string> silent;              // per database: log in, then never answer
     std::set<std::string> locked;              // per database: BinaryObject's write lock held by the server
-    bool logStatements = false;                // every statement to standard error
+    // Per database: a message (either way) stalls after this many bytes,
+    // as over a network that stops inside a large value.
+    std::map<std::string, std::size_t> stallAfterBytes;
+    bool logStatements = false;  // every statement to standard error
 };
 
 }  // namespace tamrik::tds

@@ -78,6 +78,9 @@ void Session::run() {
     try {
         if (!logIn()) return;
         const bool silent = options_.silent.count(databaseKey_) > 0;
+        if (const auto stall = options_.stallAfterBytes.find(databaseKey_);
+            stall != options_.stallAfterBytes.end())
+            channel_.stallAfter(stall->second);
         while (auto message = channel_.receive()) {
             if (silent) continue;  // logged in, then never a word
             serve(*message);
@@ -181,7 +184,13 @@ void Session::serve(const Message& message) {
         sendAttentionAck();
         return;
     }
-    if (delayCancelled()) {
+    if (message.withdrawn) {  // nothing to run, and no attention to acknowledge
+        TokenWriter out = writer();
+        out.done(kDoneFinal, 0, 0);
+        channel_.send(out.bytes());
+        return;
+    }
+    if (delayCancelled()) {  // cancelled before the first byte of the answer
         sendAttentionAck();
         return;
     }
@@ -200,7 +209,10 @@ void Session::serve(const Message& message) {
             throw ProtocolError("unexpected message type " + std::to_string(int(message.type)) +
                                 " after login");
     }
-    channel_.send(out.bytes());
+    // Cancelled while the answer went out: it ends after the token in
+    // flight, and the acknowledgement follows as a message of its own.
+    if (channel_.sendUnlessCancelled(out.bytes(), out.tokenEnds()) == PacketChannel::Sent::CutShort)
+        sendAttentionAck();
 }
 
 void Session::checkTransactionDescriptor(const RequestHeaders& headers) const {

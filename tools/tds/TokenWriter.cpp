@@ -116,6 +116,7 @@ void TokenWriter::done_(std::uint8_t token, std::uint16_t status, std::uint16_t 
     out_.u16le(status);
     out_.u16le(command);
     out_.u64le(rowCount);
+    tokenEnds_.push_back(out_.size());
 }
 
 void TokenWriter::returnStatus(std::int32_t status) {
@@ -201,6 +202,7 @@ void TokenWriter::columnMetadata(const std::vector<Column>& columns) {
         typeInfo(column);
         out_.bVarchar(column.name.substr(0, 128));
     }
+    tokenEnds_.push_back(out_.size());
 }
 
 void TokenWriter::plp(const std::uint8_t* data, std::size_t size) {
@@ -340,6 +342,7 @@ void TokenWriter::row(const std::vector<Column>& columns, const std::vector<Valu
                 break;
         }
     }
+    tokenEnds_.push_back(out_.size());
 }
 
 }  // namespace tamrik::tds

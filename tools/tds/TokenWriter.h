@@ -62,6 +62,9 @@ public:
     void returnIntValue(std::uint16_t ordinal, const std::u16string& name, std::int32_t value);
 
     Bytes& bytes() noexcept { return out_.bytes(); }
+    // Where the column metadata, each row and each done token end: the
+    // places an answer may be cut and still parse.
+    const std::vector<std::size_t>& tokenEnds() const noexcept { return tokenEnds_; }
     bool empty() const noexcept { return out_.size() == 0; }
 
     // Command codes for done tokens.
@@ -79,6 +82,7 @@ private:
 
     std::u16string serverName_;
     ByteWriter out_;
+    std::vector<std::size_t> tokenEnds_;
 };
 
 }  // namespace tamrik::tds

@@ -1,5 +1,6 @@
 // tds_test_server --folder DIR --user U --password P [--port N]
-//                 [--delay DB=MS]... [--silent DB]... [--locked DB]... [--log-statements]
+//                 [--delay DB=MS]... [--silent DB]... [--locked DB]... [--stall DB=BYTES]...
+//                 [--log-statements]
 //
 // A TDS 7.4 server (7.3 too) on 127.0.0.1 over the SQLite files under DIR, for tests
 // and the demo: every DIR/**/NAME.db is database NAME. The first line on
@@ -26,7 +27,8 @@ using tamrik::tds::ServerOptions;
     std::fprintf(stderr,
                  "tds_test_server: %s\n"
                  "usage: tds_test_server --folder DIR --user U --password P [--port N]\n"
-                 "       [--delay DB=MS]... [--silent DB]... [--locked DB]... [--log-statements]\n",
+                 "       [--delay DB=MS]... [--silent DB]... [--locked DB]... [--stall DB=BYTES]...\n"
+                 "       [--log-statements]\n",
                  problem.c_str());
     std::exit(2);
 }
@@ -63,6 +65,12 @@ ServerOptions parse(int argc, char** argv) {
             if (eq == std::string::npos) usage("--delay takes DB=MS");
             options.answerDelayMs[DatabaseFolder::key(v.substr(0, eq))] =
                 number(v.substr(eq + 1), 0, 3600 * 1000, "delay");
+        } else if (arg == "--stall") {
+            const std::string v = value();
+            const auto eq = v.find('=');
+            if (eq == std::string::npos) usage("--stall takes DB=BYTES");
+            options.stallAfterBytes[DatabaseFolder::key(v.substr(0, eq))] =
+                static_cast<std::size_t>(number(v.substr(eq + 1), 0, 1 << 30, "stall"));
         } else if (arg == "--silent") {
             options.silent.insert(DatabaseFolder::key(value()));
         } else if (arg == "--locked") {

@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <QSqlError>
 #include <memory>
@@ -156,10 +158,15 @@ TEST(TdsServerProtocolTest, AnUnknownStatementIsRefusedWithAnError) {
 
 class TdsServerSessionTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { start(); }
+
+    void start(const QStringList& knobs = {}, const QStringList& extraSchema = {}) {
         ASSERT_TRUE(dir_.isValid());
-        tools::createSqliteDatabase(dir_.filePath(QStringLiteral("kasse.db")), tools::sqliteTillSchema());
-        server_ = std::make_unique<TdsTestServer>(dir_.path());
+        server_.reset();
+        QFile::remove(dir_.filePath(QStringLiteral("kasse.db")));
+        tools::createSqliteDatabase(dir_.filePath(QStringLiteral("kasse.db")),
+                                    tools::sqliteTillSchema() + extraSchema);
+        server_ = std::make_unique<TdsTestServer>(dir_.path(), knobs);
     }
 
     std::unique_ptr<RawTdsClient> loggedIn(std::uint32_t version = 0x74000004) {
@@ -251,6 +258,58 @@ TEST_F(TdsServerSessionTest, NamedTransactionsAreServed) {
     auto committed = ask(7, QStringLiteral("HvaSomHelst"));
     EXPECT_EQ(committed.errors, QVector<int>());
     EXPECT_TRUE(committed.transactionEnded);
+}
+
+// A cancel while the answer is on its way: SQL Server ends the message it
+// was sending after the token in flight and acknowledges in a message of
+// its own, the one a client waits for; the session goes on.
+TEST_F(TdsServerSessionTest, AnAttentionInsideALargeValueCutsTheAnswerAndIsAcknowledgedApart) {
+    constexpr int kObjectSize = 1 << 20;
+    constexpr int kStallAt = 64 << 10;
+    start({QStringLiteral("--stall"), QStringLiteral("kasse=%1").arg(kStallAt)},
+          {QStringLiteral("INSERT INTO BinaryObject (BO_ID, BO_TYPE, BO_DIRECTION, BO_STATUS, BO_OBJECT) "
+                          "VALUES (1, 'TAMRIKPOS.INI', 1, 0, zeroblob(%1))")
+               .arg(kObjectSize)});
+    auto client = loggedIn();
+    client->send(0x01, client->sqlBatch(QStringLiteral("SET TEXTSIZE 2147483647")));
+    ASSERT_TRUE(client->receive().has_value());
+
+    client->send(0x01, client->sqlBatch(sqlText(Dialect::SqlServer, Statement::FetchSettingsFile)));
+    QThread::msleep(300);  // the server stands still inside the value
+    client->sendAttention();
+    const auto cut = client->receive();
+    ASSERT_TRUE(cut.has_value()) << "the cut answer did not end its message";
+    // The row in flight goes out whole, so that the answer still parses;
+    // its done token does not.
+    EXPECT_GT(cut->size(), kObjectSize);
+    EXPECT_NE(std::uint8_t(cut->at(cut->size() - 13)), 0xFD);
+    const auto ack = client->receive();
+    ASSERT_TRUE(ack.has_value()) << "no acknowledgement";
+    EXPECT_EQ(ack->size(), 13) << "the acknowledgement is a message of one done token";
+    EXPECT_EQ(client->read(*ack).doneStatuses, QVector<std::uint16_t>{testing::kDoneAttentionBit});
+
+    client->send(0x01, client->sqlBatch(sqlText(Dialect::SqlServer, Statement::MaxObjectId)));
+    const auto next = client->receive();
+    ASSERT_TRUE(next.has_value()) << "the session ended after the cancel";
+    EXPECT_FALSE(next->isEmpty());
+}
+
+// A request the client withdraws half sent (its last packet marked ignore)
+// is not run, and is answered with a single done token.
+TEST_F(TdsServerSessionTest, AWithdrawnRequestIsAnsweredWithOneDoneToken) {
+    auto client = loggedIn();
+    const QByteArray batch = client->sqlBatch(sqlText(Dialect::SqlServer, Statement::MaxObjectId));
+    client->sendPacket(0x01, 0x00, batch.left(30));
+    client->sendPacket(0x01, 0x03, {});
+    const auto answer = client->receive();
+    ASSERT_TRUE(answer.has_value()) << "a withdrawn request got no answer";
+    EXPECT_EQ(answer->size(), 13);
+    EXPECT_EQ(client->read(*answer).doneStatuses, QVector<std::uint16_t>{0});
+
+    client->send(0x01, batch);
+    const auto next = client->receive();
+    ASSERT_TRUE(next.has_value());
+    EXPECT_EQ(client->read(*next).errors, QVector<int>());
 }
 
 }  // namespace
