@@ -63,6 +63,15 @@ std::optional<TillState> SettingsWorkbench::tillState(const TillKey& till) const
     return *it;
 }
 
+QString SettingsWorkbench::tillNote(const TillKey& till) const {
+    QStringList notes;
+    if (const auto problem = unreadable(till)) notes << *problem;
+    if (const auto since = fetchedFiles_.waitingSince(till)) notes << waitingSinceText(*since);
+    if (const auto state = tillState(till); state && state->kind != TillStateKind::Waiting)
+        notes << tillStateName(state->kind);
+    return notes.join(QStringLiteral(", "));
+}
+
 int SettingsWorkbench::LoadSettingsRows(const QString& avdelingsnummer, const QString& kassenummer,
                                         const QStringList& lines) {
     const SettingsFileParser file(lines);

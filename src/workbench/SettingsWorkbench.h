@@ -89,6 +89,9 @@ public:
     std::optional<TillState> tillState(const TillRow& till) const { return tillState(till.key()); }
     std::optional<TillState> tillState(const TillKey& till) const;
     void clearTillStates() { tillStates_.clear(); }
+    // What the grid's till group row notes: why the till gets no file, a
+    // file waiting for it, and its state when it is not waiting.
+    QString tillNote(const TillKey& till) const;
 
     // The filter rule, public for the grid and tests.
     bool memInnstillingFilterRecord(const SettingsRow& row) const;

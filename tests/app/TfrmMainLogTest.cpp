@@ -1,5 +1,6 @@
 #include "MainWindowFixture.h"
 
+#include "app/LogPage.h"
 #include "support/Text.h"
 #include "testsupport/WindowPart.h"
 
@@ -24,12 +25,12 @@ TEST(LogLine, FormatsBothKindsWithTheTimeStampInOneColumn) {
     const QDateTime when(QDate(2024, 3, 5), QTime(14, 7, 9));
     const QString sep = text::timeSeparator();
     const QString stamp = "05.03.24 14" + sep + "07" + sep + "09";
-    EXPECT_EQ(TfrmMain::logLine("Hentet", false, when), "   " + stamp + "   Hentet");
-    EXPECT_EQ(TfrmMain::logLine("Feil", true, when), "!! " + stamp + "   Feil");
+    EXPECT_EQ(LogPage::logLine("Hentet", false, when), "   " + stamp + "   Hentet");
+    EXPECT_EQ(LogPage::logLine("Feil", true, when), "!! " + stamp + "   Feil");
     // The message goes in unchanged, even with placeholders or blanks in it;
     // only control characters are shown escaped.
-    EXPECT_EQ(TfrmMain::logLine(" %1 100% ", false, when), "   " + stamp + "    %1 100% ");
-    EXPECT_EQ(TfrmMain::logLine("avd. 10\r\n!! x", false, when), "   " + stamp + "   avd. 10\\r\\n!! x");
+    EXPECT_EQ(LogPage::logLine(" %1 100% ", false, when), "   " + stamp + "    %1 100% ");
+    EXPECT_EQ(LogPage::logLine("avd. 10\r\n!! x", false, when), "   " + stamp + "   avd. 10\\r\\n!! x");
 }
 
 // A department number with a line break in it must not forge a log line.

@@ -1,5 +1,6 @@
 #include "RunWaits.h"
 #include "app/TfrmMain.h"
+#include "app/WindowRuns.h"
 #include "data/sql/Connection.h"
 #include "data/sql/Query.h"
 #include "fleet/DemoFleet.h"
@@ -204,7 +205,7 @@ TEST_F(WorkflowWindowTest, AnUnreachableTillDuringTheUpdateShowsItsError) {
 TEST_F(WorkflowWindowTest, ClosingDuringAFetchAsksThenStopsTheFetchAndCloses) {
     fetchThreeTillsClosingAfterTheFirst(true);
 
-    EXPECT_EQ(prompts.questions, QStringList({TfrmMain::kCloseDuringFetchQuestion}));
+    EXPECT_EQ(prompts.questions, QStringList({WindowRuns::kCloseDuringFetchQuestion}));
     EXPECT_EQ(prompts.tones, std::vector({Prompts::Tone::Warning}));
     // No till is started after the question; the one under way (if the
     // worker had taken it up already) finishes.
@@ -221,7 +222,7 @@ TEST_F(WorkflowWindowTest, ClosingDuringAFetchAnsweredNoLetsTheFetchGoOn) {
     fetchThreeTillsClosingAfterTheFirst(false);
     QTest::qWait(50);
 
-    EXPECT_EQ(prompts.questions, QStringList({TfrmMain::kCloseDuringFetchQuestion}));
+    EXPECT_EQ(prompts.questions, QStringList({WindowRuns::kCloseDuringFetchQuestion}));
     EXPECT_EQ(logLinesHolding("Hentet TamrikPOS.ini"), 3);
     EXPECT_TRUE(window->isVisible());
 }
@@ -249,7 +250,7 @@ TEST_F(WorkflowWindowTest, ClosingDuringAnUpdateAsksOnceStopsSendingAndCloses) {
 
     EXPECT_TRUE(groupingBlocked) << "\"Gruppering\" is blocked while the update writes";
     EXPECT_EQ(prompts.questions, QStringList({"Vil du oppdatere TamrikPOS.ini filen på kassene?",
-                                              TfrmMain::kCloseDuringUpdateQuestion}));
+                                              WindowRuns::kCloseDuringUpdateQuestion}));
     const int sent = logLinesHolding("Sendt ny TamrikPOS.ini");
     EXPECT_GE(sent, 1);
     EXPECT_LE(sent, 2);
@@ -284,7 +285,7 @@ TEST_F(WorkflowWindowTest, ClosingWhileTheFetchWaitsForABusyTillClosesAfterTheRu
     ASSERT_TRUE(waitForRunEnd(*window));
 
     EXPECT_TRUE(openAfterSecondClose) << "the window never closes while a run goes on";
-    EXPECT_EQ(prompts.questions, QStringList({TfrmMain::kCloseDuringFetchQuestion}));
+    EXPECT_EQ(prompts.questions, QStringList({WindowRuns::kCloseDuringFetchQuestion}));
     EXPECT_EQ(logLinesHolding("Hentet TamrikPOS.ini"), 2);
     EXPECT_TRUE(window->logLines().first().endsWith("avbrutt; 1 kasser ble ikke hentet."));
     EXPECT_TRUE(closesSoon());
@@ -685,7 +686,8 @@ TEST_F(WorkflowWindowTest, AControlCharacterPastedIntoANewValueCellIsRefusedWith
     QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
     ASSERT_EQ(editor->text(), "a\tb") << "pasted as it stands";
     QTest::keyClick(editor, Qt::Key_Return);
-    QTest::qWait(20);  // the commit, then the box after the editor has closed
+    // The commit, then the box after the editor has closed.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !prompts.errors.isEmpty(); }, 5000));
     ASSERT_EQ(prompts.errors.size(), 1);
     EXPECT_TRUE(prompts.errors.front().contains(table.findByRecId(recId)->Navn))
         << prompts.errors.front().toStdString();

@@ -1,0 +1,70 @@
+#include "app/ReviewAndHistory.h"
+
+#include "support/Error.h"
+#include "support/Text.h"
+#include "ui/TillHistoryDialog.h"
+#include "ui/UpdateReviewDialog.h"
+#include "workbench/TillRestore.h"
+
+#include <QAction>
+
+namespace tamrik {
+
+namespace {
+
+// The till of the working till list with these trimmed numbers.
+const TillRow* tillNamed(const TillList& tills, const QString& department, const QString& till) {
+    if (!tills.isOpen()) return nullptr;
+    for (int i = 0; i < tills.count(); ++i) {
+        const TillRow& row = tills.at(i);
+        if (text::equalsIgnoringCase(row.departmentForMessages(), department) &&
+            text::equalsIgnoringCase(row.tillForMessages(), till))
+            return &row;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+ReviewAndHistory::ReviewAndHistory(Dependencies dependencies) : d_(std::move(dependencies)) {}
+
+void ReviewAndHistory::openReview(std::vector<TillPlan> plans, QAction* update) {
+    auto* review = new UpdateReviewDialog(std::move(plans), &d_.window);
+    review->setAttribute(Qt::WA_DeleteOnClose);
+    review->setWindowModality(Qt::WindowModal);
+    connect(review, &UpdateReviewDialog::updateRequested, update, &QAction::trigger, Qt::QueuedConnection);
+    connect(review, &UpdateReviewDialog::historyRequested, this,
+            [this](const QString& department, const QString& till) {
+                d_.runCommand([&] { openHistory(department, till); });
+            });
+    review_ = review;
+    review->show();
+}
+
+void ReviewAndHistory::openHistory(const QString& department, const QString& till) {
+    const TillRow* row = tillNamed(d_.workbench.memKasse(), department, till);
+    const QStringList current = row ? d_.workbench.fetchedFiles().linesOf(*row) : QStringList();
+    auto* dialog = new TillHistoryDialog(d_.link, department, till, current,
+                                         review_ ? static_cast<QWidget*>(review_.data()) : &d_.window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    connect(dialog, &TillHistoryDialog::restoreRequested, this,
+            [this, dialog](const QString& d, const QString& t, const QString& file) {
+                d_.runCommand([&] { restore(d, t, file); });
+                dialog->reload();
+            });
+    history_ = dialog;
+    dialog->show();
+}
+
+void ReviewAndHistory::restore(const QString& department, const QString& till, const QString& fileName) {
+    const TillRow* row = tillNamed(d_.workbench.memKasse(), department, till);
+    if (!row)
+        throw Error(
+            QStringLiteral("Avd. %1 kasse %2 er ikke blant de hentede kassene").arg(department, till));
+    const TillRow target = *row;  // the list may move while the till is reached
+    TillRestore restore(d_.link, d_.prompts, d_.events, d_.applicationFolder);
+    restore.restore(target, fileName, d_.immediateEffect());
+}
+
+}  // namespace tamrik

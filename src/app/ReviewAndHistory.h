@@ -1,0 +1,57 @@
+#pragma once
+
+#include "app/RolloutDriver.h"
+#include "data/TillLink.h"
+#include "ui/TillHistoryDialog.h"
+#include "ui/UpdateReviewDialog.h"
+#include "workbench/Prompts.h"
+#include "workbench/SettingsWorkbench.h"
+#include "workbench/UpdatePlan.h"
+#include "workbench/WorkflowEvents.h"
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+
+class QAction;
+class QWidget;
+
+namespace tamrik {
+
+// The review before sending and a till's history: opens the windows over
+// the main window and wires them to the update and to a restore.
+class ReviewAndHistory : public QObject {
+    Q_OBJECT
+public:
+    struct Dependencies {
+        QWidget& window;
+        SettingsWorkbench& workbench;
+        TillLink& link;  // the window's own, for the history and a restore
+        Prompts& prompts;
+        WorkflowEvents& events;
+        QString applicationFolder;
+        RolloutDriver::StepRunner runCommand;
+        std::function<bool()> immediateEffect;  // "Umiddelbar virkning" for a restore
+    };
+
+    explicit ReviewAndHistory(Dependencies dependencies);
+
+    // Modal to the main window, but not blocking: the review is a window of
+    // its own. Its "Oppdater" triggers `update`.
+    void openReview(std::vector<TillPlan> plans, QAction* update);
+    // The history of a till named by its trimmed numbers.
+    void openHistory(const QString& department, const QString& till);
+    // Sends a kept file back to a till of the working till list (TillRestore).
+    void restore(const QString& department, const QString& till, const QString& fileName);
+
+    // The windows while they are open.
+    UpdateReviewDialog* review() const { return review_.data(); }
+    TillHistoryDialog* history() const { return history_.data(); }
+
+private:
+    Dependencies d_;
+    QPointer<UpdateReviewDialog> review_;
+    QPointer<TillHistoryDialog> history_;
+};
+
+}  // namespace tamrik

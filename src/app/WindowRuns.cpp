@@ -1,0 +1,123 @@
+#include "app/WindowRuns.h"
+
+#include "support/Error.h"
+#include "workbench/NotSent.h"
+#include "workbench/StagedRollout.h"
+
+#include <QTimer>
+
+namespace tamrik {
+
+WindowRuns::WindowRuns(const TillWorkflows::Dependencies& dependencies, RolloutDriver::StepRunner runCommand,
+                       std::chrono::milliseconds rolloutPoll)
+    : d_(dependencies),
+      runCommand_(std::move(runCommand)),
+      rolloutPoll_(rolloutPoll),
+      workflows_(dependencies),
+      rollout_(std::make_unique<RolloutDriver>(workflows_, d_.workbench, d_.events, runCommand_)) {
+    connect(rollout_.get(), &RolloutDriver::progress, this, &WindowRuns::rolloutWaiting);
+    connect(rollout_.get(), &RolloutDriver::finished, this, [this](bool) {
+        emit rolloutFinished();
+        closeWhenAsked();
+    });
+}
+
+WindowRuns::~WindowRuns() {
+    // A run still under way (a test ends) stops while the widgets it reports
+    // to are all there; its workers under way finish first.
+    rollout_.reset();
+    run_.reset();
+}
+
+void WindowRuns::fetch() { follow(workflows_.startFetch()); }
+
+void WindowRuns::update(bool immediateEffect) { follow(workflows_.startUpdate(immediateEffect)); }
+
+void WindowRuns::startRollout(const RolloutChoice& choice, bool immediateEffect) {
+    RolloutPlan plan;
+    if (choice.selectedTills) {
+        QSet<TillKey> chosen;
+        for (int recId : d_.grid.selectedRecIds())
+            if (const SettingsRow* row = d_.workbench.memInnstilling().findByRecId(recId))
+                chosen.insert(row->till());
+        const TillList& tills = d_.workbench.memKasse();
+        for (int i = 0; i < tills.count(); ++i)
+            if (chosen.contains(tills.at(i).key()) && !whyNotSent(d_.workbench, d_.grid, tills.at(i)))
+                plan.firstWave.push_back(tills.at(i).key());
+    } else {
+        plan.firstWave = firstTillsToSend(d_.workbench, d_.grid, choice.firstWaveSize);
+    }
+    if (plan.firstWave.empty())
+        throw Error(
+            QStringLiteral("Ingen kasse i første bølge kan få ny fil: velg kasser med innstillinger"));
+    plan.wait = choice.wait;
+    plan.poll = rolloutPoll_;
+    rollout_->start(std::move(plan), immediateEffect);
+}
+
+void WindowRuns::readStates() {
+    if (workflows_.running()) return;  // a rollout is reading them right now
+    follow(workflows_.startReadingStates());
+}
+
+void WindowRuns::follow(std::unique_ptr<FleetRun> run) {
+    if (!run) return closeWhenAsked();
+    run_ = std::move(run);
+    connect(run_.get(), &FleetRun::ended, this, [this] {
+        // Deleted once its signal is done with it.
+        FleetRun* ended = run_.release();
+        ended->deleteLater();
+        runCommand_([ended] { ended->rethrowFailure(); });
+        closeWhenAsked();
+    });
+}
+
+void WindowRuns::closeWhenAsked() {
+    // Later: the run's own clean-up and error box come first.
+    if (closeAfterRun_) QTimer::singleShot(0, this, &WindowRuns::closeRequested);
+}
+
+void WindowRuns::stopRun() {
+    if (rollout_->active())
+        rollout_->cancel();  // with the run it has under way
+    else
+        workflows_.requestCancel();
+}
+
+bool WindowRuns::cancel() {
+    if (rollout_->waiting() && !workflows_.running()) {
+        rollout_->cancel();
+        return false;
+    }
+    if (!workflows_.running()) return false;
+    stopRun();
+    return true;
+}
+
+WindowRuns::CloseVerdict WindowRuns::closeVerdict() {
+    if (rollout_->waiting()) {
+        if (closeAfterRun_) return CloseVerdict::Stay;  // asked already; the rollout's reading is stopping
+        if (!d_.prompts.askYesNo(QString::fromUtf8(kCloseDuringRolloutQuestion), Prompts::Tone::Warning))
+            return CloseVerdict::Stay;
+        const bool reading = workflows_.running();
+        rollout_->cancel();
+        if (!reading) return CloseVerdict::Close;
+        closeAfterRun_ = true;
+        return CloseVerdict::Stay;
+    }
+    if (workflows_.running()) {
+        if (closeAfterRun_) return CloseVerdict::Stay;  // asked already; the run is stopping
+        const char* question = workflows_.activity() == TillWorkflows::Activity::Updating
+                                   ? kCloseDuringUpdateQuestion
+                                   : kCloseDuringFetchQuestion;
+        if (d_.prompts.askYesNo(QString::fromUtf8(question), Prompts::Tone::Warning)) {
+            closeAfterRun_ = true;
+            stopRun();
+        }
+        return CloseVerdict::Stay;
+    }
+    // Asked and answered during the run: its changes are given up.
+    return closeAfterRun_ ? CloseVerdict::Close : CloseVerdict::NoRun;
+}
+
+}  // namespace tamrik
