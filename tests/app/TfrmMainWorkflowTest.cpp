@@ -642,7 +642,8 @@ TEST_F(WorkflowWindowTest, AStagedRolloutWaitsForTheFirstWaveAndAvbrytStopsIt) {
     EXPECT_EQ(sentTo(1), 0);
 
     tools::takeUpFleet(fleet.folder);
-    for (int i = 0; i < 100 && sentTo(2) == 0; ++i) QTest::qWait(20);
+    // The last till's log line comes before the rollout's end.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sentTo(2) > 0 && !progress->isVisible(); }, 2000));
     EXPECT_EQ(sentTo(1), 1);
     EXPECT_EQ(sentTo(2), 1);
     EXPECT_FALSE(progress->isVisible());
