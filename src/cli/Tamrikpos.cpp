@@ -24,6 +24,7 @@ const char* const kProgramHelp =
     "tamrikpos - TamrikPOS Manager fra kommandolinjen\n"
     "\n"
     "Bruk: tamrikpos <kommando> [valg]\n"
+    "      tamrikpos --version         skriver ut programmets versjon\n"
     "\n"
     "Kommandoer:\n"
     "  tills                       de aktive kassene i kasseregisteret\n"
@@ -326,6 +327,11 @@ void Tamrikpos::complain(const QString& message) {
     err_ << "tamrikpos: " << text::escapedControls(message) << '\n';
 }
 
+void Tamrikpos::guide(const ConfigurationMissing& missing) {
+    // The program's own text, names already escaped: its lines stay lines.
+    err_ << "tamrikpos: " << missing.message() << '\n';
+}
+
 int Tamrikpos::run(const QStringList& arguments) {
     Invocation inv;
     std::vector<ChangeLine> changes;
@@ -590,6 +596,9 @@ int Tamrikpos::run(const QStringList& arguments) {
         }
         reportFailed();
         return failed.isEmpty() ? ExitAllDone : ExitTillFailed;
+    } catch (const ConfigurationMissing& e) {
+        guide(e);
+        return ExitTillFailed;
     } catch (const Error& e) {
         complain(e.message());
         return ExitTillFailed;
@@ -609,6 +618,9 @@ int Tamrikpos::listHistory(const TillRef& till) {
                  << "  " << historyDirectionName(entry.direction) << '\n';
         out_.flush();
         return ExitAllDone;
+    } catch (const ConfigurationMissing& e) {
+        guide(e);
+        return ExitTillFailed;
     } catch (const Error& e) {
         complain(e.message());
         return ExitTillFailed;

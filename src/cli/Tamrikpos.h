@@ -6,6 +6,10 @@
 #include <chrono>
 #include <functional>
 
+namespace tamrik {
+class ConfigurationMissing;
+}
+
 namespace tamrik::cli {
 
 struct TillRef;
@@ -43,6 +47,7 @@ public:
 private:
     // One line "tamrikpos: <message>" on `err`, control characters escaped.
     void complain(const QString& message);
+    void guide(const ConfigurationMissing& missing);
     int listHistory(const TillRef& till);
 
     QString applicationFolder_;

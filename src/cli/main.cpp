@@ -2,6 +2,7 @@
 #include "data/ApplicationPath.h"
 #include "support/Console.h"
 #include "support/Error.h"
+#include "support/VerInfo.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -11,6 +12,19 @@ int main(int argc, char** argv) {
     QTextStream out(stdout);
     QTextStream err(stderr);
     QTextStream in(stdin);
+    if (app.arguments().mid(1) == QStringList{QStringLiteral("--version")}) {
+        // The version of the program file's own version resource, as the window's caption.
+        try {
+            out << "tamrikpos "
+                << tamrik::TVerInfoRes(tamrik::ProgramFileName())
+                       .GetPreDefKeyString(tamrik::TVerInfoType::viFileVersion)
+                << '\n';
+            return tamrik::cli::ExitAllDone;
+        } catch (const std::exception& e) {
+            err << "tamrikpos: " << QString::fromLocal8Bit(e.what()) << '\n';
+            return tamrik::cli::ExitTillFailed;
+        }
+    }
     QString folder;
     try {
         folder = tamrik::ApplicationFolder();

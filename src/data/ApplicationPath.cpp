@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include "data/ProfileReader.h"
 #include "support/Error.h"
@@ -15,6 +16,9 @@ QString withSeparator(const QString& folder) {
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
+// The package's name: the folder it keeps its configuration in.
+constexpr const char* kPackageFolderName = "tamrikpos-manager";
+
 }  // namespace
 
 QString ProgramFileName() {
@@ -24,10 +28,36 @@ QString ProgramFileName() {
     return QCoreApplication::applicationFilePath();
 }
 
-QString resolveApplicationFolder(const QString& programFileName, const QString& workingDirectory) {
-    const QString programFolder = programFileName.left(programFileName.lastIndexOf(QLatin1Char('/')) + 1);
-    const QString deployFile = programFolder + QLatin1String(kDeployFileName);
-    if (!QFileInfo(deployFile).isFile()) return programFolder;
+QString userDeployFolder() {
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return base.isEmpty() ? QString() : withSeparator(base) + QLatin1String(kPackageFolderName) + u'/';
+}
+
+QString systemDeployFolder() {
+#ifdef TAMRIK_SYSTEM_CONFIG_DIR
+    return withSeparator(QStringLiteral(TAMRIK_SYSTEM_CONFIG_DIR));
+#else
+    return {};
+#endif
+}
+
+QStringList deployFolders(const QString& programFolder) {
+    QStringList folders{withSeparator(programFolder)};
+    for (const QString& folder : {userDeployFolder(), systemDeployFolder()})
+        if (!folder.isEmpty() && !folders.contains(folder)) folders.append(folder);
+    return folders;
+}
+
+QString resolveApplicationFolder(const QStringList& deployFolders, const QString& workingDirectory) {
+    const QString programFolder = deployFolders.value(0);
+    QString deployFile;
+    for (const QString& folder : deployFolders) {
+        if (QFileInfo(folder + QLatin1String(kDeployFileName)).isFile()) {
+            deployFile = folder + QLatin1String(kDeployFileName);
+            break;
+        }
+    }
+    if (deployFile.isEmpty()) return programFolder;
 
     const QString folder = ProfileReader(deployFile).value(u"deploy", u"folder", QStringLiteral("."));
     if (folder.isEmpty()) return programFolder;  // an empty name names no folder
@@ -44,7 +74,11 @@ QString resolveApplicationFolder(const QString& programFileName, const QString& 
 
 QString ApplicationFolder() {
     // Worked out once; a const local keeps it for the rest of the run.
-    static const QString folder = resolveApplicationFolder(ProgramFileName(), QDir::currentPath());
+    static const QString folder = [] {
+        const QString program = ProgramFileName();
+        return resolveApplicationFolder(deployFolders(program.left(program.lastIndexOf(u'/') + 1)),
+                                        QDir::currentPath());
+    }();
     return folder;
 }
 

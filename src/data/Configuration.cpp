@@ -1,5 +1,6 @@
 #include "data/Configuration.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 #include <QFile>
@@ -7,8 +8,10 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include "data/ApplicationPath.h"
 #include "data/ProfileReader.h"
 #include "support/Error.h"
+#include "support/Text.h"
 
 namespace tamrik {
 
@@ -60,7 +63,50 @@ int parseHistoryDays(const QString& value) {
     return days;
 }
 
+// Where deploy.ini is looked for in this run; without the application
+// object only the user's and the system's folders are known.
+QStringList deployFoldersOfThisRun() {
+    if (!QCoreApplication::instance()) return deployFolders(QString()).mid(1);
+    const QString program = ProgramFileName();
+    return deployFolders(program.left(program.lastIndexOf(u'/') + 1));
+}
+
+QString installedExample() {
+#ifdef TAMRIK_EXAMPLES_DIR
+    const QString example = QStringLiteral(TAMRIK_EXAMPLES_DIR "/") + QLatin1String(Configuration::kFileName);
+    if (QFileInfo(example).isFile()) return example;
+#endif
+    return {};
+}
+
 }  // namespace
+
+QString Configuration::missingFileHelp(const QString& problem, const QStringList& deployFolders,
+                                       const QString& exampleFile) {
+    QString help = text::escapedControls(problem) +
+                   QStringLiteral(
+                       "\n\nLegg en %1 der som sier hvor den sentrale databasen er, for eksempel:\n\n"
+                       "[General]\n"
+                       "Server=sql01.example.local,1433\n"
+                       "Database=TamrikSentral\n"
+                       "UserName=tamrik\n"
+                       "Password=hemmelig\n")
+                       .arg(QLatin1String(kFileName));
+    if (!exampleFile.isEmpty())
+        help += QStringLiteral("\nEt eksempel som forklarer hver innstilling: %1\n")
+                    .arg(text::escapedControls(exampleFile));
+    QStringList folders;
+    for (const QString& folder : deployFolders) folders.append(text::escapedControls(folder));
+    if (!folders.isEmpty()) {
+        const QString listed = folders.size() == 1
+                                   ? folders.front()
+                                   : folders.mid(0, folders.size() - 1).join(QStringLiteral(", ")) +
+                                         QStringLiteral(" eller ") + folders.back();
+        help += QStringLiteral("\nEn annen mappe velges med en %1 ([deploy] folder=MAPPE) i %2.")
+                    .arg(QLatin1String(kDeployFileName), listed);
+    }
+    return help;
+}
 
 QString Configuration::codePageName(const QString& value) {
     const QString v = value.trimmed();
@@ -101,12 +147,15 @@ Configuration Configuration::load(const QString& filePath) {
     // Without it every setting would be a default, and the first message a
     // person saw would be the driver's about a server nobody named.
     const QFileInfo info(filePath);
+    const auto missing = [&](const QString& problem) {
+        return ConfigurationMissing(missingFileHelp(problem, deployFoldersOfThisRun(), installedExample()));
+    };
     if (!info.isFile())
-        throw Error(QStringLiteral("Finner ikke %1 i mappen %2").arg(info.fileName(), info.absolutePath()));
+        throw missing(QStringLiteral("Finner ikke %1 i mappen %2").arg(info.fileName(), info.absolutePath()));
     {
         QFile text(filePath);
         if (text.open(QIODevice::ReadOnly) && text.readAll().trimmed().isEmpty())
-            throw Error(QStringLiteral("%1 i mappen %2 er tom").arg(info.fileName(), info.absolutePath()));
+            throw missing(QStringLiteral("%1 i mappen %2 er tom").arg(info.fileName(), info.absolutePath()));
     }
     const ProfileReader file(filePath);
     Configuration c;

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "data/sql/ConnectionSettings.h"
+#include "support/Error.h"
 
 namespace tamrik {
 
@@ -24,6 +25,15 @@ namespace tamrik {
 //               1 to 256; default 16; 1 visits one till after another
 //   HistoryDays days to keep the files fetched from and sent to each till
 //               (IniFiles/historikk/); default 90, 0 keeps them all
+// No usable configuration file: the message, several lines long, names the
+// file and the folder looked in, shows what to put in it and where
+// deploy.ini can move the folder. Its text is the program's own (names in it
+// have their control characters escaped), so it may be shown as it stands.
+class ConfigurationMissing : public Error {
+public:
+    using Error::Error;
+};
+
 struct Configuration {
     static constexpr const char* kFileName = "TamrikPosManager.ini";
     static constexpr int kTillTimeoutSeconds = 6;
@@ -43,8 +53,9 @@ struct Configuration {
     // wait. Not a key of the file; tests shorten it.
     int tillTimeoutSeconds = kTillTimeoutSeconds;
 
-    // Reads the file; throws tamrik::Error for a Driver, CodePage or HistoryDays value
-    // that this program does not know.
+    // Reads the file; throws ConfigurationMissing when it is missing or
+    // empty, tamrik::Error for a Driver, CodePage or HistoryDays value that
+    // this program does not know.
     static Configuration load(const QString& filePath);
 
     // The central connection: the four keys, SQL Server login when UserName
@@ -68,6 +79,12 @@ struct Configuration {
     // or --parallel); empty gives the default. Throws tamrik::Error naming
     // `source` for anything but a whole number from 1 to kMaxParallel.
     static int parallelFrom(const QString& value, const QString& source);
+
+    // The guidance for a first start: `problem` (one line), then what a
+    // minimal file holds, the installed commented example when there is
+    // one, and the folders where a deploy.ini would choose another folder.
+    static QString missingFileHelp(const QString& problem, const QStringList& deployFolders,
+                                   const QString& exampleFile);
 };
 
 }  // namespace tamrik

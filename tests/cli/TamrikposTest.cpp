@@ -565,6 +565,22 @@ TEST_F(TamrikposTest, TillsListsTheActiveTillsAndHelpAnswersEveryCommand) {
     }
 }
 
+// A first start: every command that needs the configuration says where it
+// looked and what to put there, in lines a person can read, and exits 1.
+TEST_F(TamrikposTest, WithoutAConfigurationEveryCommandSaysWhereToPutOne) {
+    QDir(dir.path()).mkpath("empty");
+    appFolder = dir.filePath("empty") + "/";
+    for (const QStringList& args :
+         {QStringList{"tills"}, QStringList{"fetch"}, QStringList{"history", "10/1"}}) {
+        const Result r = run(args);
+        EXPECT_EQ(r.code, ExitTillFailed) << args.join(' ').toStdString();
+        EXPECT_TRUE(
+            r.err.startsWith("tamrikpos: Finner ikke TamrikPosManager.ini i mappen " + dir.filePath("empty")))
+            << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("\n[General]\nServer=")) << r.err.toStdString();
+    }
+}
+
 TEST_F(TamrikposTest, HistoryKeepsEveryFileFetchedAndSentAndRestoreSendsAKeptFileBack) {
     const auto& a = tillOf(tools::TillCase::Utf8Bom, 0);
     const QByteArray published = publishedFile(a);

@@ -16,20 +16,23 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(root.isValid());
         QDir r(root.path());
-        ASSERT_TRUE(r.mkpath("prog") && r.mkpath("data") && r.mkpath("work/rel"));
-        program = root.filePath("prog/TamrikPosManager");
+        ASSERT_TRUE(r.mkpath("prog") && r.mkpath("data") && r.mkpath("work/rel") && r.mkpath("user") &&
+                    r.mkpath("etc"));
         programFolder = root.filePath("prog") + '/';
         workingDirectory = root.filePath("work");
     }
-    void deploy(const QByteArray& content) {
-        QFile f(root.filePath("prog/deploy.ini"));
+    void deploy(const QByteArray& content, const char* where = "prog") {
+        QFile f(root.filePath(QStringLiteral("%1/deploy.ini").arg(QLatin1String(where))));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(content);
     }
-    QString resolve() const { return resolveApplicationFolder(program, workingDirectory); }
+    // The program's folder, then the user's and the system's configuration folders.
+    QString resolve() const {
+        return resolveApplicationFolder(
+            {programFolder, root.filePath("user") + '/', root.filePath("etc") + '/'}, workingDirectory);
+    }
 
     QTemporaryDir root;
-    QString program;
     QString programFolder;
     QString workingDirectory;
 };
@@ -59,6 +62,42 @@ TEST_F(ApplicationFolderTest, DeployFileCases) {
         deploy(c.content);
         EXPECT_EQ(resolve(), c.expected);
     }
+}
+
+// An installed program's folder is not the person's to edit: a deploy.ini in
+// the user's or the system's configuration folder moves the application
+// folder, and the first one found, program folder first, decides.
+TEST_F(ApplicationFolderTest, TheFirstDeployFileFoundDecides) {
+    QDir(root.path()).mkpath("mine");
+    const QByteArray toData = "[deploy]\nfolder=" + root.filePath("data").toUtf8() + "\n";
+    const QByteArray toMine = "[deploy]\nfolder=" + root.filePath("mine").toUtf8() + "\n";
+    deploy(toData, "etc");
+    EXPECT_EQ(resolve(), root.filePath("data") + '/');
+    deploy(toMine, "user");
+    EXPECT_EQ(resolve(), root.filePath("mine") + '/');
+    deploy("[deploy]\nfolder=\n", "prog");  // present but empty: the program's folder, no further look
+    EXPECT_EQ(resolve(), programFolder);
+}
+
+TEST_F(ApplicationFolderTest, AFaultyDeployFileElsewhereIsRefusedToo) {
+    deploy("[deploy]\nfolder=" + root.filePath("nowhere").toUtf8() + "\n", "etc");
+    try {
+        resolve();
+        ADD_FAILURE() << "accepted a deploy.ini naming no folder";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().contains(root.filePath("etc/deploy.ini"))) << e.message().toStdString();
+    }
+}
+
+TEST(DeployFolders, ProgramFolderFirstThenUserThenSystem) {
+    const QStringList folders = deployFolders(QStringLiteral("/opt/x"));
+    ASSERT_FALSE(folders.isEmpty());
+    EXPECT_EQ(folders.front(), QStringLiteral("/opt/x/"));
+    EXPECT_TRUE(folders.contains(userDeployFolder()));
+    EXPECT_TRUE(userDeployFolder().endsWith(QStringLiteral("/tamrikpos-manager/")));
+#ifdef Q_OS_LINUX
+    EXPECT_EQ(folders.back(), QStringLiteral("/etc/tamrikpos-manager/"));
+#endif
 }
 
 // A deploy.ini that names a folder that is not there, or a file, is refused

@@ -44,12 +44,30 @@ TEST_F(ConfigurationTest, AMissingOrEmptyFileIsAnErrorNamingTheFileAndTheFolder)
         try {
             Configuration::load(path);
             ADD_FAILURE() << "accepted " << path.toStdString();
-        } catch (const Error& e) {
-            EXPECT_TRUE(e.message().contains(QFileInfo(path).fileName()) &&
-                        e.message().contains(QFileInfo(path).absolutePath()))
-                << e.message().toStdString();
+        } catch (const ConfigurationMissing& e) {
+            // A first start: the file, the folder, and what to put in it.
+            const QString m = e.message();
+            EXPECT_TRUE(m.contains(QFileInfo(path).fileName()) && m.contains(QFileInfo(path).absolutePath()))
+                << m.toStdString();
+            EXPECT_TRUE(m.contains("[General]\nServer=") && m.contains("\nDatabase=") &&
+                        m.contains("deploy.ini"))
+                << m.toStdString();
         }
     }
+}
+
+TEST(ConfigurationHelp, NamesTheExampleAndEveryFolderADeployFileMayLieIn) {
+    const QString help = Configuration::missingFileHelp(
+        "Finner ikke TamrikPosManager.ini i mappen /var/lib/x", {"/opt/x/", "/home/a/.config/x/", "/etc/x/"},
+        "/usr/share/doc/x/examples/TamrikPosManager.ini");
+    EXPECT_TRUE(help.startsWith("Finner ikke TamrikPosManager.ini i mappen /var/lib/x\n"))
+        << help.toStdString();
+    EXPECT_TRUE(help.contains("/usr/share/doc/x/examples/TamrikPosManager.ini"));
+    EXPECT_TRUE(help.contains("i /opt/x/, /home/a/.config/x/ eller /etc/x/.")) << help.toStdString();
+    // No installed example: none named.
+    EXPECT_FALSE(Configuration::missingFileHelp("x", {"/opt/x/"}, {}).contains("eksempel som"));
+    // A folder name cannot start a line of its own.
+    EXPECT_FALSE(Configuration::missingFileHelp("x", {"/a\nFalsk linje/"}, {}).contains("\nFalsk"));
 }
 
 TEST_F(ConfigurationTest, AuthenticationFollowsTheUserName) {
