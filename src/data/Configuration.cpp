@@ -93,17 +93,16 @@ QString Configuration::missingFileHelp(const QString& problem, const QStringList
                        "Password=hemmelig\n")
                        .arg(QLatin1String(kFileName));
     if (!exampleFile.isEmpty())
-        help += QStringLiteral("\nEt eksempel som forklarer hver innstilling: %1\n")
+        help += QStringLiteral("\nEt eksempel som forklarer hver innstilling:\n    %1\n")
                     .arg(text::escapedControls(exampleFile));
-    QStringList folders;
-    for (const QString& folder : deployFolders) folders.append(text::escapedControls(folder));
-    if (!folders.isEmpty()) {
-        const QString listed = folders.size() == 1
-                                   ? folders.front()
-                                   : folders.mid(0, folders.size() - 1).join(QStringLiteral(", ")) +
-                                         QStringLiteral(" eller ") + folders.back();
-        help += QStringLiteral("\nEn annen mappe velges med en %1 ([deploy] folder=MAPPE) i %2.")
-                    .arg(QLatin1String(kDeployFileName), listed);
+    if (!deployFolders.isEmpty()) {
+        help += QStringLiteral(
+                    "\nEn annen mappe velges med en %1 ([deploy] folder=MAPPE); den første som finnes av")
+                    .arg(QLatin1String(kDeployFileName));
+        for (const QString& folder : deployFolders)
+            help += QStringLiteral("\n    %1%2")
+                        .arg(text::escapedControls(folder), QLatin1String(kDeployFileName));
+        help += QStringLiteral("\ngjelder.");
     }
     return help;
 }

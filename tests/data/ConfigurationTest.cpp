@@ -63,7 +63,9 @@ TEST(ConfigurationHelp, NamesTheExampleAndEveryFolderADeployFileMayLieIn) {
     EXPECT_TRUE(help.startsWith("Finner ikke TamrikPosManager.ini i mappen /var/lib/x\n"))
         << help.toStdString();
     EXPECT_TRUE(help.contains("/usr/share/doc/x/examples/TamrikPosManager.ini"));
-    EXPECT_TRUE(help.contains("i /opt/x/, /home/a/.config/x/ eller /etc/x/.")) << help.toStdString();
+    EXPECT_TRUE(
+        help.contains("\n    /opt/x/deploy.ini\n    /home/a/.config/x/deploy.ini\n    /etc/x/deploy.ini\n"))
+        << help.toStdString();
     // No installed example: none named.
     EXPECT_FALSE(Configuration::missingFileHelp("x", {"/opt/x/"}, {}).contains("eksempel som"));
     // A folder name cannot start a line of its own.

@@ -9,6 +9,14 @@
 // With --review it fetches the first tills of the demo fleet instead, changes
 // a setting on one of them, and saves a picture of "Forhåndsvis endringer...",
 // one of the "Avvik" tab and, when named, one of the "Status" tab.
+//
+// window_screenshot --first-start <picture.png>
+//
+// Starts as the program starts (its own folder, deploy.ini looked up where
+// the program looks) and saves a picture of the message a start without a
+// configuration shows. Put beside an installed program to see what its
+// first start shows.
+#include "app/Startup.h"
 #include "app/TamrikApplication.h"
 #include "app/TfrmMain.h"
 #include "data/TillCatalogue.h"
@@ -19,6 +27,7 @@
 #include "ui/SettingsGridView.h"
 #include "ui/UpdateReviewDialog.h"
 
+#include <QApplication>
 #include <QEventLoop>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -209,11 +218,28 @@ void expandFirstTill(tamrik::SettingsGrid& grid) {
 
 }  // namespace
 
+// The message box the window opens at start, taken while it waits for OK.
+int firstStartPicture(const QString& picture) {
+    const tamrik::TfrmMainSetup setup = tamrik::programSetup();
+    bool saved = false;
+    QTimer::singleShot(700, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        saved = box && box->grab().save(picture);
+        if (box) box->close();
+    });
+    const tamrik::TfrmMain w(setup);
+    if (w.startedUp()) QTextStream(stderr) << "the program started: a configuration was found\n";
+    if (!saved) QTextStream(stderr) << "could not save " << picture << '\n';
+    return saved && !w.startedUp() ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
     tamrik::TamrikApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if ((args.size() == 5 || args.size() == 6) && args.front() == QStringLiteral("--review"))
         return reviewPictures(app, args.mid(1));
+    if (args.size() == 2 && args.front() == QStringLiteral("--first-start"))
+        return firstStartPicture(args.at(1));
     if (args.size() != 3) {
         QTextStream(stderr) << "usage: window_screenshot <program file> <application folder> <picture.png>\n";
         return 2;
