@@ -3,6 +3,7 @@
 #include "app/Startup.h"
 #include "data/sql/Connection.h"
 
+#include <QDir>
 #include <QTabWidget>
 
 namespace tamrik::testing {
@@ -86,6 +87,21 @@ INSTANTIATE_TEST_SUITE_P(
         UnreachableCatalogue{"CodePageOfTwoBytes",
                              "[General]\nDriver=SQLite\nServer=.\nDatabase=x.db\nCodePage=1200\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A first start with no configuration: one message saying where it looked
+// and what to put there, then the program ends without its window.
+TEST_F(StartupTest, WithoutAConfigurationTheMessageSaysWhereToPutOne) {
+    TfrmMain w(setup());
+    EXPECT_FALSE(w.startedUp());
+    EXPECT_FALSE(w.isVisible());
+    ASSERT_EQ(prompts.messages.size(), 1);
+    const QString& message = prompts.messages.first();
+    EXPECT_TRUE(
+        message.startsWith("Finner ikke TamrikPosManager.ini i mappen " + QDir(folder).absolutePath()))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains("\n[General]\nServer=") && message.contains("deploy.ini"))
+        << message.toStdString();
+}
 
 TEST_F(StartupTest, ThePasswordIsNotInTheStartupMessage) {
     writeConfiguration("[General]\nServer=127.0.0.1,1\nDatabase=Sentral\nUserName=sa\nPassword=Hemmelig42\n");
