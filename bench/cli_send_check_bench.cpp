@@ -68,9 +68,9 @@ void visitEveryTill(benchmark::State& state, bool overTds, bool read) {
     qint64 bytes = 0;
     for (auto _ : state) {
         for (const tamrik::TillRow& till : fleet.tills) {
-            link.ConnectToTill(till);
+            link.connectToTill(till);
             if (!read) continue;
-            const tamrik::TillFiles files = link.ReadTillFiles();
+            const tamrik::TillFiles files = link.readTillFiles();
             bytes += files.published ? files.published->bytes.size() : 0;
         }
     }

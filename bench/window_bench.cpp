@@ -179,7 +179,7 @@ void BM_DragSeksjonIntoGroupPanel(benchmark::State& state) {
     for (auto _ : state) {
         state.SetIterationTime(secondsFor(dropSeksjonOnGroupPanel));
         state.PauseTiming();
-        w.grid().Avdnrkassenrtype1()->trigger();
+        w.grid().pmiAvdnrKassenrType()->trigger();
         settle();
         state.ResumeTiming();
     }
@@ -207,7 +207,8 @@ BENCHMARK(BM_StarOnEveryDepartment)->UseManualTime()->Unit(benchmark::kMilliseco
 // "Gruppering" → "Avd.nr , kassenr, type" from four levels with every group open.
 void BM_RegroupFromTheMenuAllOpen(benchmark::State& state) {
     WindowOnFleet& w = onFleet();
-    for (auto _ : state) state.SetIterationTime(secondsFor([&] { w.grid().Avdnrkassenrtype1()->trigger(); }));
+    for (auto _ : state)
+        state.SetIterationTime(secondsFor([&] { w.grid().pmiAvdnrKassenrType()->trigger(); }));
     reportGrid(state);
 }
 BENCHMARK(BM_RegroupFromTheMenuAllOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -223,7 +224,7 @@ void BM_CopyValueToAllAllOpen(benchmark::State& state) {
     settle();
     for (auto _ : state)
         state.SetIterationTime(
-            timedWithCpu(state, [&] { w.grid().Kopierellerleggtilverditilalle1()->trigger(); }));
+            timedWithCpu(state, [&] { w.grid().pmiKopierEllerLeggTilVerdiTilAlle()->trigger(); }));
     reportGrid(state);
 }
 BENCHMARK(BM_CopyValueToAllAllOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -280,13 +281,13 @@ void BM_NoGroupingFromTheMenuAllOpen(benchmark::State& state) {
     WindowOnFleet& w = onFleet();
     for (auto _ : state) {
         state.PauseTiming();
-        w.grid().Avdnrkassenrtype1()->trigger();
+        w.grid().pmiAvdnrKassenrType()->trigger();
         openEveryGroup();
         state.ResumeTiming();
         state.SetIterationTime(timedWithCpu(state, [&] { w.grid().pmiIngengruppering()->trigger(); }));
     }
     reportGrid(state);
-    w.grid().Avdnrkassenrtype1()->trigger();
+    w.grid().pmiAvdnrKassenrType()->trigger();
     settle();
 }
 BENCHMARK(BM_NoGroupingFromTheMenuAllOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

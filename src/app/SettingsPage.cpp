@@ -42,7 +42,7 @@ QCheckBox* checkBox(const QString& caption, QWidget* parent, const char* name, Q
 
 SettingsPage::SettingsPage(const MainActions& actions, SettingsTable& table, QWidget* parent)
     : QWidget(parent) {
-    setObjectName(QStringLiteral("cxTabSheet1"));
+    setObjectName(QStringLiteral("tsInnstillinger"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
     layout->setSpacing(kMargin);
@@ -59,7 +59,7 @@ SettingsPage::SettingsPage(const MainActions& actions, SettingsTable& table, QWi
         connect(command, &QAction::enabledChanged, item, &QAction::setEnabled);
     };
     follows(grMain_->pmiKopierVerdiTilAlle(), actions.kopierVerdiTilAlleSomEksisterer);
-    follows(grMain_->Kopierellerleggtilverditilalle1(), actions.kopierEllerLeggTilVerdiTilAlle);
+    follows(grMain_->pmiKopierEllerLeggTilVerdiTilAlle(), actions.kopierEllerLeggTilVerdiTilAlle);
     connect(grMain_->viewMain(), &SettingsGridView::deleteKeyPressed, actions.slett, &QAction::trigger);
     connect(grMain_->viewMain(), &SettingsGridView::insertKeyPressed, actions.newValue, &QAction::trigger);
     grMain_->pmMain()->addSeparator();
@@ -72,14 +72,15 @@ QWidget* SettingsPage::createTopBox(const MainActions& actions) {
     gboxTop_->setObjectName(QStringLiteral("gboxTop"));
     gboxTop_->setFixedHeight(105);
 
-    Image1_ = new QLabel(gboxTop_);
-    Image1_->setObjectName(QStringLiteral("Image1"));
-    Image1_->setPixmap(icons::picture48());
-    Image1_->setGeometry(12, 22, 48, 48);
+    imgLogo_ = new QLabel(gboxTop_);
+    imgLogo_->setObjectName(QStringLiteral("imgLogo"));
+    imgLogo_->setPixmap(icons::picture48());
+    imgLogo_->setGeometry(12, 22, 48, 48);
 
     btnHentInnstillinger_ =
         actionButton(actions.hentInnstillinger, gboxTop_, "btnHentInnstillinger", QRect(72, 14, 146, 49), 32);
-    cxButton1_ = actionButton(actions.oppdaterEndringer, gboxTop_, "cxButton1", QRect(224, 14, 169, 49), 32);
+    btnOppdaterEndringer_ = actionButton(actions.oppdaterEndringer, gboxTop_, "btnOppdaterEndringer",
+                                         QRect(224, 14, 169, 49), 32);
     btnForhandsvis_ =
         actionButton(actions.forhandsvisEndringer, gboxTop_, "btnForhandsvis", QRect(405, 62, 190, 25), 0);
 
@@ -117,16 +118,18 @@ QWidget* SettingsPage::createTopBox(const MainActions& actions) {
 }
 
 QWidget* SettingsPage::createActionsBox(const MainActions& actions) {
-    cxGroupBox1_ = new QGroupBox(QStringLiteral("Handlinger"), this);
-    cxGroupBox1_->setObjectName(QStringLiteral("cxGroupBox1"));
-    cxGroupBox1_->setFixedHeight(50);
+    gboxHandlinger_ = new QGroupBox(QStringLiteral("Handlinger"), this);
+    gboxHandlinger_->setObjectName(QStringLiteral("gboxHandlinger"));
+    gboxHandlinger_->setFixedHeight(50);
 
-    btnNewValue_ = actionButton(actions.newValue, cxGroupBox1_, "btnNewValue", QRect(11, 18, 126, 25), 16);
-    cxButton3_ = actionButton(actions.slett, cxGroupBox1_, "cxButton3", QRect(147, 18, 126, 25), 16);
-    cxButton2_ = actionButton(actions.ikkeSlett, cxGroupBox1_, "cxButton2", QRect(285, 18, 126, 25), 0);
-    btnEksporter_ = actionButton(actions.eksporter, cxGroupBox1_, "btnEksporter", QRect(563, 18, 126, 25), 0);
+    btnNewValue_ = actionButton(actions.newValue, gboxHandlinger_, "btnNewValue", QRect(11, 18, 126, 25), 16);
+    btnSlett_ = actionButton(actions.slett, gboxHandlinger_, "btnSlett", QRect(147, 18, 126, 25), 16);
+    btnIkkeSlett_ =
+        actionButton(actions.ikkeSlett, gboxHandlinger_, "btnIkkeSlett", QRect(285, 18, 126, 25), 0);
+    btnEksporter_ =
+        actionButton(actions.eksporter, gboxHandlinger_, "btnEksporter", QRect(563, 18, 126, 25), 0);
 
-    btnGroup_ = new QToolButton(cxGroupBox1_);
+    btnGroup_ = new QToolButton(gboxHandlinger_);
     btnGroup_->setObjectName(QStringLiteral("btnGroup"));
     btnGroup_->setText(QStringLiteral("Gruppering"));
     btnGroup_->setPopupMode(QToolButton::InstantPopup);
@@ -135,10 +138,10 @@ QWidget* SettingsPage::createActionsBox(const MainActions& actions) {
     btnGroup_->setGeometry(427, 18, 126, 25);
 
     // Ny verdi, Slett, Gruppering, Ikke slett.
-    setTabOrder(btnNewValue_, cxButton3_);
-    setTabOrder(cxButton3_, btnGroup_);
-    setTabOrder(btnGroup_, cxButton2_);
-    return cxGroupBox1_;
+    setTabOrder(btnNewValue_, btnSlett_);
+    setTabOrder(btnSlett_, btnGroup_);
+    setTabOrder(btnGroup_, btnIkkeSlett_);
+    return gboxHandlinger_;
 }
 
 bool SettingsPage::immediateEffect() const { return cbImmediateUpgrade_->isChecked(); }

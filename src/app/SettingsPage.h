@@ -49,9 +49,9 @@ private:
     QWidget* createActionsBox(const MainActions& actions);
 
     QGroupBox* gboxTop_ = nullptr;
-    QLabel* Image1_ = nullptr;
+    QLabel* imgLogo_ = nullptr;
     QToolButton* btnHentInnstillinger_ = nullptr;
-    QToolButton* cxButton1_ = nullptr;
+    QToolButton* btnOppdaterEndringer_ = nullptr;
     QToolButton* btnForhandsvis_ = nullptr;
     QCheckBox* cbImmediateUpgrade_ = nullptr;
     QCheckBox* cbVisKunEndredeLinjer_ = nullptr;
@@ -60,10 +60,10 @@ private:
     QSpinBox* edFoersteBoelge_ = nullptr;
     QCheckBox* cbValgteKasser_ = nullptr;
     QSpinBox* edVentMinutter_ = nullptr;
-    QGroupBox* cxGroupBox1_ = nullptr;
+    QGroupBox* gboxHandlinger_ = nullptr;
     QToolButton* btnNewValue_ = nullptr;
-    QToolButton* cxButton3_ = nullptr;
-    QToolButton* cxButton2_ = nullptr;
+    QToolButton* btnSlett_ = nullptr;
+    QToolButton* btnIkkeSlett_ = nullptr;
     QToolButton* btnEksporter_ = nullptr;
     QToolButton* btnGroup_ = nullptr;
     SettingsGrid* grMain_ = nullptr;

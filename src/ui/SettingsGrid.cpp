@@ -26,8 +26,9 @@ SettingsGrid::SettingsGrid(SettingsTable& table, QWidget* parent)
     pmMain_->setObjectName(QStringLiteral("pmMain"));
     pmiKopierVerdiTilAlle_ = pmMain_->addAction(QStringLiteral("Kopier verdi til alle som eksisterer"));
     pmiKopierVerdiTilAlle_->setObjectName(QStringLiteral("pmiKopierVerdiTilAlle"));
-    kopierEllerLeggTil_ = pmMain_->addAction(QStringLiteral("Kopier eller legg til verdi til alle"));
-    kopierEllerLeggTil_->setObjectName(QStringLiteral("Kopierellerleggtilverditilalle1"));
+    pmiKopierEllerLeggTilVerdiTilAlle_ =
+        pmMain_->addAction(QStringLiteral("Kopier eller legg til verdi til alle"));
+    pmiKopierEllerLeggTilVerdiTilAlle_->setObjectName(QStringLiteral("pmiKopierEllerLeggTilVerdiTilAlle"));
     pmMain_->addSeparator();
     pmiAapneAlleGrupper_ = pmMain_->addAction(QStringLiteral("Åpne alle grupper"));
     pmiAapneAlleGrupper_->setObjectName(QStringLiteral("pmiAapneAlleGrupper"));
@@ -43,10 +44,10 @@ SettingsGrid::SettingsGrid(SettingsTable& table, QWidget* parent)
     pmGroup_->setObjectName(QStringLiteral("pmGroup"));
     pmiIngengruppering_ = pmGroup_->addAction(QStringLiteral("Ingen gruppering"));
     pmiIngengruppering_->setObjectName(QStringLiteral("pmiIngengruppering"));
-    avdnrKassenrType_ = pmGroup_->addAction(QStringLiteral("Avd.nr , kassenr, type"));
-    avdnrKassenrType_->setObjectName(QStringLiteral("Avdnrkassenrtype1"));
+    pmiAvdnrKassenrType_ = pmGroup_->addAction(QStringLiteral("Avd.nr , kassenr, type"));
+    pmiAvdnrKassenrType_->setObjectName(QStringLiteral("pmiAvdnrKassenrType"));
     connect(pmiIngengruppering_, &QAction::triggered, model_.get(), &SettingsGridModel::clearGrouping);
-    connect(avdnrKassenrType_, &QAction::triggered, model_.get(),
+    connect(pmiAvdnrKassenrType_, &QAction::triggered, model_.get(),
             &SettingsGridModel::groupByDepartmentTillAndType);
 }
 

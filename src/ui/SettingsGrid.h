@@ -33,12 +33,12 @@ public:
 
     QMenu* pmMain() const { return pmMain_; }
     QAction* pmiKopierVerdiTilAlle() const { return pmiKopierVerdiTilAlle_; }
-    QAction* Kopierellerleggtilverditilalle1() const { return kopierEllerLeggTil_; }
+    QAction* pmiKopierEllerLeggTilVerdiTilAlle() const { return pmiKopierEllerLeggTilVerdiTilAlle_; }
     QAction* pmiAapneAlleGrupper() const { return pmiAapneAlleGrupper_; }
     QAction* pmiLukkAlleGrupper() const { return pmiLukkAlleGrupper_; }
     QMenu* pmGroup() const { return pmGroup_; }
     QAction* pmiIngengruppering() const { return pmiIngengruppering_; }
-    QAction* Avdnrkassenrtype1() const { return avdnrKassenrType_; }
+    QAction* pmiAvdnrKassenrType() const { return pmiAvdnrKassenrType_; }
 
     int selectedRowCount() const;
     void focusFirstRow();
@@ -51,12 +51,12 @@ private:
     std::unique_ptr<SettingsGridOrder> order_;
     QMenu* pmMain_;
     QAction* pmiKopierVerdiTilAlle_;
-    QAction* kopierEllerLeggTil_;
+    QAction* pmiKopierEllerLeggTilVerdiTilAlle_;
     QAction* pmiAapneAlleGrupper_;
     QAction* pmiLukkAlleGrupper_;
     QMenu* pmGroup_;
     QAction* pmiIngengruppering_;
-    QAction* avdnrKassenrType_;
+    QAction* pmiAvdnrKassenrType_;
 };
 
 }  // namespace tamrik

@@ -91,7 +91,8 @@ TEST_F(DeviationsWindowTest, TheAvvikTabListsDisagreementsFirstAndAValueShowsIts
     QTest::keyClick(tree(), Qt::Key_Down);
     QTest::keyClick(tree(), Qt::Key_Return);
 
-    EXPECT_EQ(part<QTabWidget>(*window, "pgMain")->currentWidget(), part<QWidget>(*window, "cxTabSheet1"));
+    EXPECT_EQ(part<QTabWidget>(*window, "pgMain")->currentWidget(),
+              part<QWidget>(*window, "tsInnstillinger"));
     EXPECT_EQ(gridRows(), QStringList{"1/2: pos/skuff=B"});
     EXPECT_TRUE(part<SettingsGrid>(*window, "grMain")->columnFilterActive());
 

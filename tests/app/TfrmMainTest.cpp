@@ -30,31 +30,31 @@ TEST_F(MainWindowTest, LayoutAsThePersonSeesIt) {
     EXPECT_EQ(part<QTabWidget>(w, "pgMain")->tabText(1), "Logg");
     EXPECT_EQ(part<QTabWidget>(w, "pgMain")->tabText(2), "Avvik");
     EXPECT_EQ(part<QTabWidget>(w, "pgMain")->tabText(3), "Status");
-    EXPECT_EQ(part<QTabWidget>(w, "pgMain")->currentWidget(), part<QWidget>(w, "cxTabSheet1"));
+    EXPECT_EQ(part<QTabWidget>(w, "pgMain")->currentWidget(), part<QWidget>(w, "tsInnstillinger"));
 
     EXPECT_EQ(part<QToolButton>(w, "btnHentInnstillinger")->text(), "Hent innstillinger");
-    EXPECT_EQ(part<QToolButton>(w, "cxButton1")->text(), "Oppdater endringer...");
+    EXPECT_EQ(part<QToolButton>(w, "btnOppdaterEndringer")->text(), "Oppdater endringer...");
     EXPECT_EQ(part<QCheckBox>(w, "cbImmediateUpgrade")->text(), "Umiddelbar virkning");
     EXPECT_EQ(part<QCheckBox>(w, "cbVisKunEndredeLinjer")->text(), "Vis kun linjer med endringer");
     EXPECT_FALSE(part<QCheckBox>(w, "cbImmediateUpgrade")->isChecked());
     EXPECT_FALSE(part<QCheckBox>(w, "cbVisKunEndredeLinjer")->isChecked());
     EXPECT_EQ(part<QGroupBox>(w, "gboxTop")->height(), 105);
 
-    EXPECT_EQ(part<QGroupBox>(w, "cxGroupBox1")->title(), "Handlinger");
+    EXPECT_EQ(part<QGroupBox>(w, "gboxHandlinger")->title(), "Handlinger");
     EXPECT_EQ(part<QToolButton>(w, "btnNewValue")->text(), "Ny verdi");
-    EXPECT_EQ(part<QToolButton>(w, "cxButton3")->text(), "Slett");
-    EXPECT_EQ(part<QToolButton>(w, "cxButton2")->text(), "Ikke slett");
+    EXPECT_EQ(part<QToolButton>(w, "btnSlett")->text(), "Slett");
+    EXPECT_EQ(part<QToolButton>(w, "btnIkkeSlett")->text(), "Ikke slett");
     EXPECT_EQ(part<QToolButton>(w, "btnGroup")->text(), "Gruppering");
     EXPECT_FALSE(part<QToolButton>(w, "btnNewValue")->icon().isNull());
-    EXPECT_FALSE(part<QToolButton>(w, "cxButton3")->icon().isNull());
+    EXPECT_FALSE(part<QToolButton>(w, "btnSlett")->icon().isNull());
     // Tab order: Ny verdi, Slett, Gruppering, Ikke slett.
-    EXPECT_EQ(part<QToolButton>(w, "btnNewValue")->nextInFocusChain(), part<QToolButton>(w, "cxButton3"));
-    EXPECT_EQ(part<QToolButton>(w, "cxButton3")->nextInFocusChain(), part<QToolButton>(w, "btnGroup"));
-    EXPECT_EQ(part<QToolButton>(w, "btnGroup")->nextInFocusChain(), part<QToolButton>(w, "cxButton2"));
+    EXPECT_EQ(part<QToolButton>(w, "btnNewValue")->nextInFocusChain(), part<QToolButton>(w, "btnSlett"));
+    EXPECT_EQ(part<QToolButton>(w, "btnSlett")->nextInFocusChain(), part<QToolButton>(w, "btnGroup"));
+    EXPECT_EQ(part<QToolButton>(w, "btnGroup")->nextInFocusChain(), part<QToolButton>(w, "btnIkkeSlett"));
 
     ASSERT_NE(part<QToolButton>(w, "btnGroup")->menu(), nullptr);
     EXPECT_EQ(part<QToolButton>(w, "btnGroup")->menu(), part<SettingsGrid>(w, "grMain")->pmGroup());
-    EXPECT_TRUE(part<QWidget>(w, "cxTabSheet1")->isAncestorOf(part<SettingsGrid>(w, "grMain")));
+    EXPECT_TRUE(part<QWidget>(w, "tsInnstillinger")->isAncestorOf(part<SettingsGrid>(w, "grMain")));
     EXPECT_EQ(part<QStatusBar>(w, "statusBar")->height(), 20);
 }
 
@@ -88,7 +88,7 @@ TEST_F(MainWindowTest, CommandsEnabledAtStartAfterAFillAndAfterEmptying) {
     for (const CommandState& c : kCommands)
         EXPECT_EQ(action(c.action)->isEnabled(), c.withRows) << c.action << " with rows";
     EXPECT_TRUE(part<QToolButton>(w, "btnNewValue")->isEnabled());
-    EXPECT_TRUE(part<QToolButton>(w, "cxButton3")->isEnabled());
+    EXPECT_TRUE(part<QToolButton>(w, "btnSlett")->isEnabled());
 
     w.workbench().memInnstilling().empty();
     for (const CommandState& c : kCommands)
@@ -159,13 +159,13 @@ TEST_F(MainWindowTest, HandlingerButtonsMarkTheSelectedRows) {
     w.show();
 
     selectInGrid(*part<SettingsGrid>(w, "grMain"), {first, third});
-    part<QToolButton>(w, "cxButton3")->click();  // Slett
+    part<QToolButton>(w, "btnSlett")->click();  // Slett
     EXPECT_EQ(handlingOf(w, first), HandlingFjern);
     EXPECT_EQ(handlingOf(w, t.rowAt(1).RecId), HandlingIngenEndring);
     EXPECT_EQ(handlingOf(w, third), HandlingFjern);
 
     selectInGrid(*part<SettingsGrid>(w, "grMain"), {third});
-    part<QToolButton>(w, "cxButton2")->click();  // Ikke slett
+    part<QToolButton>(w, "btnIkkeSlett")->click();  // Ikke slett
     EXPECT_EQ(handlingOf(w, first), HandlingFjern);
     EXPECT_EQ(handlingOf(w, third), HandlingIngenEndring);
     EXPECT_TRUE(prompts.errors.isEmpty());
@@ -182,7 +182,7 @@ TEST_F(MainWindowTest, ContextMenuCopiesTheCurrentValueToTheOtherTill) {
     EXPECT_EQ(t.findByRecId(otherTillsPrinter)->NyVerdi, std::optional<QString>("9"));
     EXPECT_EQ(t.count(), 4);
 
-    part<SettingsGrid>(w, "grMain")->Kopierellerleggtilverditilalle1()->trigger();
+    part<SettingsGrid>(w, "grMain")->pmiKopierEllerLeggTilVerdiTilAlle()->trigger();
     EXPECT_EQ(t.count(), 4);  // both tills have the setting: nothing added
     EXPECT_TRUE(prompts.errors.isEmpty());
 }
@@ -291,7 +291,7 @@ TEST_F(MainWindowTest, OnAGroupRowTheRowCommandsAreOffAndTheContextMenuCopiesNot
     EXPECT_TRUE(part<SettingsGrid>(w, "grMain")->model().isGroupRow(view.currentIndex()));
     EXPECT_FALSE(part<QAction>(w, "actiNewValue")->isEnabled());
     EXPECT_FALSE(part<SettingsGrid>(w, "grMain")->pmiKopierVerdiTilAlle()->isEnabled());
-    EXPECT_FALSE(part<SettingsGrid>(w, "grMain")->Kopierellerleggtilverditilalle1()->isEnabled());
+    EXPECT_FALSE(part<SettingsGrid>(w, "grMain")->pmiKopierEllerLeggTilVerdiTilAlle()->isEnabled());
     part<SettingsGrid>(w, "grMain")->pmiKopierVerdiTilAlle()->trigger();
     EXPECT_FALSE(t.findByRecId(t.rowAt(2).RecId)->NyVerdi.has_value()) << "nothing copied from a group row";
 

@@ -311,8 +311,8 @@ TEST_F(WorkflowWindowTest, CommandsClickedWhileAnUpdatesResultsArriveDoNothing) 
     int clicks = 0;
     holdTheSecondTillAWhileAfterTheFirst("Sendt ny TamrikPOS.ini");
     whenLogged("Sendt ny TamrikPOS.ini", [this, &clicks] {
-        for (const char* name : {"btnHentInnstillinger", "cxButton1", "btnForhandsvis", "btnNewValue",
-                                 "cxButton3", "cxButton2"}) {
+        for (const char* name : {"btnHentInnstillinger", "btnOppdaterEndringer", "btnForhandsvis",
+                                 "btnNewValue", "btnSlett", "btnIkkeSlett"}) {
             QTest::mouseClick(part<QToolButton>(*window, name), Qt::LeftButton);
             ++clicks;
         }
@@ -359,7 +359,7 @@ TEST_F(WorkflowWindowTest, AHeaderFilterThatShowsTillsOnlyInPartSendsThemNothing
     ASSERT_TRUE(part<SettingsGrid>(*window, "grMain")->columnFilterActive());
 
     prompts.answers = {true, true};
-    QTest::mouseClick(part<QToolButton>(*window, "cxButton1"), Qt::LeftButton);
+    QTest::mouseClick(part<QToolButton>(*window, "btnOppdaterEndringer"), Qt::LeftButton);
     ASSERT_TRUE(waitForRunEnd(*window));
     ASSERT_EQ(prompts.questions.size(), 2);
     EXPECT_TRUE(prompts.questions[1].contains("0 kasser får ny fil, 2 kasser hoppes over"))
@@ -457,8 +457,16 @@ struct ControlsDuringRun {
 // The controls that change the table, the grid's order or the run's
 // choices, or start another run.
 const char* const kCommandControls[] = {
-    "btnHentInnstillinger", "cxButton1", "btnForhandsvis", "cbImmediateUpgrade", "cbVisKunEndredeLinjer",
-    "btnNewValue",          "cxButton3", "cxButton2",      "btnGroup",           "grMain",
+    "btnHentInnstillinger",
+    "btnOppdaterEndringer",
+    "btnForhandsvis",
+    "cbImmediateUpgrade",
+    "cbVisKunEndredeLinjer",
+    "btnNewValue",
+    "btnSlett",
+    "btnIkkeSlett",
+    "btnGroup",
+    "grMain",
 };
 
 TEST_F(WorkflowWindowTest, WhileAFetchOrAnUpdateRunsItsCommandsAreBlockedAndAvbrytIsUsable) {

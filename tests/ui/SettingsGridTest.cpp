@@ -87,7 +87,7 @@ TEST_F(SettingsGridTest, GroupedColumnsLeaveTheHeaderRowAndShowInTheGroupPanel) 
     EXPECT_TRUE(grid.groupPanel()->captions().isEmpty());
     EXPECT_EQ(model().rowCount(), 3);
 
-    grid.Avdnrkassenrtype1()->trigger();
+    grid.pmiAvdnrKassenrType()->trigger();
     EXPECT_EQ(grid.groupPanel()->captions(), QStringList({"Avd.nr. ▲", "Kassenr. ▲", "Type ▲"}));
 }
 
@@ -350,7 +350,7 @@ TEST_F(SettingsGridTest, GroupPanelButtonsStayInPlaceOverRegroupings) {
     const int before = firstButtonX();
     for (int i = 0; i < 5; ++i) {
         grid.pmiIngengruppering()->trigger();
-        grid.Avdnrkassenrtype1()->trigger();
+        grid.pmiAvdnrKassenrType()->trigger();
     }
     EXPECT_EQ(firstButtonX(), before);
 }
