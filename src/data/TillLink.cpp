@@ -45,7 +45,7 @@ void TillLink::showStatus(const QString& text) const {
     if (showStatus_) showStatus_(text);
 }
 
-void TillLink::ConnectToTill(const TillRow& till) {
+void TillLink::connectToTill(const TillRow& till) {
     connection_.close();
     department_ = till.departmentForMessages();
     till_ = till.tillForMessages();
@@ -59,7 +59,6 @@ void TillLink::ConnectToTill(const TillRow& till) {
     settings.database = text::trimmed(till.Ikk_Database);
     settings.userName = text::trimmed(till.Ikk_Brukernavn);
     settings.password = text::trimmed(till.Ikk_Passord);
-    sourceAuthMethod_ = till.Ikk_AutentiseringType == 1 ? TAuthMethod::amTrusted : TAuthMethod::amSQL;
     provider_ = providerForCode(till.Ikk_Provider, provider_);
     settings.provider = provider_;
     settings.authentication = sql::Authentication::auServer;
@@ -72,7 +71,7 @@ void TillLink::ConnectToTill(const TillRow& till) {
 
 void TillLink::writeScratchFile(const QByteArray& bytes) const { scratchFile_->write(bytes); }
 
-QStringList TillLink::FetchSettingsFile() {
+QStringList TillLink::fetchSettingsFile() {
     sql::Query query(connection_, connection_.sqlText(sql::Statement::FetchSettingsFile));
     query.setRowLimit(1);  // every further row may be another large object, never used
     query.open();
@@ -115,21 +114,21 @@ std::optional<ExchangeFile> TillLink::readExchangeFile(sql::Statement statement)
     return file;
 }
 
-TillFiles TillLink::ReadTillFiles() {
+TillFiles TillLink::readTillFiles() {
     TillFiles files;
     files.published = readExchangeFile(sql::Statement::PublishedSettingsFile);
     files.waiting = readExchangeFile(sql::Statement::WaitingSettingsFile);
     return files;
 }
 
-TillFiles TillLink::FetchTillFiles() {
-    TillFiles files = ReadTillFiles();
+TillFiles TillLink::fetchTillFiles() {
+    TillFiles files = readTillFiles();
     if (const ExchangeFile* next = files.next()) writeScratchFile(next->bytes);
     if (files.published) history_.keep(department_, till_, HistoryDirection::Fetched, files.published->bytes);
     return files;
 }
 
-qint64 TillLink::NextObjectId() {
+qint64 TillLink::nextObjectId() {
     sql::Query query(connection_, connection_.sqlText(sql::Statement::MaxObjectId));
     query.open();
     if (query.isEmpty() || query.isNull(0)) return 1;
@@ -141,7 +140,7 @@ qint64 TillLink::NextObjectId() {
     return highest + 1;
 }
 
-TillLink::Stored TillLink::StoreSettingsFile(const QStringList& lines, bool immediateEffect,
+TillLink::Stored TillLink::storeSettingsFile(const QStringList& lines, bool immediateEffect,
                                              const ReadBackCheck& checkReadBack) {
     // Encoding and the check first: either stops the store before anything is written.
     const QByteArray bytes = SettingsFileBytes::encode(lines, codePage_);
@@ -149,7 +148,7 @@ TillLink::Stored TillLink::StoreSettingsFile(const QStringList& lines, bool imme
     return storeInTransaction([&bytes](const TillFiles&) { return bytes; }, immediateEffect);
 }
 
-TillLink::Stored TillLink::StoreDecidedSettingsFile(const StoreDecision& decide, bool immediateEffect) {
+TillLink::Stored TillLink::storeDecidedSettingsFile(const StoreDecision& decide, bool immediateEffect) {
     return storeInTransaction(
         [this, &decide](const TillFiles& now) {
             const FileToStore file = decide(now);
@@ -168,7 +167,7 @@ SettingsFileBytes::Decoded TillLink::decodeSettingsFile(const QByteArray& bytes)
     return SettingsFileBytes::decodeChecked(bytes, codePage_);
 }
 
-qint64 TillLink::StoreEncodedSettingsFile(const QByteArray& bytes, bool immediateEffect) {
+qint64 TillLink::storeEncodedSettingsFile(const QByteArray& bytes, bool immediateEffect) {
     const Stored stored = storeInTransaction([&bytes](const TillFiles&) { return bytes; }, immediateEffect);
     if (!stored.keepFailure.isEmpty())
         throw Error(QStringLiteral("Filen er lagret på %1, men ikke i historikken: %2")
@@ -188,7 +187,7 @@ TillLink::Stored TillLink::storeInTransaction(const BytesFor& bytesFor, bool imm
             lock.open();
         }
         Stored stored;
-        const TillFiles now = ReadTillFiles();
+        const TillFiles now = readTillFiles();
         stored.before = now.stamps();
         stored.bytes = bytesFor(now);
 
@@ -214,7 +213,7 @@ TillLink::Stored TillLink::storeInTransaction(const BytesFor& bytesFor, bool imm
         query.setValue(QStringLiteral("BO_DIRECTION"), 0);
         query.setValue(QStringLiteral("BO_STATUS"), immediateEffect ? 2 : 0);
         query.setValue(QStringLiteral("BO_TYPE"), QLatin1String(kSettingsFileType));
-        const qint64 id = NextObjectId();
+        const qint64 id = nextObjectId();
         const qint64 largest =
             sql::largestInteger(connection_.dialect(), query.columnType(QStringLiteral("BO_ID")));
         if (id > largest)

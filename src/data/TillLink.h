@@ -16,10 +16,6 @@
 
 namespace tamrik {
 
-// How the current till would be authenticated, recorded before each
-// connection; the connection itself always uses the till's SQL login.
-enum class TAuthMethod { amSQL, amTrusted };
-
 // Where status texts go (the main window's ShowStatus).
 using StatusSink = std::function<void(const QString&)>;
 
@@ -48,25 +44,25 @@ public:
     // till's. Errors (unreachable server, refused login) go to the caller
     // with the driver's message; the status line then still shows the
     // connecting text.
-    void ConnectToTill(const TillRow& till);
+    void connectToTill(const TillRow& till);
 
     // The settings file the till has published (direction 1, status 0; the
     // first row the server returns, and only that row is read, however
     // many large ones match). Empty when it has published none.
-    QStringList FetchSettingsFile();
+    QStringList fetchSettingsFile();
 
     // The till's published file and the file waiting for it, as they are
     // now, read without waiting for locks; nothing is kept.
-    TillFiles ReadTillFiles();
-    // What a fetch takes: ReadTillFiles, the file the till will see next
+    TillFiles readTillFiles();
+    // What a fetch takes: readTillFiles, the file the till will see next
     // through the scratch file, and the published file kept in the history.
-    TillFiles FetchTillFiles();
+    TillFiles fetchTillFiles();
 
     // One higher than the highest BO_ID, 1 for an empty table, in 64 bits
     // (an error at the very top). To hand out a number nobody else takes,
     // call it inside a write transaction that holds BinaryObject's lock
-    // (StoreSettingsFile does).
-    qint64 NextObjectId();
+    // (storeSettingsFile does).
+    qint64 nextObjectId();
 
     // Leaves `lines` as the file for the till: rewrites the first direction-0
     // settings-file row or appends one, with status 2 when `immediateEffect`
@@ -87,7 +83,7 @@ public:
         QString keepFailure;
     };
     using ReadBackCheck = std::function<void(const QStringList& readBack)>;
-    Stored StoreSettingsFile(const QStringList& lines, bool immediateEffect,
+    Stored storeSettingsFile(const QStringList& lines, bool immediateEffect,
                              const ReadBackCheck& checkReadBack = {});
     // The same, with the file decided under the lock: the till's published
     // and waiting files are read again there, and `decide` says from them
@@ -99,17 +95,16 @@ public:
         ReadBackCheck checkReadBack;
     };
     using StoreDecision = std::function<FileToStore(const TillFiles& now)>;
-    Stored StoreDecidedSettingsFile(const StoreDecision& decide, bool immediateEffect);
+    Stored storeDecidedSettingsFile(const StoreDecision& decide, bool immediateEffect);
     // The same for a file that is already bytes (a kept file sent back byte
     // for byte). A database failure (a lock held past the time-out, a lost
     // server) names the till before the server's own message.
-    qint64 StoreEncodedSettingsFile(const QByteArray& bytes, bool immediateEffect);
+    qint64 storeEncodedSettingsFile(const QByteArray& bytes, bool immediateEffect);
     // A settings file's bytes as our reader reads them, in the till files' code page.
     QStringList readSettingsFile(const QByteArray& bytes) const;
     // The same, telling whether every byte could be read.
     SettingsFileBytes::Decoded decodeSettingsFile(const QByteArray& bytes) const;
 
-    TAuthMethod SourceAuthMethod() const { return sourceAuthMethod_; }
     sql::Provider provider() const { return provider_; }
     // The settings of the last connection attempt (password included: for
     // the driver only).
@@ -141,8 +136,7 @@ private:
     QString department_;  // of the till connected last, trimmed
     QString till_;
     sql::Provider provider_ = sql::Provider::prSQL;
-    QString connectedTill_;  // "avd. D kasse K" of the last ConnectToTill, for store errors
-    TAuthMethod sourceAuthMethod_ = TAuthMethod::amSQL;
+    QString connectedTill_;  // "avd. D kasse K" of the last connectToTill, for store errors
 };
 
 // The provider table: the provider a code selects, or `current` for a code

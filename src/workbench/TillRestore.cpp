@@ -48,8 +48,8 @@ bool TillRestore::restore(const TillRow& till, const QString& fileName, bool imm
     // The status line is cleared however the restore ends.
     const CleanupOnExit clearStatus([this] { events_.ShowStatus(QString()); });
     try {
-        link_.ConnectToTill(till);
-        link_.StoreEncodedSettingsFile(bytes, immediate);
+        link_.connectToTill(till);
+        link_.storeEncodedSettingsFile(bytes, immediate);
     } catch (const Error& e) {
         // A restore that did not reach the till says so in the log too.
         events_.AddToLog(QStringLiteral("Klarte ikke å sende %1 tilbake til avd. %2 kasse %3: %4")

@@ -41,7 +41,7 @@ class TillSend {
 public:
     TillSend(const TillRow& till, TillFile file, TillBase base, QDateTime writtenAt);
 
-    // For TillLink::StoreSettingsFile; `decode` reads a file's bytes as the
+    // For TillLink::storeSettingsFile; `decode` reads a file's bytes as the
     // till's link reads them.
     TillLink::FileToStore decide(const TillFiles& now,
                                  const std::function<SettingsFileBytes::Decoded(const QByteArray&)>& decode);

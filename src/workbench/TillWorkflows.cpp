@@ -215,10 +215,10 @@ private:
         Fetched fetched;
         TillFiles files;
         try {
-            link.ConnectToTill(till);
+            link.connectToTill(till);
             status.set(QStringLiteral("Henter TamrikPOS.ini innstillinger på kasse %1 på avdeling %2 ...")
                            .arg(till.tillForMessages(), till.departmentForMessages()));
-            files = link.FetchTillFiles();
+            files = link.fetchTillFiles();
             // A file waiting for the till is what it will see next: the
             // rows start from it, never from the published file behind it.
             if (const ExchangeFile* next = files.next()) {
@@ -348,8 +348,8 @@ public:
 private:
     static TillState readTill(TillLink& link, WorkerStatus&, const TillRow& till) {
         try {
-            link.ConnectToTill(till);
-            return decideTillState(link.ReadTillFiles(), link.history(), till.departmentForMessages(),
+            link.connectToTill(till);
+            return decideTillState(link.readTillFiles(), link.history(), till.departmentForMessages(),
                                    till.tillForMessages(),
                                    [&link](const QByteArray& bytes) { return link.readSettingsFile(bytes); });
         } catch (const std::exception& e) {
@@ -401,8 +401,8 @@ private:
         Stored stored;
         try {
             TillSend send(job.till, job.file.value(), job.base, job.writtenAt);
-            link.ConnectToTill(job.till);
-            const TillLink::Stored done = link.StoreDecidedSettingsFile(
+            link.connectToTill(job.till);
+            const TillLink::Stored done = link.storeDecidedSettingsFile(
                 [&](const TillFiles& now) {
                     return send.decide(
                         now, [&link](const QByteArray& bytes) { return link.decodeSettingsFile(bytes); });

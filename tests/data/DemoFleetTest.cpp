@@ -66,11 +66,11 @@ TEST_F(DemoFleetTest, EveryKindOfTillFetchesAsItShould) {
     for (memKasse.first(); !memKasse.eof(); memKasse.next()) {
         const tools::FleetTill& till = fleetTillOf(memKasse.current());
         if (till.tillCase == tools::TillCase::MissingDatabase) {
-            EXPECT_THROW(link.ConnectToTill(memKasse.current()), Error);
+            EXPECT_THROW(link.connectToTill(memKasse.current()), Error);
             continue;
         }
-        link.ConnectToTill(memKasse.current());
-        const QStringList lines = link.FetchSettingsFile();
+        link.connectToTill(memKasse.current());
+        const QStringList lines = link.fetchSettingsFile();
         switch (till.tillCase) {
             case tools::TillCase::NoPublishedFile:
             case tools::TillCase::PublishedStatus1:
@@ -87,15 +87,15 @@ TEST_F(DemoFleetTest, EveryKindOfTillFetchesAsItShould) {
 TEST_F(DemoFleetTest, StoredFileIsTakenUpAndFetchedAgain) {
     TillLink link(configuration, appFolder, {});
     memKasse.first();
-    link.ConnectToTill(memKasse.current());
-    QStringList lines = link.FetchSettingsFile();
+    link.connectToTill(memKasse.current());
+    QStringList lines = link.fetchSettingsFile();
     ASSERT_FALSE(lines.isEmpty());
     lines << "[Printer]"
           << "Bunntekst=Ny tekst på kvitteringen";
-    link.StoreSettingsFile(lines, true);
+    link.storeSettingsFile(lines, true);
     const QStringList tookUp = tools::takeUpFleet(fleet.folder);
     EXPECT_EQ(tookUp, QStringList{fleet.tills[0].database}) << "only the till that got a file";
-    EXPECT_EQ(link.FetchSettingsFile(), lines);
+    EXPECT_EQ(link.fetchSettingsFile(), lines);
 }
 
 }  // namespace

@@ -75,8 +75,8 @@ void expectFetchedWhole(const std::vector<FetchCase>& cases) {
                 c.size < 0 ? QVariant(QMetaType(QMetaType::QByteArray))
                            : QVariant(bytes.isNull() ? QByteArray("") : bytes));
 
-        link.ConnectToTill(folder.till(QLatin1String(c.name)));
-        const QStringList lines = link.FetchSettingsFile();
+        link.connectToTill(folder.till(QLatin1String(c.name)));
+        const QStringList lines = link.fetchSettingsFile();
         // The scratch file holds exactly the bytes the till published.
         const QByteArray scratch = fileBytes(folder.applicationFolder() + TillLink::kScratchFileName);
         EXPECT_EQ(scratch.size(), bytes.size());
@@ -107,10 +107,10 @@ TEST_F(TillLinkOverTdsTest, TwoWritersStoringAtOnceNeverShareANumber) {
     const auto writer = [&](int w) {
         try {
             TillLink link = folder.makeLink();
-            link.ConnectToTill(folder.till(QStringLiteral("kasse")));
+            link.connectToTill(folder.till(QStringLiteral("kasse")));
             for (int i = 0; i < kStoresEach; ++i) {
                 ids[w].push_back(
-                    link.StoreSettingsFile(
+                    link.storeSettingsFile(
                             {QStringLiteral("[Skriver%1]").arg(w), QStringLiteral("Runde=%1").arg(i)}, false)
                         .id);
             }
@@ -148,10 +148,10 @@ TEST_F(TillLinkOverTdsTest, StoreRewritesTheLeftRowAndKeepsColumnsItDoesNotKnow)
              "x'6f6c64', 42)"),
          QStringLiteral("INSERT INTO BinaryObject VALUES (4000000000, 'PRISFIL.CSV', 0, 1, NULL, x'', 1)")});
     TillLink link = folder.makeLink();
-    link.ConnectToTill(folder.till(QStringLiteral("kasse")));
+    link.connectToTill(folder.till(QStringLiteral("kasse")));
     const QStringList lines = {QStringLiteral("[Kvittering]"),
                                QStringLiteral("Bunntekst=Velkommen til Ærlige Øystein på Åsen")};
-    EXPECT_EQ(link.StoreSettingsFile(lines, true).id, 4000000001LL);
+    EXPECT_EQ(link.storeSettingsFile(lines, true).id, 4000000001LL);
 
     sql::Connection direct(folder.direct(QStringLiteral("kasse")));
     direct.open();
@@ -178,12 +178,12 @@ TEST_F(TillLinkOverTdsTest, ATillWithNarrowColumnsTakesOneStoreAfterAnother) {
     TdsTillFolder folder;
     folder.newDatabase(QStringLiteral("kasse"), {kNarrowTill});
     TillLink link = folder.makeLink();
-    link.ConnectToTill(folder.till(QStringLiteral("kasse")));
+    link.connectToTill(folder.till(QStringLiteral("kasse")));
     // The second store finds the first one's row by its padded BO_TYPE and rewrites it.
     const QStringList first = {QStringLiteral("[A]"), QStringLiteral("b=første")};
     const QStringList second = {QStringLiteral("[A]"), QStringLiteral("b=andre på Ås")};
-    EXPECT_EQ(link.StoreSettingsFile(first, false).id, 1);
-    EXPECT_EQ(link.StoreSettingsFile(second, true).id, 2);
+    EXPECT_EQ(link.storeSettingsFile(first, false).id, 1);
+    EXPECT_EQ(link.storeSettingsFile(second, true).id, 2);
 
     sql::Connection direct(folder.direct(QStringLiteral("kasse")));
     direct.open();
@@ -204,9 +204,9 @@ TEST_F(TillLinkOverTdsTest, ASmallintNumberAtItsLargestStopsTheStoreWithTheTools
         {kNarrowTill, QStringLiteral("INSERT INTO BinaryObject VALUES (32767, 'PRISFIL.CSV', 1, 1, "
                                      "NULL, x'00')")});
     TillLink link = folder.makeLink();
-    link.ConnectToTill(folder.till(QStringLiteral("kasse")));
+    link.connectToTill(folder.till(QStringLiteral("kasse")));
     try {
-        link.StoreSettingsFile({QStringLiteral("[A]"), QStringLiteral("b=c")}, false);
+        link.storeSettingsFile({QStringLiteral("[A]"), QStringLiteral("b=c")}, false);
         FAIL() << "stored past smallint's largest number";
     } catch (const Error& e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("kan ikke bli større enn 32767")))
@@ -227,7 +227,7 @@ TEST_F(TillLinkOverTdsTest, WrongPasswordGivesTheServersMessageAndShowsThePasswo
     till.Ikk_Passord = wrong;
     TillLink link = folder.makeLink();
     try {
-        link.ConnectToTill(till);
+        link.connectToTill(till);
         FAIL() << "a wrong password was let in";
     } catch (const sql::DatabaseError& e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("Login failed for user 'tamrik_test'")))
@@ -259,8 +259,8 @@ TEST_F(TillLinkOverTdsTest, ATillThatStopsAnsweringAfterLoginGivesUpAtItsTimeOut
         timer.start();
         EXPECT_THROW(
             {
-                link.ConnectToTill(folder.till(database));
-                link.FetchSettingsFile();
+                link.connectToTill(folder.till(database));
+                link.fetchSettingsFile();
             },
             sql::DatabaseError);
         // Not before the time-out, and not much after it (the driver waits
@@ -292,8 +292,8 @@ TEST_F(TillLinkOverTdsTest, AFileStalledHalfWayGivesUpAtTheTimeOutBothWays) {
     {
         SCOPED_TRACE("from the till");
         TillLink link = folder.makeLink();
-        link.ConnectToTill(folder.till(QStringLiteral("hent")));
-        expectTimedOut([&] { link.FetchSettingsFile(); });
+        link.connectToTill(folder.till(QStringLiteral("hent")));
+        expectTimedOut([&] { link.fetchSettingsFile(); });
 
         sql::Connection connection(folder.sqlServer(QStringLiteral("hent")));
         connection.open();
@@ -306,9 +306,9 @@ TEST_F(TillLinkOverTdsTest, AFileStalledHalfWayGivesUpAtTheTimeOutBothWays) {
         SCOPED_TRACE("to the till");
         folder.newDatabase(QStringLiteral("lagre"));
         TillLink link = folder.makeLink();
-        link.ConnectToTill(folder.till(QStringLiteral("lagre")));
+        link.connectToTill(folder.till(QStringLiteral("lagre")));
         const QStringList lines = SettingsFileBytes::decode(bytes, QStringLiteral("windows-1252"));
-        expectTimedOut([&] { link.StoreSettingsFile(lines, false); });
+        expectTimedOut([&] { link.storeSettingsFile(lines, false); });
         sql::Connection direct(folder.direct(QStringLiteral("lagre")));
         direct.open();
         sql::Query rows(direct, QStringLiteral("SELECT BO_ID FROM BinaryObject"));
@@ -321,12 +321,12 @@ TEST_F(TillLinkOverTdsTest, AHeldLockEndsTheStoreWithAnErrorNamingTheTill) {
     TdsTillFolder folder({QStringLiteral("--locked"), QStringLiteral("laast")});
     folder.configuration.tillTimeoutSeconds = 2;
     TillLink link = folder.makeLink();
-    link.ConnectToTill(folder.till(QStringLiteral("laast"), QStringLiteral("30"), QStringLiteral("4")));
-    EXPECT_NO_THROW(link.FetchSettingsFile()) << "reading does not wait for the lock";
+    link.connectToTill(folder.till(QStringLiteral("laast"), QStringLiteral("30"), QStringLiteral("4")));
+    EXPECT_NO_THROW(link.fetchSettingsFile()) << "reading does not wait for the lock";
     QElapsedTimer timer;
     timer.start();
     try {
-        link.StoreSettingsFile({QStringLiteral("[A]"), QStringLiteral("b=c")}, false);
+        link.storeSettingsFile({QStringLiteral("[A]"), QStringLiteral("b=c")}, false);
         FAIL() << "stored past a held lock";
     } catch (const sql::DatabaseError& e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("avd. 30 kasse 4"))) << e.message().toStdString();

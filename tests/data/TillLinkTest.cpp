@@ -149,27 +149,23 @@ protected:
     TillFolder folder;
 };
 
-TEST_F(TillLinkTest, ConnectShowsTrimmedNumbersAndRecordsAuthentication) {
+TEST_F(TillLinkTest, ConnectShowsTrimmedNumbersAndUsesTheTillsDatabase) {
     TillRow till = folder.newTill("k.db", " 10 ", "\t2 ");
     till.Ikk_AutentiseringType = 1;
     TillLink link = folder.makeLink();
-    link.ConnectToTill(till);
+    link.connectToTill(till);
     EXPECT_EQ(folder.statuses,
               (QStringList{"Kobler til kasse 2 på avdeling 10 ...", "Koblet til kasse 2 på avdeling 10"}));
-    EXPECT_EQ(link.SourceAuthMethod(), TAuthMethod::amTrusted);
     EXPECT_EQ(link.connectionSettings().server, "kasser");
     EXPECT_EQ(link.connectionSettings().database, "k.db");
     EXPECT_EQ(link.connectionSettings().timeoutSeconds, 6);
-    till.Ikk_AutentiseringType = 0;
-    link.ConnectToTill(till);
-    EXPECT_EQ(link.SourceAuthMethod(), TAuthMethod::amSQL);
 }
 
 TEST_F(TillLinkTest, MissingTillDatabaseFailsAndLeavesTheConnectingText) {
     TillLink link = folder.makeLink();
     const TillRow till = TillFolder::tillAt("finnes-ikke.db", "20", "3");
     try {
-        link.ConnectToTill(till);
+        link.connectToTill(till);
         FAIL() << "connected to a missing database";
     } catch (const Error& e) {
         EXPECT_FALSE(e.message().contains(till.Ikk_Passord));
@@ -197,28 +193,28 @@ TEST_F(TillLinkTest, ProviderIsCarriedToTheNextTillForCodesOutsideTheTable) {
     EXPECT_EQ(link.provider(), sql::Provider::prSQL);
     first.Ikk_Provider = 0;
     second.Ikk_Provider = 4;
-    link.ConnectToTill(first);
-    link.ConnectToTill(second);
+    link.connectToTill(first);
+    link.connectToTill(second);
     EXPECT_EQ(link.provider(), sql::Provider::prAuto);
     EXPECT_EQ(link.connectionSettings().provider, sql::Provider::prAuto);
     second.Ikk_Provider.reset();
-    link.ConnectToTill(second);
+    link.connectToTill(second);
     EXPECT_EQ(link.provider(), sql::Provider::prSQL);
 }
 
 TEST_F(TillLinkTest, FetchTakesOnlyAPublishedRowWithStatus0) {
     const TillRow till = folder.newTill("k.db");
     TillLink link = folder.makeLink();
-    link.ConnectToTill(till);
-    EXPECT_TRUE(link.FetchSettingsFile().isEmpty()) << "empty table";
+    link.connectToTill(till);
+    EXPECT_TRUE(link.fetchSettingsFile().isEmpty()) << "empty table";
 
     insertRow("k.db", 1, 1, 1, "[General]\r\nA=1\r\n");              // status 1: not for us
     insertRow("k.db", 2, 0, 0, "[General]\r\nA=2\r\n");              // left for the till
     insertRow("k.db", 3, 1, 0, "x", QStringLiteral("PRISFIL.CSV"));  // another kind of file
-    EXPECT_TRUE(link.FetchSettingsFile().isEmpty());
+    EXPECT_TRUE(link.fetchSettingsFile().isEmpty());
 
     insertRow("k.db", 4, 1, 0, hex("efbbbf5b47656e6572616c5d0d0a4e61766e3dc3b8c3a6c3a50d0a"));
-    EXPECT_EQ(link.FetchSettingsFile(), (QStringList{"[General]", "Navn=øæå"}));
+    EXPECT_EQ(link.fetchSettingsFile(), (QStringList{"[General]", "Navn=øæå"}));
     // The scratch file holds the bytes as published.
     QFile scratch(folder.path("tmp.ini"));
     ASSERT_TRUE(scratch.open(QIODevice::ReadOnly));
@@ -233,20 +229,20 @@ TEST_F(TillLinkTest, NullPublishedObjectGivesNoLines) {
         "INSERT INTO BinaryObject (BO_ID, BO_TYPE, BO_DIRECTION, BO_STATUS) VALUES (1, 'TAMRIKPOS.INI', 1, "
         "0)");
     TillLink link = folder.makeLink();
-    link.ConnectToTill(till);
-    EXPECT_TRUE(link.FetchSettingsFile().isEmpty());
+    link.connectToTill(till);
+    EXPECT_TRUE(link.fetchSettingsFile().isEmpty());
 }
 
 TEST_F(TillLinkTest, NextObjectIdIsOneAboveTheHighestOr1) {
     const TillRow till = folder.newTill("k.db");
     TillLink link = folder.makeLink();
-    link.ConnectToTill(till);
-    EXPECT_EQ(link.NextObjectId(), 1);
+    link.connectToTill(till);
+    EXPECT_EQ(link.nextObjectId(), 1);
     insertRow("k.db", QVariant(QMetaType(QMetaType::Int)), 1, 0, "a");
-    EXPECT_EQ(link.NextObjectId(), 1) << "every BO_ID NULL";
+    EXPECT_EQ(link.nextObjectId(), 1) << "every BO_ID NULL";
     insertRow("k.db", 12, 1, 0, "a");
     insertRow("k.db", 7, 1, 0, "a");
-    EXPECT_EQ(link.NextObjectId(), 13);
+    EXPECT_EQ(link.nextObjectId(), 13);
 }
 
 // BO_ID near the top of its range: the next number in 64 bits, never a
@@ -261,9 +257,9 @@ TEST_F(TillLinkTest, ObjectIdsNearTheTopOfTheirRangeAreNeitherWrappedNorCut) {
         const TillRow till = folder.newTill(file);
         insertRow(file, c.highest, 1, 0, "published");
         TillLink link = folder.makeLink();
-        link.ConnectToTill(till);
-        EXPECT_EQ(link.NextObjectId(), c.next);
-        EXPECT_EQ(link.StoreSettingsFile({"ny"}, false).id, c.next);
+        link.connectToTill(till);
+        EXPECT_EQ(link.nextObjectId(), c.next);
+        EXPECT_EQ(link.storeSettingsFile({"ny"}, false).id, c.next);
         EXPECT_EQ(rows(file).at(1).id.toLongLong(), c.next);
     }
 
@@ -271,9 +267,9 @@ TEST_F(TillLinkTest, ObjectIdsNearTheTopOfTheirRangeAreNeitherWrappedNorCut) {
     insertRow("top.db", std::numeric_limits<qint64>::max(), 1, 0, "published");
     insertRow("top.db", 7, 0, 0, "old");
     TillLink link = folder.makeLink();
-    link.ConnectToTill(till);
+    link.connectToTill(till);
     try {
-        link.StoreSettingsFile({"ny"}, false);
+        link.storeSettingsFile({"ny"}, false);
         ADD_FAILURE() << "stored past the largest BO_ID";
     } catch (const Error& e) {
         EXPECT_TRUE(e.message().contains("BO_ID")) << e.message().toStdString();
@@ -315,8 +311,8 @@ TEST_F(TillLinkTest, StoreKeepsExtraColumnsWithNationalLettersBlanksAndBracketsI
                               "\"BO[1]\" = 'y'"));
     }
     TillLink link = folder.makeLink();
-    link.ConnectToTill(till);
-    link.StoreSettingsFile({"ny"}, false);
+    link.connectToTill(till);
+    link.storeSettingsFile({"ny"}, false);
 
     sql::Connection c = folder.openDirect("k.db");
     c.open();
@@ -349,8 +345,8 @@ TEST_F(TillLinkTest, FetchReadsOnlyThePublishedRowItUses) {
         ASSERT_THROW(both.open(), Error) << "the second row must fail when read";
     }
     TillLink link = folder.makeLink();
-    link.ConnectToTill(till);
-    EXPECT_EQ(link.FetchSettingsFile(), (QStringList{"a", "b"}));
+    link.connectToTill(till);
+    EXPECT_EQ(link.fetchSettingsFile(), (QStringList{"a", "b"}));
 }
 
 // A full disk, played by a file-size limit in a child process: a scratch
@@ -362,16 +358,16 @@ TEST_F(TillLinkTest, AScratchFileTheDiskRefusesFailsTheFetchAndTheStore) {
     insertRow("k.db", 2, 0, 0, "old");
     const auto r = testing::runWithFileSizeLimit(2000, [&](QByteArray& output) {
         TillLink link = folder.makeLink();
-        link.ConnectToTill(till);
+        link.connectToTill(till);
         int failures = 0;
         try {
-            link.FetchSettingsFile();
+            link.fetchSettingsFile();
         } catch (const Error& e) {
             output += e.message().toUtf8() + "\n";
             ++failures;
         }
         try {
-            link.StoreSettingsFile({"[General]", "A=" + QString(3000, u'y')}, false);
+            link.storeSettingsFile({"[General]", "A=" + QString(3000, u'y')}, false);
         } catch (const Error& e) {
             output += e.message().toUtf8() + "\n";
             ++failures;
@@ -388,8 +384,8 @@ TEST_F(TillLinkTest, AScratchFileTheDiskRefusesFailsTheFetchAndTheStore) {
 TEST_F(TillLinkTest, StoreAppendsARowWhenNoneIsLeftForTheTill) {
     const TillRow till = folder.newTill("k.db");
     TillLink link = folder.makeLink();
-    link.ConnectToTill(till);
-    EXPECT_EQ(link.StoreSettingsFile({"a", "b"}, false).id, 1);
+    link.connectToTill(till);
+    EXPECT_EQ(link.storeSettingsFile({"a", "b"}, false).id, 1);
     const auto stored = rows("k.db");
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].id.toInt(), 1);
@@ -400,7 +396,7 @@ TEST_F(TillLinkTest, StoreAppendsARowWhenNoneIsLeftForTheTill) {
     ASSERT_TRUE(scratch.open(QIODevice::ReadOnly));
     EXPECT_EQ(scratch.readAll(), hex("610d0a620d0a"));
 
-    link.StoreSettingsFile({}, false);
+    link.storeSettingsFile({}, false);
     ASSERT_EQ(rows("k.db").size(), 1u);
     EXPECT_TRUE(rows("k.db")[0].bytes.isEmpty());
 }
@@ -410,8 +406,8 @@ TEST_F(TillLinkTest, StoreRewritesTheLeftRowWithANewNumberTimeAndStatus) {
     insertRow("k.db", 12, 1, 0, "published");
     insertRow("k.db", 7, 0, 1, "old");
     TillLink link = folder.makeLink();
-    link.ConnectToTill(till);
-    EXPECT_EQ(link.StoreSettingsFile({"[General]", "A=ø"}, true).id, 13);
+    link.connectToTill(till);
+    EXPECT_EQ(link.storeSettingsFile({"[General]", "A=ø"}, true).id, 13);
     const auto stored = rows("k.db");
     ASSERT_EQ(stored.size(), 2u);
     EXPECT_EQ(stored[0].bytes, QByteArray("published"));
@@ -419,7 +415,7 @@ TEST_F(TillLinkTest, StoreRewritesTheLeftRowWithANewNumberTimeAndStatus) {
     EXPECT_EQ(stored[1].status, 2);
     EXPECT_NE(stored[1].when, QStringLiteral("2020-01-01 00:00:00"));
     EXPECT_EQ(stored[1].bytes, hex("5b47656e6572616c5d0d0a413df80d0a"));
-    link.StoreSettingsFile({"x"}, false);
+    link.storeSettingsFile({"x"}, false);
     EXPECT_EQ(rows("k.db")[1].status, 0);
     EXPECT_EQ(rows("k.db")[1].id.toInt(), 14);
 }
@@ -441,8 +437,8 @@ TEST_F(TillLinkTest, StoreRewritesTheFirstRowStillWaitingOfTwoLeftRows) {
         insertRow(file, 3, 0, c.firstStatus, "first");
         insertRow(file, 4, 0, c.secondStatus, "second");
         TillLink link = folder.makeLink();
-        link.ConnectToTill(till);
-        link.StoreSettingsFile({"ny"}, false);
+        link.connectToTill(till);
+        link.storeSettingsFile({"ny"}, false);
         const auto stored = rows(file);
         ASSERT_EQ(stored.size(), 2u);
         const size_t kept = 1 - c.rewritten;
@@ -468,14 +464,14 @@ TEST_F(TillLinkTest, AStoreTheDatabaseDoesNotHoldAsSentIsRolledBack) {
             "BO_OBJECT = substr(NEW.BO_OBJECT, 1, 3) WHERE rowid = NEW.rowid; END");
     }
     TillLink link = folder.makeLink();
-    link.ConnectToTill(till);
+    link.connectToTill(till);
     try {
-        link.StoreSettingsFile({"[Kasse]", "Navn=lang nok"}, false);
+        link.storeSettingsFile({"[Kasse]", "Navn=lang nok"}, false);
         FAIL() << "a cut object was stored";
     } catch (const Error& e) {
         EXPECT_TRUE(e.message().contains("databasen holdt ikke")) << e.message().toStdString();
     }
-    EXPECT_THROW(link.StoreEncodedSettingsFile("[Kasse]\r\nNavn=lang nok\r\n", false), Error);
+    EXPECT_THROW(link.storeEncodedSettingsFile("[Kasse]\r\nNavn=lang nok\r\n", false), Error);
     const auto stored = rows("k.db");
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].bytes, QByteArray("old"));
@@ -486,8 +482,8 @@ TEST_F(TillLinkTest, UnencodableSettingFailsTheStoreAndWritesNothing) {
     const TillRow till = folder.newTill("k.db");
     insertRow("k.db", 7, 0, 0, "old");
     TillLink link = folder.makeLink();
-    link.ConnectToTill(till);
-    EXPECT_THROW(link.StoreSettingsFile({"[Printer]", "Bunntekst=谢谢"}, false), Error);
+    link.connectToTill(till);
+    EXPECT_THROW(link.storeSettingsFile({"[Printer]", "Bunntekst=谢谢"}, false), Error);
     const auto stored = rows("k.db");
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].bytes, QByteArray("old"));
@@ -501,17 +497,17 @@ TEST_F(TillLinkTest, TheReadBackCheckSeesTheBytesStoredAndCanStopTheStore) {
     const TillRow till = folder.newTill("k.db");
     insertRow("k.db", 7, 0, 0, "old");
     TillLink link = folder.makeLink();
-    link.ConnectToTill(till);
+    link.connectToTill(till);
     const QStringList lines = {"[General]", "Navn=Møller"};
     QStringList readBack;
     const TillLink::Stored stored =
-        link.StoreSettingsFile(lines, false, [&](const QStringList& file) { readBack = file; });
+        link.storeSettingsFile(lines, false, [&](const QStringList& file) { readBack = file; });
     EXPECT_EQ(readBack, lines);
     EXPECT_EQ(stored.bytes, hex("5b47656e6572616c5d0d0a4e61766e3d4df86c6c65720d0a"));  // windows-1252
     EXPECT_EQ(rows("k.db").at(0).bytes, stored.bytes);
     EXPECT_EQ(link.readSettingsFile(stored.bytes), lines);
 
-    EXPECT_THROW(link.StoreSettingsFile({"[General]", "Navn=Annen"}, false,
+    EXPECT_THROW(link.storeSettingsFile({"[General]", "Navn=Annen"}, false,
                                         [](const QStringList&) { throw Error("kontrollen feilet"); }),
                  Error);
     const auto after = rows("k.db");
@@ -524,8 +520,8 @@ TEST_F(TillLinkTest, Utf8CodePageWritesTheMarkAndReadsBack) {
     folder.configuration.codePage = QStringLiteral("UTF-8");
     const TillRow till = folder.newTill("k.db");
     TillLink link = folder.makeLink();
-    link.ConnectToTill(till);
-    link.StoreSettingsFile({"[General]", "Navn=Møller 谢"}, false);
+    link.connectToTill(till);
+    link.storeSettingsFile({"[General]", "Navn=Møller 谢"}, false);
     EXPECT_TRUE(rows("k.db")[0].bytes.startsWith("\xEF\xBB\xBF"));
 }
 
@@ -539,13 +535,13 @@ TEST_F(TillLinkTest, RoundTripThroughTheTillSimulator) {
                                "[Printer]",
                                "Bunntekst=" + QString(2000, u'å')};
     TillLink link = folder.makeLink();
-    link.ConnectToTill(till);
-    link.StoreSettingsFile(lines, false);
+    link.connectToTill(till);
+    link.storeSettingsFile(lines, false);
     sql::Connection c = folder.openDirect("k.db");
     c.open();
     ASSERT_TRUE(tools::TillSimulator(c).takeUp());
     EXPECT_FALSE(tools::TillSimulator(c).takeUp()) << "nothing left after taking up";
-    EXPECT_EQ(link.FetchSettingsFile(), lines);
+    EXPECT_EQ(link.fetchSettingsFile(), lines);
 }
 
 // Two writers of BinaryObject at once: the link storing the head office's
@@ -560,9 +556,9 @@ TEST_F(TillLinkTest, ConcurrentWritersNeverGetTheSameObjectId) {
     QThread* linkWriter = QThread::create([&] {
         try {
             TillLink link = folder.makeLink();
-            link.ConnectToTill(TillFolder::tillAt("k.db", "10", "1"));
+            link.connectToTill(TillFolder::tillAt("k.db", "10", "1"));
             for (int i = 0; i < kRounds; ++i)
-                linkIds.push_back(link.StoreSettingsFile({QString::number(i)}, false).id);
+                linkIds.push_back(link.storeSettingsFile({QString::number(i)}, false).id);
         } catch (const Error& e) {
             linkError = e.message();
         }
@@ -609,8 +605,8 @@ TEST_F(TillLinkTest, StoreWaitsForAWriterThatHoldsTheLock) {
     QThread* linkWriter = QThread::create([&] {
         try {
             TillLink link = folder.makeLink();
-            link.ConnectToTill(TillFolder::tillAt("k.db", "10", "1"));
-            linkId = link.StoreSettingsFile({"ny"}, false).id;
+            link.connectToTill(TillFolder::tillAt("k.db", "10", "1"));
+            linkId = link.storeSettingsFile({"ny"}, false).id;
         } catch (const Error& e) {
             linkError = e.message();
         }
@@ -643,7 +639,7 @@ TEST_F(TillLinkTest, UnreachableSqlServerTillFailsWithTheDriversMessage) {
     till.Ikk_Database = QStringLiteral("TamrikPOS");
     TillLink link = folder.makeLink();
     try {
-        link.ConnectToTill(till);
+        link.connectToTill(till);
         FAIL() << "reached a till nobody listens for";
     } catch (const sql::DatabaseError& e) {
         EXPECT_TRUE(e.message().contains(QLatin1String("[FreeTDS]"))) << e.message().toStdString();

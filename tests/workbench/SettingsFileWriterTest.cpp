@@ -36,7 +36,7 @@ public:
 };
 
 // The till link's side of a store, in memory: the file's bytes, read back
-// and checked by the file before they are kept, as TillLink::StoreSettingsFile
+// and checked by the file before they are kept, as TillLink::storeSettingsFile
 // does. `corrupt` changes the bytes on their way, as a faulty encoding would.
 class MemoryTill {
 public:
