@@ -8,6 +8,8 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 
 #ifdef Q_OS_WIN
@@ -22,6 +24,9 @@
 namespace tamrik {
 
 namespace {
+
+// No limit: -1. Set only by SimulatedFileSizeLimit.
+std::atomic<qint64> simulatedSizeLimit{-1};
 
 // The system's message for the last failed call.
 QString lastSystemMessage() { return qt_error_string(errno); }
@@ -69,6 +74,14 @@ void syncFolder(const QString& folder) {
 
 }  // namespace
 
+SimulatedFileSizeLimit::SimulatedFileSizeLimit(qint64 bytes) {
+    qint64 none = -1;
+    if (!simulatedSizeLimit.compare_exchange_strong(none, std::max<qint64>(0, bytes)))
+        throw Error(QStringLiteral("Bare én simulert grense for filstørrelse om gangen"));
+}
+
+SimulatedFileSizeLimit::~SimulatedFileSizeLimit() { simulatedSizeLimit.store(-1); }
+
 AtomicFile::AtomicFile(QString filePath) : filePath_(std::move(filePath)) {}
 
 AtomicFile::~AtomicFile() { discard(); }
@@ -101,6 +114,7 @@ int removeLeftOverTemporaries(const QString& folder, std::chrono::seconds olderT
 void AtomicFile::open() {
     discard();
     committed_ = false;
+    written_ = 0;
     const QFileInfo target(filePath_);
     // Hidden beside the target, on the same file system, so the rename
     // replaces the target in one step; a new name each time, so two writers
@@ -123,12 +137,17 @@ void AtomicFile::open() {
 
 void AtomicFile::write(QByteArrayView bytes) {
     if (!temporary_.isOpen()) fail(QStringLiteral("filen er ikke åpnet for skriving"));
+    const qint64 limit = simulatedSizeLimit.load();
+    const bool beyondLimit = limit >= 0 && written_ + bytes.size() > limit;
+    const qsizetype wanted = beyondLimit ? qsizetype(std::max<qint64>(0, limit - written_)) : bytes.size();
     qsizetype done = 0;
-    while (done < bytes.size()) {
-        const qint64 written = temporary_.write(bytes.data() + done, bytes.size() - done);
+    while (done < wanted) {
+        const qint64 written = temporary_.write(bytes.data() + done, wanted - done);
         if (written <= 0) fail(temporary_.errorString());
         done += written;
+        written_ += written;
     }
+    if (beyondLimit) fail(qt_error_string(EFBIG));
 }
 
 void AtomicFile::commit() {

@@ -38,7 +38,20 @@ private:
 
     QString filePath_;
     QFile temporary_;
+    qint64 written_ = 0;
     bool committed_ = false;
+};
+
+// While one lives, every AtomicFile refuses to grow its file beyond the
+// given size, as a full disk or a file-size limit does ("File too large"):
+// tests of what a full disk leaves behind need neither root nor a child
+// process. One at a time.
+class SimulatedFileSizeLimit {
+public:
+    explicit SimulatedFileSizeLimit(qint64 bytes);
+    ~SimulatedFileSizeLimit();
+    SimulatedFileSizeLimit(const SimulatedFileSizeLimit&) = delete;
+    SimulatedFileSizeLimit& operator=(const SimulatedFileSizeLimit&) = delete;
 };
 
 // The whole of `bytes` as the new content of `filePath`, through AtomicFile.

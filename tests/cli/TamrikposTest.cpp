@@ -7,8 +7,8 @@
 #include "fleet/DemoFleet.h"
 #include "fleet/HeldTill.h"
 #include "fleet/TillSimulator.h"
+#include "support/AtomicFile.h"
 #include "support/Error.h"
-#include "testsupport/FileSizeLimit.h"
 #include "testsupport/FleetFixtures.h"
 #include "workbench/SeenSettings.h"
 
@@ -473,14 +473,13 @@ TEST_F(TamrikposTest, AFullDiskFailsTheStoreAndTheExportAndKeepsTheEarlierFiles)
 
     const QString large =
         writeChanges("till,section,setting,action,value\n*,Printer,Navn,set," + QByteArray(4000, 'x') + "\n");
-    const rlim_t limit = rlim_t(std::max<qint64>(published, earlierCopy.size()) + 1000);
-    const auto applied = tamrik::testing::runWithFileSizeLimit(limit, [&](QByteArray& output) {
-        const Result r = run({"apply", large, "--till", ref(a), "--yes"});
-        output = r.err.toUtf8();
-        return r.code;
-    });
-    const QString err = QString::fromUtf8(applied.output);
-    EXPECT_EQ(applied.exitCode, ExitTillFailed) << err.toStdString();
+    const qint64 limit = std::max<qint64>(published, earlierCopy.size()) + 1000;
+    const Result applied = [&] {
+        const SimulatedFileSizeLimit full(limit);
+        return run({"apply", large, "--till", ref(a), "--yes"});
+    }();
+    const QString& err = applied.err;
+    EXPECT_EQ(applied.code, ExitTillFailed) << err.toStdString();
     EXPECT_TRUE(err.contains("Hentet TamrikPOS.ini fra avd. " + a.avdelingsnummer)) << err.toStdString();
     EXPECT_TRUE(err.contains("Kan ikke skrive filen " + appFolder + "tmp.ini")) << err.toStdString();
     EXPECT_FALSE(err.contains("Sendt ny")) << err.toStdString();
@@ -497,15 +496,12 @@ TEST_F(TamrikposTest, AFullDiskFailsTheStoreAndTheExportAndKeepsTheEarlierFiles)
     const QByteArray earlierTable = table.readAll();
     table.close();
     ASSERT_GT(earlierTable.size(), QFileInfo(appFolder + "tmp.ini").size() + 400);
-    const auto fetched =
-        tamrik::testing::runWithFileSizeLimit(rlim_t(earlierTable.size() - 200), [&](QByteArray& out) {
-            const Result r = run({"fetch", "--till", ref(a), "-o", output});
-            out = r.err.toUtf8();
-            return r.code;
-        });
-    EXPECT_EQ(fetched.exitCode, ExitTillFailed) << fetched.output.toStdString();
-    EXPECT_TRUE(QString::fromUtf8(fetched.output).contains("Kan ikke skrive filen " + output))
-        << fetched.output.toStdString();
+    const Result fetched = [&] {
+        const SimulatedFileSizeLimit full(earlierTable.size() - 200);
+        return run({"fetch", "--till", ref(a), "-o", output});
+    }();
+    EXPECT_EQ(fetched.code, ExitTillFailed) << fetched.err.toStdString();
+    EXPECT_TRUE(fetched.err.contains("Kan ikke skrive filen " + output)) << fetched.err.toStdString();
     ASSERT_TRUE(table.open(QIODevice::ReadOnly));
     EXPECT_EQ(table.readAll(), earlierTable);
 }

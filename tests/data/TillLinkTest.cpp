@@ -13,7 +13,7 @@
 #include "data/sql/Query.h"
 #include "fleet/TillSimulator.h"
 #include "sql/LoopbackListener.h"
-#include "testsupport/FileSizeLimit.h"
+#include "support/AtomicFile.h"
 
 namespace tamrik {
 namespace {
@@ -349,34 +349,33 @@ TEST_F(TillLinkTest, FetchReadsOnlyThePublishedRowItUses) {
     EXPECT_EQ(link.fetchSettingsFile(), (QStringList{"a", "b"}));
 }
 
-// A full disk, played by a file-size limit in a child process: a scratch
+// A full disk, played by a simulated file-size limit: a scratch
 // file that cannot be written fails the fetch and the store; the till
 // database keeps the file left for it.
 TEST_F(TillLinkTest, AScratchFileTheDiskRefusesFailsTheFetchAndTheStore) {
     const TillRow till = folder.newTill("k.db");
     insertRow("k.db", 1, 1, 0, "[General]\r\nA=" + QByteArray(3000, 'x') + "\r\n");
     insertRow("k.db", 2, 0, 0, "old");
-    const auto r = testing::runWithFileSizeLimit(2000, [&](QByteArray& output) {
+    QStringList failures;
+    {
+        const SimulatedFileSizeLimit full(2000);
         TillLink link = folder.makeLink();
         link.connectToTill(till);
-        int failures = 0;
         try {
             link.fetchSettingsFile();
         } catch (const Error& e) {
-            output += e.message().toUtf8() + "\n";
-            ++failures;
+            failures << e.message();
         }
         try {
             link.storeSettingsFile({"[General]", "A=" + QString(3000, u'y')}, false);
         } catch (const Error& e) {
-            output += e.message().toUtf8() + "\n";
-            ++failures;
+            failures << e.message();
         }
-        return failures;
-    });
-    EXPECT_EQ(r.exitCode, 2) << r.output.toStdString();
-    EXPECT_EQ(r.output.count(("Kan ikke skrive filen " + folder.path("tmp.ini")).toUtf8()), 2)
-        << r.output.toStdString();
+    }
+    ASSERT_EQ(failures.size(), 2) << failures.join('\n').toStdString();
+    for (const QString& failure : failures)
+        EXPECT_TRUE(failure.contains("Kan ikke skrive filen " + folder.path("tmp.ini")))
+            << failure.toStdString();
     EXPECT_EQ(rows("k.db").at(1).bytes, QByteArray("old"));
     EXPECT_FALSE(QFile::exists(folder.path("tmp.ini")));
 }

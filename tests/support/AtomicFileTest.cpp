@@ -1,12 +1,12 @@
 #include "support/AtomicFile.h"
 
 #include "support/Error.h"
-#include "testsupport/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 using namespace tamrik;
@@ -60,25 +60,59 @@ TEST_F(AtomicFileTest, AFileNotCommittedLeavesTheOldOneAndNoTemporary) {
 }
 
 // On a full disk the write or the flush fails; a lowered file-size limit
-// makes the system refuse the same way, without root.
+// makes the system refuse the same way, without root. The real limit is
+// set in a program of its own; the simulated one stands in for it in the
+// tests of what uses AtomicFile, and must refuse alike.
 TEST_F(AtomicFileTest, AWriteTheSystemRefusesThrowsWithFileAndMessageAndKeepsTheOldFile) {
     put("a.ini", "old");
     const QString target = dir.filePath("a.ini");
-    const auto r = tamrik::testing::runWithFileSizeLimit(100, [&](QByteArray& output) {
+    struct Refusal {
+        const char* by;
+        int exitCode = -1;
+        QString message;
+    };
+    std::vector<Refusal> refusals;
+#ifdef TAMRIK_FILE_SIZE_LIMIT_PROBE
+    QProcess probe;
+    probe.start(QStringLiteral(TAMRIK_FILE_SIZE_LIMIT_PROBE), {"100", target, "1000"});
+    ASSERT_TRUE(probe.waitForFinished(30000)) << probe.errorString().toStdString();
+    refusals.push_back({"the system's limit",
+                        probe.exitStatus() == QProcess::NormalExit ? probe.exitCode() : -1,
+                        QString::fromUtf8(probe.readAllStandardOutput())});
+#endif
+    {
+        const SimulatedFileSizeLimit limit(100);
+        Refusal simulated{"the simulated limit", 0, {}};
         try {
             writeFileAtomically(target, QByteArray(1000, 'x'));
         } catch (const Error& e) {
-            output = e.message().toUtf8();
-            return 1;
+            simulated = {"the simulated limit", 1, e.message()};
         }
-        return 0;
-    });
-    ASSERT_EQ(r.exitCode, 1) << "reported success";
-    const QString message = QString::fromUtf8(r.output);
-    EXPECT_TRUE(message.startsWith("Kan ikke skrive filen " + target + ": ")) << message.toStdString();
-    EXPECT_TRUE(message.contains("too large", Qt::CaseInsensitive)) << message.toStdString();
-    EXPECT_EQ(contentOf("a.ini"), "old");
-    EXPECT_EQ(entries(), QStringList{"a.ini"});
+        refusals.push_back(simulated);
+    }
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.by);
+        ASSERT_EQ(r.exitCode, 1) << "reported success";
+        EXPECT_TRUE(r.message.startsWith("Kan ikke skrive filen " + target + ": "))
+            << r.message.toStdString();
+        EXPECT_TRUE(r.message.contains("too large", Qt::CaseInsensitive)) << r.message.toStdString();
+        EXPECT_EQ(contentOf("a.ini"), "old");
+        EXPECT_EQ(entries(), QStringList{"a.ini"});
+    }
+}
+
+TEST(SimulatedFileSizeLimitTest, LimitsEachFileOnlyWhileItLives) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    {
+        const SimulatedFileSizeLimit limit(10);
+        EXPECT_NO_THROW(writeFileAtomically(dir.filePath("a"), QByteArray(10, 'a')));
+        EXPECT_NO_THROW(writeFileAtomically(dir.filePath("b"), QByteArray(10, 'b')))
+            << "the limit is per file";
+        EXPECT_THROW(writeFileAtomically(dir.filePath("c"), QByteArray(11, 'c')), Error);
+        EXPECT_THROW(SimulatedFileSizeLimit second(5), Error) << "two limits at once";
+    }
+    EXPECT_NO_THROW(writeFileAtomically(dir.filePath("c"), QByteArray(11, 'c')));
 }
 
 TEST_F(AtomicFileTest, AMissingFolderOrAFolderInTheWayThrowsNamingTheFile) {

@@ -1,9 +1,9 @@
 #include "workbench/SettingsFileWriter.h"
 
 #include "data/SettingsFileBytes.h"
+#include "support/AtomicFile.h"
 #include "support/Error.h"
 #include "support/Text.h"
-#include "testsupport/FileSizeLimit.h"
 #include "testsupport/SettingsFixtures.h"
 #include "workbench/TableOrder.h"
 
@@ -294,7 +294,7 @@ TEST_F(WriterTest, SentFileIsCopiedLocallyAndLogged) {
         << "department as stored, till trimmed";
 }
 
-// A full disk, played by a file-size limit in a child process.
+// A full disk, played by a simulated file-size limit.
 // The till has its file once the store is done: the log says so, and the
 // copy that could not be written is an error of its own.
 TEST_F(WriterTest, ALocalCopyTheDiskRefusesIsAnErrorAfterTheSendAndKeepsTheEarlierCopy) {
@@ -306,20 +306,18 @@ TEST_F(WriterTest, ALocalCopyTheDiskRefusesIsAnErrorAfterTheSendAndKeepsTheEarli
     old.write("[S]\r\nA=earlier\r\n");
     old.close();
 
-    const auto r = runWithFileSizeLimit(1000, [&](QByteArray& output) {
+    QString failure;
+    {
+        const SimulatedFileSizeLimit full(1000);
         try {
             write();
         } catch (const Error& e) {
-            output = (log.lines.join('\n') + "\n" + e.message()).toUtf8();
-            return 1;
+            failure = e.message();
         }
-        output = log.lines.join('\n').toUtf8();
-        return 0;
-    });
-    EXPECT_EQ(r.exitCode, 1) << r.output.toStdString();
-    EXPECT_TRUE(r.output.startsWith("Sendt ny TamrikPOS.ini fil")) << r.output.toStdString();
-    EXPECT_TRUE(QString::fromUtf8(r.output).contains("Kan ikke skrive filen " + copyPath))
-        << r.output.toStdString();
+    }
+    const QString logged = log.lines.join('\n');
+    EXPECT_TRUE(logged.startsWith("Sendt ny TamrikPOS.ini fil")) << logged.toStdString();
+    EXPECT_TRUE(failure.startsWith("Kan ikke skrive filen " + copyPath)) << failure.toStdString();
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), "[S]\r\nA=earlier\r\n");
     EXPECT_EQ(QDir(dir.path() + "/IniFiles").entryList(QDir::Files | QDir::Hidden),
