@@ -35,6 +35,7 @@ TKasseItem OfferedTill::toKasseItem() const {
 }
 
 std::vector<OfferedTill> TillCatalogue::tillsOffered() const {
+    central_.beginExchange();  // the catalogue stays open between reads
     sql::Query query(central_, central_.sqlText(sql::Statement::TillsOffered));
     query.open();
     std::vector<OfferedTill> tills;
@@ -65,6 +66,7 @@ bool TillCatalogue::BuildTillList(TillChooser& chooser, TillList& memKasse,
     if (emptySettings) emptySettings();
     memKasse.empty();
 
+    central_.beginExchange();  // the catalogue stays open between reads
     sql::Query msqryKasser(central_, central_.sqlText(sql::Statement::TillsWithConnectionDetails));
     msqryKasser.open();
     for (const TKasseItem& item : *tills) {

@@ -240,16 +240,20 @@ TEST_F(TillLinkOverTdsTest, WrongPasswordGivesTheServersMessageAndShowsThePasswo
     EXPECT_FALSE(serverLog.contains(QLatin1String(TdsTestServer::kPassword)));
 }
 
-TEST_F(TillLinkOverTdsTest, ATillThatStopsAnsweringAfterLoginGivesUpAtItsTimeOut) {
+TEST_F(TillLinkOverTdsTest, ATillThatStopsAnsweringOrAnswersLateGivesUpAtItsTimeOut) {
     struct Case {
         const char* knob;
         const char* value;
+        bool store;  // else a fetch
     };
     // Silent: never a word after login. Slow: answers each request after
-    // 30 s, so the driver cancels (attention) at the time-out.
-    const Case cases[] = {{"--silent", "stille"}, {"--delay", "treg=30000"}};
+    // 30 s, so the driver cancels (attention). Late: answers every request,
+    // each 700 ms late; an update's dozen statements add up past the
+    // time-out, which bounds the whole exchange with the till.
+    const Case cases[] = {
+        {"--silent", "stille", false}, {"--delay", "treg=30000", false}, {"--delay", "sen=700", true}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.knob);
+        SCOPED_TRACE(c.value);
         const QString database = QString::fromLatin1(c.value).section(QLatin1Char('='), 0, 0);
         TdsTillFolder folder({QLatin1String(c.knob), QLatin1String(c.value)});
         folder.newDatabase(database);
@@ -257,16 +261,23 @@ TEST_F(TillLinkOverTdsTest, ATillThatStopsAnsweringAfterLoginGivesUpAtItsTimeOut
         TillLink link = folder.makeLink();
         QElapsedTimer timer;
         timer.start();
-        EXPECT_THROW(
-            {
-                link.connectToTill(folder.till(database));
+        try {
+            link.connectToTill(folder.till(database));
+            if (c.store) {
+                link.storeSettingsFile({QStringLiteral("[A]"), QStringLiteral("b=c")}, false);
+            } else {
                 link.fetchSettingsFile();
-            },
-            sql::DatabaseError);
-        // Not before the time-out, and not much after it (the driver waits
-        // once more for the cancel to be acknowledged).
+            }
+            ADD_FAILURE() << "the exchange outlived its time-out";
+        } catch (const sql::DatabaseError& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("tidsavbrudd"), Qt::CaseInsensitive) ||
+                        e.message().contains(QStringLiteral("timeout"), Qt::CaseInsensitive))
+                << e.message().toStdString();
+        }
+        // Not before the time-out, and within it but for the driver's
+        // whole-second statement time-outs.
         EXPECT_GE(timer.elapsed(), 1500);
-        EXPECT_LT(timer.elapsed(), 9000);
+        EXPECT_LT(timer.elapsed(), 3500);
     }
 }
 
@@ -333,8 +344,9 @@ TEST_F(TillLinkOverTdsTest, AHeldLockEndsTheStoreWithAnErrorNamingTheTill) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("Lock request time out period exceeded")))
             << e.message().toStdString();
     }
-    EXPECT_GE(timer.elapsed(), 1500);
-    EXPECT_LT(timer.elapsed(), 9000);
+    // The lock wait ends before the statement's time-out would cancel it.
+    EXPECT_GE(timer.elapsed(), 400);
+    EXPECT_LT(timer.elapsed(), 2500);
 }
 
 }  // namespace

@@ -5,9 +5,13 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlResult>
 #include <QUuid>
 #include <algorithm>
 #include <chrono>
+
+#include <sql.h>
+#include <sqlext.h>
 
 #include "data/sql/Binding.h"
 #include "data/sql/DatabaseError.h"
@@ -20,12 +24,9 @@ namespace {
 
 const char* qtDriverName(DatabaseKind kind) { return kind == DatabaseKind::Sqlite ? "QSQLITE" : "QODBC"; }
 
-// Runs one statement on `db`; throws the driver's message on failure.
-void run(const QSqlDatabase& db, const QString& sql) {
-    QSqlQuery query(db);
-    query.setForwardOnly(true);  // no server-side cursor
-    if (!query.exec(sql)) throw DatabaseError::fromSqlError(query.lastError());
-}
+// Whole seconds, rounded up: the driver's time-outs count in seconds, and
+// zero would mean no time-out at all.
+qint64 wholeSeconds(qint64 milliseconds) { return std::max<qint64>(1, (milliseconds + 999) / 1000); }
 
 }  // namespace
 
@@ -50,34 +51,42 @@ void Connection::open() {
         throw Error(QStringLiteral("Databasedriveren %1 er ikke installert")
                         .arg(QLatin1String(qtDriverName(settings_.kind))));
     }
+    beginExchange();
     if (settings_.kind == DatabaseKind::Sqlite) {
         openSqlite(db);
     } else {
         openSqlServer(db);
     }
-    for (const QString& statement : sessionSetup(dialect(), settings_.timeoutSeconds)) run(db, statement);
+    for (const QString& statement : sessionSetup(dialect(), settings_.timeoutSeconds)) execute(statement);
 }
 
-void Connection::openSqlServer(QSqlDatabase& db) const {
+void Connection::beginExchange() {
+    exchange_ = settings_.kind == DatabaseKind::Sqlite
+                    ? QDeadlineTimer(QDeadlineTimer::Forever)
+                    : QDeadlineTimer(std::chrono::seconds(std::max(1, settings_.timeoutSeconds)));
+}
+
+void Connection::openSqlServer(QSqlDatabase& db) {
     const bool byProvider =
         settings_.odbcDriver.isEmpty() &&
         (settings_.provider == Provider::prAuto || settings_.provider == Provider::prNativeClient);
     const QString driver = odbcDriverFor(settings_.provider, settings_.odbcDriver,
                                          byProvider ? installedOdbcDrivers() : QStringList{});
+    cancelWaitsAsLong_ = isFreeTds(driver);
     ServerAddress address = parseServerAddress(settings_.server);
-    QDeadlineTimer deadline(std::chrono::seconds(settings_.timeoutSeconds));
     if (address.needsBrowser()) {
         address.port = resolveInstancePort(address.host, address.instance, settings_.sqlBrowserPort,
-                                           settings_.timeoutSeconds * 1000);
+                                           int(std::max<qint64>(1, exchange_.remainingTime())));
     }
+    if (timedOut()) throw timeOut();
     // User and password travel inside the escaped connection string: QODBC
     // would append them unescaped.
     db.setDatabaseName(odbcConnectionString(settings_, driver, address));
     // The login time-out is the one that bounds the TCP connect too; the
     // browser's answer took part of it.
-    const qint64 left = std::max<qint64>(1, (deadline.remainingTime() + 999) / 1000);
-    db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(left));
-    if (!db.open()) throw DatabaseError::fromSqlError(db.lastError());
+    db.setConnectOptions(
+        QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(wholeSeconds(exchange_.remainingTime())));
+    if (!db.open()) throw failure(db.lastError());
 }
 
 void Connection::openSqlite(QSqlDatabase& db) const {
@@ -95,7 +104,7 @@ void Connection::openSqlite(QSqlDatabase& db) const {
     }
     db.setDatabaseName(path);
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(settings_.timeoutSeconds * 1000));
-    if (!db.open()) throw DatabaseError::fromSqlError(db.lastError());
+    if (!db.open()) throw failure(db.lastError());
 }
 
 void Connection::close() noexcept {
@@ -115,10 +124,43 @@ QSqlDatabase Connection::database() const {
 int Connection::execute(const QString& sql, const QVariantMap& parameters) {
     QSqlQuery query(database());
     query.setForwardOnly(true);  // no server-side cursor
-    if (!query.prepare(sql)) throw DatabaseError::fromSqlError(query.lastError());
+    if (!query.prepare(sql)) throw failure(query.lastError());
     bindNamedParameters(query, parameters);
-    if (!query.exec()) throw DatabaseError::fromSqlError(query.lastError());
+    run(query);
     return query.numRowsAffected();
+}
+
+void Connection::run(QSqlQuery& query) const {
+    if (timedOut()) throw timeOut();
+    limitToExchange(query);
+    if (!query.exec()) throw failure(query.lastError());
+}
+
+void Connection::limitToExchange(QSqlQuery& query) const {
+    if (exchange_.isForever()) return;
+    // QODBC allocates the statement in prepare(); its handle carries the
+    // statement time-out, which the driver enforces by cancelling.
+    const QVariant handle = query.result() ? query.result()->handle() : QVariant();
+    if (handle.metaType() != QMetaType::fromType<SQLHANDLE>()) return;
+    auto statement = handle.value<SQLHANDLE>();
+    if (!statement) return;
+    qint64 left = exchange_.remainingTime();
+    if (cancelWaitsAsLong_) left /= 2;
+    SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT,
+                   reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(wholeSeconds(left))), 0);
+}
+
+DatabaseError Connection::timeOut() const {
+    return DatabaseError(
+        QStringLiteral("Tidsavbrudd: serveren svarte ikke innen %1 s").arg(settings_.timeoutSeconds));
+}
+
+DatabaseError Connection::failure(const QSqlError& error) const {
+    DatabaseError driver = DatabaseError::fromSqlError(error);
+    if (!timedOut()) return driver;
+    return DatabaseError(
+        driver.message() +
+        QStringLiteral(" (tidsavbrudd: serveren svarte ikke innen %1 s)").arg(settings_.timeoutSeconds));
 }
 
 Transaction::Transaction(Connection& connection) : connection_(connection) {
@@ -127,6 +169,12 @@ Transaction::Transaction(Connection& connection) : connection_(connection) {
 
 Transaction::~Transaction() {
     if (!open_) return;
+    if (connection_.timedOut()) {
+        // A server that let the time-out run out may not answer a rollback
+        // either; it rolls back the transaction of a dropped connection.
+        connection_.close();
+        return;
+    }
     try {
         connection_.execute(connection_.sqlText(Statement::RollbackTransaction));
     } catch (const Error&) {

@@ -1,11 +1,16 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariantMap>
 
 #include "data/sql/ConnectionSettings.h"
+#include "data/sql/DatabaseError.h"
 #include "data/sql/Dialect.h"
+
+class QSqlError;
+class QSqlQuery;
 
 namespace tamrik::sql {
 
@@ -13,6 +18,12 @@ namespace tamrik::sql {
 // Qt connection name, given up in the destructor. Queries (Query) work on
 // it and must not outlive it. Every failure throws DatabaseError with the
 // driver's message; configuration mistakes throw tamrik::Error.
+//
+// On SQL Server the time-out of the settings bounds a whole exchange: from
+// open() (the browser's answer, the login) through every statement run
+// until the next beginExchange(). A statement is given only what is left
+// of it, and none is started once it has run out. On SQLite only the
+// database's busy time-out applies.
 class Connection {
 public:
     explicit Connection(ConnectionSettings settings = {});
@@ -25,8 +36,12 @@ public:
     const ConnectionSettings& settings() const noexcept { return settings_; }
     void setSettings(ConnectionSettings settings) { settings_ = std::move(settings); }
 
-    // Closes first, then connects with the settings in force.
+    // Closes first, then connects with the settings in force; begins an
+    // exchange.
     void open();
+    // Starts the time-out of the settings afresh, for a connection that is
+    // kept open between exchanges.
+    void beginExchange();
     // Closing a closed connection does nothing.
     void close() noexcept;
     bool isOpen() const;
@@ -42,16 +57,29 @@ public:
 
     // For Query and Transaction: the open Qt database; throws when closed.
     QSqlDatabase database() const;
+    // For Query: runs a prepared statement within what is left of the
+    // exchange; throws the driver's message, naming a time-out that ran out.
+    void run(QSqlQuery& query) const;
+    // The driver's message of a failure of this connection, naming the
+    // time-out when it has run out.
+    DatabaseError failure(const QSqlError& error) const;
+    // The exchange's time-out has run out.
+    bool timedOut() const { return exchange_.hasExpired(); }
 
     const QString& qtConnectionName() const noexcept { return name_; }
 
 private:
-    void openSqlServer(QSqlDatabase& db) const;
+    void openSqlServer(QSqlDatabase& db);
     void openSqlite(QSqlDatabase& db) const;
+    void limitToExchange(QSqlQuery& query) const;
+    DatabaseError timeOut() const;
 
     ConnectionSettings settings_;
     QString name_;
     bool registered_ = false;
+    QDeadlineTimer exchange_{QDeadlineTimer::Forever};
+    // FreeTDS waits as long again for a cancelled statement's acknowledgement.
+    bool cancelWaitsAsLong_ = false;
 };
 
 // A write transaction, rolled back unless commit() was called. On SQLite

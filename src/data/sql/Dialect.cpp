@@ -2,6 +2,7 @@
 
 #include "support/Error.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace tamrik::sql {
@@ -126,9 +127,12 @@ QString sqlText(Dialect dialect, Statement statement) {
 
 QStringList sessionSetup(Dialect dialect, int timeoutSeconds) {
     if (dialect == Dialect::SqlServer) {
-        // Without it the driver cuts large binary objects at 64 KiB.
+        // Without it the driver cuts large binary objects at 64 KiB. A held
+        // lock must end the wait with its own error before the statement's
+        // time-out (at most half of the exchange's) cancels it.
+        const qint64 lockWaitMs = std::max<qint64>(500, qint64(timeoutSeconds) * 500 - 500);
         return {QStringLiteral("SET TEXTSIZE 2147483647"),
-                QStringLiteral("SET LOCK_TIMEOUT %1").arg(qint64(timeoutSeconds) * 1000)};
+                QStringLiteral("SET LOCK_TIMEOUT %1").arg(lockWaitMs)};
     }
     return {};
 }

@@ -36,7 +36,7 @@ enum class Statement {
 QString sqlText(Dialect dialect, Statement statement);
 
 // Run once right after a connection is opened. On SQL Server a lock held
-// by another writer is waited for `timeoutSeconds` at most.
+// by another writer is waited for less than half of `timeoutSeconds`.
 QStringList sessionSetup(Dialect dialect, int timeoutSeconds);
 
 // Table name for posting the rows of StoredSettingsFileRows.

@@ -3,16 +3,18 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <algorithm>
+
 #include "support/Error.h"
 
 namespace tamrik::sql {
-
-namespace {
 
 bool isFreeTds(const QString& driver) {
     return driver.compare(QLatin1String(kFreeTdsDriver), Qt::CaseInsensitive) == 0 ||
            driver.contains(QLatin1String("tdsodbc"), Qt::CaseInsensitive);
 }
+
+namespace {
 
 QString firstMicrosoftDriver(const QStringList& installed) {
     for (const QString& wanted : microsoftOdbcDrivers()) {
@@ -137,9 +139,11 @@ QString odbcConnectionString(const ConnectionSettings& settings, const QString& 
     }
     if (freeTds) {
         // An unpinned protocol version can hang on a silent server; QODBC
-        // hands FreeTDS narrow strings, which we keep in UTF-8.
+        // hands FreeTDS narrow strings, which we keep in UTF-8. The
+        // statement time-out covers the driver's own statements at login;
+        // FreeTDS waits as long again for a cancel, hence half.
         parts << QStringLiteral("TDS_Version=7.4") << QStringLiteral("ClientCharset=UTF-8")
-              << QStringLiteral("Timeout=%1").arg(settings.timeoutSeconds);
+              << QStringLiteral("Timeout=%1").arg(std::max(1, settings.timeoutSeconds / 2));
     }
     return parts.join(QLatin1Char(';'));
 }

@@ -8,6 +8,7 @@
 namespace tamrik::sql {
 
 inline constexpr const char* kFreeTdsDriver = "FreeTDS";
+bool isFreeTds(const QString& driver);
 // Microsoft's drivers, best first.
 QStringList microsoftOdbcDrivers();
 
@@ -43,9 +44,9 @@ QString odbcValue(const QString& value);
 // (its port known), every value braced. It holds the password: it goes to
 // the driver and nowhere else. For FreeTDS, which cannot take a "}" inside
 // a value safely, such a value throws tamrik::Error (naming the field, not
-// the value). FreeTDS is also given the time-out as its statement
-// time-out ("Timeout"): a server that stops answering after login ends in
-// an error, not a wait without end.
+// the value). FreeTDS is also given half the time-out as its statement
+// time-out ("Timeout"), for the driver's own statements at login: a server
+// that stops answering after login ends in an error, not a wait without end.
 QString odbcConnectionString(const ConnectionSettings& settings, const QString& driver,
                              const ServerAddress& address);
 // The same for settings.server, which must not need the browser.

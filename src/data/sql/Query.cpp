@@ -52,9 +52,9 @@ void Query::open() {
     close();
     QSqlQuery query(connection_.database());
     query.setForwardOnly(true);
-    if (!query.prepare(sql_)) throw DatabaseError::fromSqlError(query.lastError());
+    if (!query.prepare(sql_)) throw connection_.failure(query.lastError());
     bindNamedParameters(query, parameters_);
-    if (!query.exec()) throw DatabaseError::fromSqlError(query.lastError());
+    connection_.run(query);
     record_ = query.record();
     const int columns = record_.count();
     while ((rowLimit_ <= 0 || int(rows_.size()) < rowLimit_) && query.next()) {
@@ -64,7 +64,7 @@ void Query::open() {
         rows_.push_back(std::move(row));
     }
     if (query.lastError().isValid()) {
-        const DatabaseError error = DatabaseError::fromSqlError(query.lastError());
+        const DatabaseError error = connection_.failure(query.lastError());
         close();
         throw error;
     }
@@ -282,11 +282,11 @@ void Query::postEdit() {
     QSqlQuery query(connection_.database());
     query.setForwardOnly(true);  // no server-side cursor
     if (!query.prepare(updateOneRowSql(connection_.dialect(), table_, setColumns, conditions))) {
-        throw DatabaseError::fromSqlError(query.lastError());
+        throw connection_.failure(query.lastError());
     }
     for (int index : changedColumns_) query.addBindValue(bindableValue(pending_[index]));
     for (const QVariant& v : conditionValues) query.addBindValue(bindableValue(v));
-    if (!query.exec()) throw DatabaseError::fromSqlError(query.lastError());
+    connection_.run(query);
     if (query.numRowsAffected() == 0) {
         throw DatabaseError(
             QStringLiteral("Raden finnes ikke lenger slik den ble lest i tabellen %1").arg(table_));
@@ -300,10 +300,10 @@ void Query::postInsert() {
     QSqlQuery query(connection_.database());
     query.setForwardOnly(true);  // no server-side cursor
     if (!query.prepare(insertRowSql(connection_.dialect(), table_, columns))) {
-        throw DatabaseError::fromSqlError(query.lastError());
+        throw connection_.failure(query.lastError());
     }
     for (int index : changedColumns_) query.addBindValue(bindableValue(pending_[index]));
-    if (!query.exec()) throw DatabaseError::fromSqlError(query.lastError());
+    connection_.run(query);
     rows_.push_back(pending_);
     current_ = rowCount() - 1;
 }

@@ -82,12 +82,12 @@ TEST(OdbcDriverTest, ServerAddressHasAPortOrNeedsTheBrowser) {
 TEST(OdbcDriverTest, FreeTdsConnectionString) {
     EXPECT_EQ(odbcConnectionString(login("kasse01\\SQL,1500", "Kasse", "sa", "p;w=d{x"), kFreeTds),
               QStringLiteral("DRIVER={FreeTDS};SERVER={kasse01};PORT=1500;DATABASE={Kasse};UID={sa};"
-                             "PWD={p;w=d{x};TDS_Version=7.4;ClientCharset=UTF-8;Timeout=15"));
+                             "PWD={p;w=d{x};TDS_Version=7.4;ClientCharset=UTF-8;Timeout=7"));
     ConnectionSettings windows = login("srv", "Sentral", "", "unused");
     windows.authentication = Authentication::auWindows;
     EXPECT_EQ(odbcConnectionString(windows, kFreeTds),
               QStringLiteral("DRIVER={FreeTDS};SERVER={srv};PORT=1433;DATABASE={Sentral};"
-                             "Trusted_Connection=Yes;TDS_Version=7.4;ClientCharset=UTF-8;Timeout=15"));
+                             "Trusted_Connection=Yes;TDS_Version=7.4;ClientCharset=UTF-8;Timeout=7"));
 }
 
 TEST(OdbcDriverTest, FreeTdsRefusesAClosingBraceInAnyValueWithoutShowingIt) {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include "data/sql/Connection.h"
+#include "data/sql/DatabaseError.h"
 #include "data/sql/Dialect.h"
 #include "data/sql/OdbcDriver.h"
 #include "data/sql/Query.h"
@@ -114,6 +116,47 @@ TEST(QueryOverTdsTest, NationalLettersInEveryTextColumnBothWays) {
     ASSERT_EQ(offered.rowCount(), 1);
     EXPECT_EQ(offered.text("ku_navn"), columns[0].readBack);
     EXPECT_EQ(offered.text("PK"), QStringLiteral("Å12ø7"));
+}
+
+// A catalogue kept open for a session answers each of its reads within the
+// time-out, however long the session; a run of statements in one exchange
+// is cut off when the time-out is spent.
+TEST(QueryOverTdsTest, TheTimeOutBoundsEachExchangeNotTheConnection) {
+    if (!TdsTestServer::freeTdsInstalled())
+        GTEST_SKIP() << "FreeTDS ODBC driver not registered (run script/bootstrap)";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    tools::createSqliteDatabase(dir.filePath("sen.db"), tools::sqliteTillSchema());
+    TdsTestServer server(dir.path(), {QStringLiteral("--delay"), QStringLiteral("sen=300")});
+    ConnectionSettings s = server.loginTo(QStringLiteral("sen"));
+    s.odbcDriver = kFreeTdsDriver;
+    s.timeoutSeconds = 2;
+    Connection connection(s);
+    connection.open();
+
+    const auto select = [&connection] {
+        Query query(connection, connection.sqlText(Statement::MaxObjectId));
+        query.open();
+    };
+    QElapsedTimer timer;
+    timer.start();
+    for (int exchange = 0; exchange < 3; ++exchange) {
+        connection.beginExchange();
+        for (int statement = 0; statement < 2; ++statement) ASSERT_NO_THROW(select());
+    }
+    EXPECT_GT(timer.elapsed(), 2000) << "the exchanges together outlast one time-out";
+
+    connection.beginExchange();
+    timer.restart();
+    try {
+        for (int statement = 0; statement < 20; ++statement) select();
+        FAIL() << "twenty late answers fitted into one exchange";
+    } catch (const DatabaseError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("tidsavbrudd"), Qt::CaseInsensitive))
+            << e.message().toStdString();
+    }
+    EXPECT_GE(timer.elapsed(), 1500);
+    EXPECT_LT(timer.elapsed(), 3500);
 }
 
 }  // namespace
