@@ -297,8 +297,11 @@ TEST_F(TillLinkOverTdsTest, AFileStalledHalfWayGivesUpAtTheTimeOutBothWays) {
         QElapsedTimer timer;
         timer.start();
         EXPECT_THROW(work(), sql::DatabaseError);
-        EXPECT_GE(timer.elapsed(), 1500);
-        EXPECT_LT(timer.elapsed(), 9000);
+        // The stalled statement is cancelled at half of what is left of the
+        // exchange (the driver would wait as long again for a silent
+        // server's acknowledgement); this server acknowledges at once.
+        EXPECT_GE(timer.elapsed(), 700);
+        EXPECT_LT(timer.elapsed(), 3500);
     };
     {
         SCOPED_TRACE("from the till");
