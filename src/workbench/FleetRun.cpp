@@ -49,6 +49,8 @@ void FleetRun::tick() {
 void FleetRun::pump() {
     pumpPosted_ = false;
     if (finished_) return;
+    // Looked at with every result too: a fast fleet may finish between ticks.
+    if (!cancelled_ && events_.cancelRequested()) cancel();
     try {
         if (step()) {
             wake();

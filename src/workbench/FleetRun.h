@@ -21,7 +21,8 @@ namespace tamrik {
 //
 // While it runs it calls WorkflowEvents::whileRunning() every few
 // hundredths of a second and stops as cancel() does when
-// WorkflowEvents::cancelRequested() says so.
+// WorkflowEvents::cancelRequested() says so, which it asks then and with
+// every result.
 class FleetRun : public QObject {
     Q_OBJECT
 public:
