@@ -1,30 +1,19 @@
 #pragma once
 
+#include "cli/ExitCode.h"
+
 #include <QDateTime>
 #include <QStringList>
 #include <QTextStream>
 #include <chrono>
 #include <functional>
 
-namespace tamrik {
-class ConfigurationMissing;
-}
-
 namespace tamrik::cli {
-
-struct TillRef;
-
-enum ExitCode : int {
-    ExitAllDone = 0,
-    ExitTillFailed = 1,     // some till failed (each named), or nothing was sent
-    ExitBadUsage = 2,       // bad command line or change file: nothing fetched or written
-    ExitInterrupted = 130,  // stopped by Ctrl+C: nothing more started, no output written
-};
 
 // The program tamrikpos: the window's fetch, edit and update for scripts,
 // on the configuration, scratch file and local copies of the application
 // folder. Output goes to `out`, log lines and messages to `err`; questions
-// are answered from `in`.
+// are answered from `in`. Each command is a class of its own (Command).
 class Tamrikpos {
 public:
     Tamrikpos(QString applicationFolder, QTextStream& out, QTextStream& err, QTextStream& in,
@@ -45,11 +34,6 @@ public:
     }
 
 private:
-    // One line "tamrikpos: <message>" on `err`, control characters escaped.
-    void complain(const QString& message);
-    void guide(const ConfigurationMissing& missing);
-    int listHistory(const TillRef& till);
-
     QString applicationFolder_;
     QTextStream& out_;
     QTextStream& err_;

@@ -425,8 +425,15 @@ TEST_F(TamrikposTest, CtrlCStartsNoFurtherTillAndWritesNoOutput) {
     QTextStream o(&out), e(&err), i(&in);
     Tamrikpos program(appFolder, o, e, i);
     program.setShowProgress(true);
+    // A till stays busy until Ctrl+C is pressed: the fetch is then surely
+    // under way, however fast the other tills answer.
+    tools::HeldTill busy(fleet.tillFile(tillOf(tools::TillCase::Ordinary, 1)));
     int asked = 0;
-    program.setInterrupted([&] { return ++asked > 2; });
+    program.setInterrupted([&] {
+        if (++asked <= 2) return false;
+        busy.release();
+        return true;
+    });
     const QString changes = writeChanges("till,section,setting,action,value\n*,Printer,Navn,set,X\n");
     EXPECT_EQ(program.run({"apply", changes, "--yes", "--parallel", "1"}), ExitInterrupted);
     EXPECT_EQ(program.run({"fetch", "--parallel", "1", "-o", output}), ExitInterrupted);
@@ -557,8 +564,32 @@ TEST_F(TamrikposTest, TillsListsTheActiveTillsAndHelpAnswersEveryCommand) {
          QStringList{"", "tills", "fetch", "plan", "apply", "history", "restore", "deviations", "status"}) {
         const Result help = run(command.isEmpty() ? QStringList{"--help"} : QStringList{command, "--help"});
         EXPECT_EQ(help.code, ExitAllDone);
-        EXPECT_TRUE(help.out.contains("Bruk: tamrikpos")) << command.toStdString();
+        EXPECT_TRUE(help.out.contains("Bruk: tamrikpos " + command)) << command.toStdString();
     }
+}
+
+// Each command knows its own options only, and a wrong one points to that
+// command's help before anything is read.
+TEST_F(TamrikposTest, EachCommandTakesItsOwnOptionsOnly) {
+    struct Case {
+        QStringList args;
+        QString message;
+    };
+    const Case cases[] = {
+        {{"tills", "--till", "10/1"}, "ukjent valg '--till' for tills"},
+        {{"history", "--parallel", "2", "10/1"}, "ukjent valg '--parallel' for history"},
+        {{"restore", "10/1", "a.ini", "--yes=ja"}, "--yes tar ingen verdi"},
+        {{"fetch", "--till"}, "--till mangler en verdi"},
+        {{"status", "ekstra"}, "uventet argument 'ekstra'"},
+        {{"plan", "--first", "1", "x.csv"}, "ukjent valg '--first' for plan"},
+    };
+    for (const Case& c : cases) {
+        const Result r = run(c.args);
+        EXPECT_EQ(r.code, ExitBadUsage) << c.message.toStdString();
+        EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("Se tamrikpos " + c.args.front() + " --help")) << r.err.toStdString();
+    }
+    EXPECT_TRUE(nothingWritten());
 }
 
 // A first start: every command that needs the configuration says where it

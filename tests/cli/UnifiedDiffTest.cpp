@@ -1,10 +1,10 @@
-#include "cli/UnifiedDiff.h"
+#include "workbench/LineDiff.h"
 
 #include <gtest/gtest.h>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
-using namespace tamrik::cli;
+using namespace tamrik;
 
 namespace {
 

@@ -1,0 +1,80 @@
+// The commands that list without visiting a till: tills and history.
+#include "cli/Command.h"
+#include "cli/Commands.h"
+#include "data/Configuration.h"
+#include "data/TillHistory.h"
+#include "support/Text.h"
+
+namespace tamrik::cli {
+
+namespace {
+
+class TillsCommand : public Command {
+public:
+    QString help() const override {
+        return QStringLiteral(
+            "Bruk: tamrikpos tills [--format csv|tsv|json] [-o FIL]\n"
+            "\n"
+            "De aktive kassene i kasseregisteret (avdeling, avdelingsnavn, kasse), de samme\n"
+            "som kassevalget i vinduet tilbyr.\n");
+    }
+    void addOptions(QCommandLineParser& parser) override { OutputOptions::add(parser); }
+    void takeArguments(const QCommandLineParser& parser, const QStringList& positional) override {
+        output_.take(parser);
+        requireArguments(positional, 0, {});
+    }
+    int run(const CommandContext& context) override {
+        const auto host = context.host(false);
+        const FleetSession session(context.applicationFolder, *host, context.clock);
+        std::vector<QStringList> records;
+        // Listed as read: a NULL shows as nothing, as in the selection dialog.
+        for (const OfferedTill& till : session.offeredTills())
+            records.push_back({text::trimmed(till.ik_avdelingsnummer.toString()), till.ku_adresse1.toString(),
+                               text::trimmed(till.ikk_kassenummer.toString())});
+        output_.open(context.out);
+        writeRecords({"department", "department_name", "till"}, records, output_.format(), output_.stream());
+        output_.commit();
+        return ExitAllDone;
+    }
+
+private:
+    OutputOptions output_;
+};
+
+class HistoryCommand : public Command {
+public:
+    QString help() const override {
+        return QStringLiteral(
+            "Bruk: tamrikpos history AVD/KASSE\n"
+            "\n"
+            "Filene som er hentet fra og sendt til kassen, byte for byte i\n"
+            "IniFiles\\historikk\\<avd>_<kasse>\\, eldste først: filnavn, tid og hentet/sendt.\n"
+            "Filer eldre enn HistoryDays (standard 90 dager) slettes.\n");
+    }
+    void addOptions(QCommandLineParser&) override {}
+    void takeArguments(const QCommandLineParser&, const QStringList& positional) override {
+        requireArguments(positional, 1, QStringLiteral("history trenger AVD/KASSE"));
+        till_ = tillArgument(positional.front());
+    }
+    int run(const CommandContext& context) override {
+        const Configuration configuration =
+            Configuration::load(context.applicationFolder + QLatin1String(Configuration::kFileName));
+        const TillHistory history(context.applicationFolder, configuration.historyDays, context.clock);
+        for (const HistoryEntry& entry : history.entries(till_.department, till_.till))
+            context.out << entry.fileName << "  "
+                        << entry.time.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) << "  "
+                        << historyDirectionName(entry.direction) << '\n';
+        context.out.flush();
+        return ExitAllDone;
+    }
+
+private:
+    TillRef till_;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> makeTillsCommand() { return std::make_unique<TillsCommand>(); }
+std::unique_ptr<Command> makeHistoryCommand() { return std::make_unique<HistoryCommand>(); }
+
+}  // namespace tamrik::cli

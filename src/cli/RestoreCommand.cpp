@@ -1,0 +1,45 @@
+#include "cli/Command.h"
+#include "cli/Commands.h"
+
+namespace tamrik::cli {
+
+namespace {
+
+// Sends a file kept in a till's history back to it.
+class RestoreCommand : public Command {
+public:
+    QString help() const override {
+        return QStringLiteral(
+            "Bruk: tamrikpos restore AVD/KASSE FIL [--immediate] [--yes]\n"
+            "\n"
+            "Sender en lagret fil (se tamrikpos history) tilbake som kassens nye\n"
+            "TamrikPOS.ini, uendret, som \"Oppdater endringer...\" sender en fil: spør (uten\n"
+            "--yes), lokal kopi i IniFiles, logg, og med --immediate BO_STATUS 2. En fil\n"
+            "uten innstillinger sendes ikke.\n");
+    }
+    void addOptions(QCommandLineParser& parser) override { SendOptions::add(parser); }
+    void takeArguments(const QCommandLineParser& parser, const QStringList& positional) override {
+        send_.take(parser);
+        requireArguments(positional, 2, QStringLiteral("restore trenger AVD/KASSE og FIL"));
+        till_ = tillArgument(positional.front());
+        fileName_ = positional.back();
+    }
+    int run(const CommandContext& context) override {
+        const auto host = context.host(send_.yes);
+        FleetSession session(context.applicationFolder, *host, context.clock);
+        if (session.restore(till_, fileName_, send_.immediate)) return ExitAllDone;
+        context.err << "tamrikpos: avbrutt, ingenting er sendt\n";
+        return ExitTillFailed;
+    }
+
+private:
+    SendOptions send_;
+    TillRef till_;
+    QString fileName_;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> makeRestoreCommand() { return std::make_unique<RestoreCommand>(); }
+
+}  // namespace tamrik::cli
