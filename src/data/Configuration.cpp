@@ -79,6 +79,24 @@ QString installedExample() {
     return {};
 }
 
+sql::Encryption parseEncryption(const QString& value) {
+    const QString v = value.trimmed();
+    if (v.isEmpty() || v.compare(QLatin1String("request"), Qt::CaseInsensitive) == 0)
+        return sql::Encryption::Request;
+    if (v.compare(QLatin1String("off"), Qt::CaseInsensitive) == 0) return sql::Encryption::Off;
+    if (v.compare(QLatin1String("require"), Qt::CaseInsensitive) == 0) return sql::Encryption::Require;
+    throw Error(QStringLiteral("Ugyldig verdi for Encrypt i %1: \"%2\" (bruk off, request eller require)")
+                    .arg(QLatin1String(Configuration::kFileName), value));
+}
+
+bool parseTrust(const QString& value) {
+    const QString v = value.trimmed();
+    if (v.isEmpty() || v.compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0) return true;
+    if (v.compare(QLatin1String("no"), Qt::CaseInsensitive) == 0) return false;
+    throw Error(QStringLiteral("Ugyldig verdi for TrustServerCertificate i %1: \"%2\" (bruk yes eller no)")
+                    .arg(QLatin1String(Configuration::kFileName), value));
+}
+
 }  // namespace
 
 QString Configuration::missingFileHelp(const QString& problem, const QStringList& deployFolders,
@@ -168,6 +186,8 @@ Configuration Configuration::load(const QString& filePath) {
     c.parallel = parallelFrom(file.value(kSection, u"Parallel"),
                               QStringLiteral("Parallel i %1").arg(QLatin1String(kFileName)));
     c.historyDays = parseHistoryDays(file.value(kSection, u"HistoryDays"));
+    c.encryption = parseEncryption(file.value(kSection, u"Encrypt"));
+    c.trustServerCertificate = parseTrust(file.value(kSection, u"TrustServerCertificate"));
     return c;
 }
 
@@ -183,6 +203,8 @@ sql::ConnectionSettings Configuration::centralConnectionSettings(const QString& 
     s.timeoutSeconds = sql::kDefaultTimeoutSeconds;
     s.odbcDriver = odbcDriver;
     s.baseFolder = applicationFolder;
+    s.encryption = encryption;
+    s.trustServerCertificate = trustServerCertificate;
     return s;
 }
 
@@ -194,6 +216,8 @@ sql::ConnectionSettings Configuration::tillConnectionSettings(const QString& app
     s.timeoutSeconds = tillTimeoutSeconds;
     s.odbcDriver = odbcDriver;
     s.baseFolder = applicationFolder;
+    s.encryption = encryption;
+    s.trustServerCertificate = trustServerCertificate;
     return s;
 }
 

@@ -25,6 +25,13 @@ namespace tamrik {
 //               1 to 256; default 16; 1 visits one till after another
 //   HistoryDays days to keep the files fetched from and sent to each till
 //               (IniFiles/historikk/); default 90, 0 keeps them all
+//   Encrypt     off | request (default: the login travels in TLS whenever the
+//               server offers it) | require (refuse a server that does not);
+//               for every SQL Server connection, central and tills
+//   TrustServerCertificate
+//               yes (default: a till's self-signed certificate is taken) |
+//               no (only a certificate signed by an authority this machine
+//               trusts)
 // No usable configuration file: the message, several lines long, names the
 // file and the folder looked in, shows what to put in it and where
 // deploy.ini can move the folder. Its text is the program's own (names in it
@@ -35,7 +42,7 @@ public:
 };
 
 struct Configuration {
-    static constexpr const char* kFileName = "TamrikPosManager.ini";
+    static constexpr const char* kFileName = sql::kConfigurationFileName;
     static constexpr int kTillTimeoutSeconds = 6;
     static constexpr int kDefaultParallel = 16;
     static constexpr int kMaxParallel = 256;
@@ -49,6 +56,8 @@ struct Configuration {
     QString codePage = QStringLiteral("windows-1252");  // a name QStringEncoder/-Decoder accept
     int parallel = kDefaultParallel;
     int historyDays = 90;
+    sql::Encryption encryption = sql::Encryption::Request;
+    bool trustServerCertificate = true;
     // Time-out of every till connection: login, each statement, each lock
     // wait. Not a key of the file; tests shorten it.
     int tillTimeoutSeconds = kTillTimeoutSeconds;

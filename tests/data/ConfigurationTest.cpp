@@ -184,5 +184,44 @@ TEST_F(ConfigurationTest, HistoryDaysIsANumberOfDaysOrAnError) {
     }
 }
 
+// Both keys reach the central connection and every till's alike; a value
+// the program does not know is an error naming the key, never a quiet
+// fall-back to something weaker.
+TEST_F(ConfigurationTest, EncryptAndTrustServerCertificateReachEveryConnection) {
+    struct Case {
+        QByteArray lines;
+        std::optional<sql::Encryption> encryption;  // empty: refused
+        bool trust;
+        const char* namedKey;  // in the refusal
+    };
+    const Case cases[] = {
+        {"", sql::Encryption::Request, true, ""},
+        {"Encrypt=off", sql::Encryption::Off, true, ""},
+        {"encrypt = Require \nTrustServerCertificate=NO", sql::Encryption::Require, false, ""},
+        {"Encrypt=request\nTrustServerCertificate=yes", sql::Encryption::Request, true, ""},
+        {"Encrypt=yes", std::nullopt, true, "Encrypt"},
+        {"TrustServerCertificate=false", std::nullopt, true, "TrustServerCertificate"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines.constData());
+        const QString path = write("[General]\n" + c.lines + "\n");
+        if (!c.encryption) {
+            try {
+                Configuration::load(path);
+                ADD_FAILURE() << "accepted";
+            } catch (const Error& e) {
+                EXPECT_TRUE(e.message().contains(QLatin1String(c.namedKey))) << e.message().toStdString();
+            }
+            continue;
+        }
+        const Configuration configuration = Configuration::load(path);
+        for (const sql::ConnectionSettings& s : {configuration.centralConnectionSettings(dir.path()),
+                                                 configuration.tillConnectionSettings(dir.path())}) {
+            EXPECT_EQ(s.encryption, *c.encryption);
+            EXPECT_EQ(s.trustServerCertificate, c.trust);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tamrik

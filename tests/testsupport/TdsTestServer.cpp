@@ -13,10 +13,13 @@ namespace tamrik::testing {
 TdsTestServer::TdsTestServer(const QString& folder, const QStringList& knobs) {
     const QString program = QStringLiteral(TAMRIK_BINARY_DIR "/tools/tds/tds_test_server");
     if (!QFile::exists(program)) throw Error(QStringLiteral("%1 is not built").arg(program));
+    QStringList arguments = knobs;
+    if (arguments.removeAll(QLatin1String(kWithoutTls)) == 0 && !arguments.contains(QStringLiteral("--tls")))
+        arguments << QStringLiteral("--tls");
     process_.start(program,
                    QStringList{QStringLiteral("--folder"), folder, QStringLiteral("--user"),
                                QLatin1String(kUser), QStringLiteral("--password"), QLatin1String(kPassword)} +
-                       knobs);
+                       arguments);
     QByteArray line;
     QDeadlineTimer deadline(10000);
     while (!line.contains('\n') && !deadline.hasExpired() && process_.state() != QProcess::NotRunning) {

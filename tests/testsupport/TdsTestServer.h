@@ -13,6 +13,9 @@ namespace tamrik::testing {
 // port read from its "listening on" line); stopped in the destructor by
 // closing its standard input, killed if it does not go.
 //
+// Like every SQL Server it offers encryption (a certificate made at its
+// start), unless the knobs hold kWithoutTls.
+//
 // A statement or procedure the server refused because it does not know it
 // fails the running test when the server stops: a driver or a product
 // change that sends something SQL Server's stand-in cannot vouch for must
@@ -22,6 +25,8 @@ class TdsTestServer {
 public:
     static constexpr const char* kUser = "tamrik_test";
     static constexpr const char* kPassword = "Tds-Test-Passord-1";
+    // A knob of this fixture: a server that offers no encryption.
+    static constexpr const char* kWithoutTls = "--without-tls";
 
     explicit TdsTestServer(const QString& folder, const QStringList& knobs = {});
     ~TdsTestServer();

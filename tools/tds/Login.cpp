@@ -5,7 +5,6 @@ namespace tamrik::tds {
 namespace {
 
 constexpr std::uint8_t kTerminator = 0xFF;
-constexpr std::uint8_t kEncryptNotSupported = 2;
 constexpr std::size_t kLoginFixedSize = 94;
 
 // Option tokens of pre-login.
@@ -48,8 +47,11 @@ PreLoginRequest parsePreLogin(const Bytes& payload) {
                 break;
             case kEncryption:
                 if (length != 1) throw ProtocolError("pre-login encryption is not 1 byte");
-                request.encryption = value.u8();
-                if (request.encryption > 3) throw ProtocolError("unknown pre-login encryption value");
+                {
+                    const std::uint8_t encryption = value.u8();
+                    if (encryption > 3) throw ProtocolError("unknown pre-login encryption value");
+                    request.encryption = static_cast<Encryption>(encryption);
+                }
                 break;
             case kInstance:
             case kThreadId:
@@ -66,7 +68,12 @@ PreLoginRequest parsePreLogin(const Bytes& payload) {
     return request;
 }
 
-Bytes preLoginResponse() {
+Encryption agreedEncryption(Encryption client, bool serverHasTls) {
+    if (!serverHasTls || client == Encryption::NotSupported) return Encryption::NotSupported;
+    return client == Encryption::Off ? Encryption::Off : Encryption::On;
+}
+
+Bytes preLoginResponse(Encryption encryption) {
     // Three options of 5 header bytes each plus the terminator come first.
     ByteWriter w;
     const std::uint16_t dataStart = 3 * 5 + 1;
@@ -84,7 +91,7 @@ Bytes preLoginResponse() {
     w.u8(0);
     w.u16be(1000);
     w.u16be(0);
-    w.u8(kEncryptNotSupported);
+    w.u8(static_cast<std::uint8_t>(encryption));
     w.u8(0);  // no MARS
     return std::move(w.bytes());
 }

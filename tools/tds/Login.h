@@ -7,17 +7,27 @@
 
 namespace tamrik::tds {
 
+// The pre-login ENCRYPTION values.
+enum class Encryption : std::uint8_t { Off = 0, On = 1, NotSupported = 2, Required = 3 };
+
 // What a client's pre-login message says that matters to us.
 struct PreLoginRequest {
-    std::uint8_t encryption = 2;  // 0 off, 1 on, 2 not supported, 3 required
+    Encryption encryption = Encryption::NotSupported;
 };
+
+// What SQL Server answers a client's encryption wish, with or without a
+// certificate: a client that can encrypt gets the login encrypted (Off:
+// the login only) or everything (On, when it asks for it); one that cannot
+// goes unencrypted; one that insists, against a server without TLS, is
+// told "not supported" and gives up.
+Encryption agreedEncryption(Encryption client, bool serverHasTls);
 
 // Reads a pre-login message: option headers (token, big-endian offset and
 // length) up to the 0xFF terminator, every option within the message.
 PreLoginRequest parsePreLogin(const Bytes& payload);
 
-// Our answer: version, no encryption, no instance, no MARS.
-Bytes preLoginResponse();
+// Our answer: version, the encryption agreed, no MARS.
+Bytes preLoginResponse(Encryption encryption);
 
 // The fields of a LOGIN7 message we use.
 struct LoginRequest {

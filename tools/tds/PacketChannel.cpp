@@ -45,7 +45,7 @@ void PacketChannel::shutdown() noexcept { ::shutdown(socket_, SHUT_RDWR); }
 bool PacketChannel::readFully(std::uint8_t* into, std::size_t size, bool mayClose) {
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t n = ::recv(socket_, into + done, size - done, 0);
+        const ssize_t n = receiveSome(into + done, size - done);
         if (n > 0) {
             done += static_cast<std::size_t>(n);
             continue;
@@ -65,6 +65,7 @@ void PacketChannel::waitForHangUp(int milliseconds) const {
 }
 
 bool PacketChannel::waitForInput(int milliseconds) const {
+    if (tls_ && tls_->hasBufferedInput()) return true;
     pollfd p{socket_, POLLIN, 0};
     int n;
     do {
@@ -116,9 +117,32 @@ std::optional<Message> PacketChannel::receive() {
     }
 }
 
+ssize_t PacketChannel::receiveSome(std::uint8_t* into, std::size_t size) {
+    if (!tls_) return ::recv(socket_, into, size, 0);
+    for (;;) {
+        if (const std::size_t n = tls_->read(into, size)) return static_cast<ssize_t>(n);
+        std::uint8_t encrypted[16384];
+        const ssize_t got = ::recv(socket_, encrypted, sizeof encrypted, 0);
+        if (got <= 0) return got;
+        tls_->feed(encrypted, static_cast<std::size_t>(got));
+    }
+}
+
+void PacketChannel::sendAll(const std::uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::send(socket_, data, size, MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw ProtocolError(std::string("write failed: ") + std::strerror(errno));
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
 void PacketChannel::writePacket(PacketType type, bool last, const std::uint8_t* data, std::size_t size) {
     const std::size_t length = size + kHeaderSize;
-    const std::uint8_t header[kHeaderSize] = {
+    Bytes packet = {
         static_cast<std::uint8_t>(type),
         static_cast<std::uint8_t>(last ? kEndOfMessage : 0),
         static_cast<std::uint8_t>(length >> 8),
@@ -128,42 +152,22 @@ void PacketChannel::writePacket(PacketType type, bool last, const std::uint8_t* 
         nextPacketId_++,
         0,
     };
-    iovec parts[2] = {{const_cast<std::uint8_t*>(header), kHeaderSize},
-                      {const_cast<std::uint8_t*>(data), size}};
-    msghdr msg{};
-    msg.msg_iov = parts;
-    msg.msg_iovlen = 2;
-    std::size_t left = length;
-    while (left > 0) {
-        const ssize_t n = ::sendmsg(socket_, &msg, MSG_NOSIGNAL);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw ProtocolError(std::string("write failed: ") + std::strerror(errno));
-        }
-        left -= static_cast<std::size_t>(n);
-        // Step the vectors past what went out.
-        std::size_t sent = static_cast<std::size_t>(n);
-        while (sent > 0 && msg.msg_iovlen > 0) {
-            if (sent >= msg.msg_iov->iov_len) {
-                sent -= msg.msg_iov->iov_len;
-                ++msg.msg_iov;
-                --msg.msg_iovlen;
-            } else {
-                msg.msg_iov->iov_base = static_cast<std::uint8_t*>(msg.msg_iov->iov_base) + sent;
-                msg.msg_iov->iov_len -= sent;
-                sent = 0;
-            }
-        }
+    packet.insert(packet.end(), data, data + size);
+    if (tls_) {
+        tls_->write(packet.data(), packet.size());
+        const Bytes encrypted = tls_->takeOutput();
+        sendAll(encrypted.data(), encrypted.size());
+    } else {
+        sendAll(packet.data(), packet.size());
     }
 }
 
-void PacketChannel::send(const Bytes& payload) {
+void PacketChannel::send(const Bytes& payload, PacketType type) {
     const std::size_t room = packetSize_ - kHeaderSize;
     std::size_t offset = 0;
     do {
         const std::size_t chunk = std::min(room, payload.size() - offset);
-        writePacket(PacketType::TabularResult, offset + chunk == payload.size(), payload.data() + offset,
-                    chunk);
+        writePacket(type, offset + chunk == payload.size(), payload.data() + offset, chunk);
         offset += chunk;
     } while (offset < payload.size());
 }

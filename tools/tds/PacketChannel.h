@@ -1,10 +1,12 @@
 #pragma once
 
+#include <sys/types.h>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "tds/Bytes.h"
+#include "tds/Tls.h"
 
 namespace tamrik::tds {
 
@@ -48,8 +50,13 @@ public:
     // Whether bytes of a next message arrive within `milliseconds`.
     bool waitForInput(int milliseconds) const;
 
-    // Sends `payload` as a tabular result in packets of the agreed size.
-    void send(const Bytes& payload);
+    // Sends `payload` as one message (a tabular result unless said
+    // otherwise) in packets of the agreed size.
+    void send(const Bytes& payload, PacketType type = PacketType::TabularResult);
+
+    // From now on every byte either way goes through `tls` (not owned; it
+    // must outlive its use); nullptr goes back to the bare connection.
+    void encryptWith(TlsSession* tls) { tls_ = tls; }
 
     enum class Sent { Whole, CutShort };
     // Sends `payload` as send() does, watching between packets for the
@@ -81,6 +88,9 @@ public:
 private:
     // False on an orderly close before the first byte.
     bool readFully(std::uint8_t* into, std::size_t size, bool mayClose);
+    // recv() of the bare connection, or of the plain text inside TLS.
+    ssize_t receiveSome(std::uint8_t* into, std::size_t size);
+    void sendAll(const std::uint8_t* data, std::size_t size);
     void writePacket(PacketType type, bool last, const std::uint8_t* data, std::size_t size);
     // Waits until the client hangs up, at most `milliseconds`.
     void waitForHangUp(int milliseconds) const;
@@ -90,6 +100,7 @@ private:
     std::size_t packetSize_ = 4096;
     std::uint8_t nextPacketId_ = 1;
     std::optional<std::size_t> stallAfter_;
+    TlsSession* tls_ = nullptr;
 };
 
 }  // namespace tamrik::tds

@@ -22,6 +22,11 @@ constexpr std::size_t kMaxConnections = 64;
 }  // namespace
 
 Server::Server(ServerOptions options) : options_(std::move(options)), databases_(options_.folder) {
+    if (!options_.tlsCertificate.empty()) {
+        tls_ = TlsContext::fromFiles(options_.tlsCertificate, options_.tlsKey);
+    } else if (options_.tls) {
+        tls_ = TlsContext::selfSigned();
+    }
     for (const std::string& name : options_.locked) {
         const auto file = databases_.find(name);
         if (!file) throw std::runtime_error("--locked: no database " + name);
@@ -81,7 +86,7 @@ void Server::accept() {
     Connection& c = connections_.emplace_back();
     c.channel = std::make_unique<PacketChannel>(socket, nextSpid_++);
     c.thread = std::thread([this, &c] {
-        Session(*c.channel, options_, databases_).run();
+        Session(*c.channel, options_, databases_, tls_.get()).run();
         c.channel->shutdown();
         c.finished = true;
     });

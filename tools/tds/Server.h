@@ -10,14 +10,15 @@
 #include "tds/PacketChannel.h"
 #include "tds/ServerOptions.h"
 #include "tds/SqliteFile.h"
+#include "tds/Tls.h"
 
 namespace tamrik::tds {
 
 // Listens on 127.0.0.1 and serves every connection on a thread of its own.
 class Server {
 public:
-    // Binds the port and takes the locks the options ask for; throws
-    // std::runtime_error when either fails.
+    // Binds the port, takes the locks the options ask for and makes the
+    // TLS certificate; throws std::runtime_error when one of them fails.
     explicit Server(ServerOptions options);
     ~Server();
     Server(const Server&) = delete;
@@ -42,6 +43,7 @@ private:
 
     ServerOptions options_;
     DatabaseFolder databases_;
+    std::unique_ptr<TlsContext> tls_;  // none: the server offers no encryption
     int listener_ = -1;
     std::uint16_t port_ = 0;
     std::uint16_t nextSpid_ = 51;

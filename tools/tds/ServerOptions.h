@@ -22,6 +22,11 @@ struct ServerOptions {
     // as over a network that stops inside a large value.
     std::map<std::string, std::size_t> stallAfterBytes;
     bool logStatements = false;  // every statement to standard error
+    // TLS inside the pre-login exchange, as SQL Server offers it: with a
+    // certificate made at start (tls alone) or the given PEM pair.
+    bool tls = false;
+    std::filesystem::path tlsCertificate;
+    std::filesystem::path tlsKey;
 };
 
 }  // namespace tamrik::tds

@@ -65,8 +65,24 @@ std::optional<std::uint32_t> negotiatedVersion(std::uint32_t asked) {
 
 }  // namespace
 
-Session::Session(PacketChannel& channel, const ServerOptions& options, DatabaseFolder& databases)
-    : channel_(channel), options_(options), databases_(databases) {}
+Session::Session(PacketChannel& channel, const ServerOptions& options, DatabaseFolder& databases,
+                 const TlsContext* tls)
+    : channel_(channel), options_(options), databases_(databases), tls_(tls) {}
+
+bool Session::handshake() {
+    tlsSession_ = std::make_unique<TlsSession>(*tls_);
+    for (bool done = false; !done;) {
+        const auto message = channel_.receive();
+        if (!message) return false;
+        if (message->type != PacketType::PreLogin)
+            throw ProtocolError("expected the TLS handshake in pre-login");
+        done = tlsSession_->handshake(message->payload);
+        const Bytes answer = tlsSession_->takeOutput();
+        if (!answer.empty()) channel_.send(answer, PacketType::PreLogin);
+    }
+    channel_.encryptWith(tlsSession_.get());
+    return true;
+}
 
 TokenWriter Session::writer() const { return TokenWriter(kServerName); }
 
@@ -97,14 +113,21 @@ bool Session::logIn() {
     if (!preLogin) return false;
     if (preLogin->type != PacketType::PreLogin) throw ProtocolError("expected pre-login");
     const PreLoginRequest request = parsePreLogin(preLogin->payload);
-    channel_.send(preLoginResponse());
-    if (request.encryption == 1 || request.encryption == 3) {
+    const Encryption agreed = agreedEncryption(request.encryption, tls_ != nullptr);
+    channel_.send(preLoginResponse(agreed));
+    if (agreed == Encryption::NotSupported &&
+        (request.encryption == Encryption::On || request.encryption == Encryption::Required)) {
         throw ProtocolError("the client requires encryption, which this server does not offer");
     }
+    if (agreed != Encryption::NotSupported && !handshake()) return false;
 
     auto loginMessage = channel_.receive();
     if (!loginMessage) return false;
     if (loginMessage->type != PacketType::Login7) throw ProtocolError("expected LOGIN7");
+    if (agreed == Encryption::Off) {  // the login only: the rest goes in the clear
+        channel_.encryptWith(nullptr);
+        tlsSession_.reset();
+    }
     const LoginRequest login = parseLogin7(loginMessage->payload);
 
     TokenWriter out = writer();

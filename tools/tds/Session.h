@@ -13,6 +13,7 @@
 #include "tds/ServerOptions.h"
 #include "tds/SqliteFile.h"
 #include "tds/StatementMap.h"
+#include "tds/Tls.h"
 #include "tds/TokenWriter.h"
 
 namespace tamrik::tds {
@@ -23,11 +24,16 @@ namespace tamrik::tds {
 // the connection; a statement fault is answered with an error token.
 class Session {
 public:
-    Session(PacketChannel& channel, const ServerOptions& options, DatabaseFolder& databases);
+    // `tls`: the server's certificate, or nullptr when it offers no encryption.
+    Session(PacketChannel& channel, const ServerOptions& options, DatabaseFolder& databases,
+            const TlsContext* tls);
     void run();
 
 private:
     bool logIn();
+    // Runs the TLS handshake carried in pre-login messages; false when the
+    // client went away meanwhile.
+    bool handshake();
     void serve(const Message& message);
     void serveBatch(const Message& message, TokenWriter& out);
     void serveRpc(const Message& message, TokenWriter& out);
@@ -52,6 +58,8 @@ private:
     PacketChannel& channel_;
     const ServerOptions& options_;
     DatabaseFolder& databases_;
+    const TlsContext* tls_;
+    std::unique_ptr<TlsSession> tlsSession_;
     std::string databaseName_;
     std::string databaseKey_;
     std::unique_ptr<SqliteFile> database_;

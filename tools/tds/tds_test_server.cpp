@@ -1,6 +1,6 @@
 // tds_test_server --folder DIR --user U --password P [--port N]
 //                 [--delay DB=MS]... [--silent DB]... [--locked DB]... [--stall DB=BYTES]...
-//                 [--log-statements]
+//                 [--tls | --tls-cert FILE --tls-key FILE] [--log-statements]
 //
 // A TDS 7.4 server (7.3 too) on 127.0.0.1 over the SQLite files under DIR, for tests
 // and the demo: every DIR/**/NAME.db is database NAME. The first line on
@@ -28,7 +28,7 @@ using tamrik::tds::ServerOptions;
                  "tds_test_server: %s\n"
                  "usage: tds_test_server --folder DIR --user U --password P [--port N]\n"
                  "       [--delay DB=MS]... [--silent DB]... [--locked DB]... [--stall DB=BYTES]...\n"
-                 "       [--log-statements]\n",
+                 "       [--tls | --tls-cert FILE --tls-key FILE] [--log-statements]\n",
                  problem.c_str());
     std::exit(2);
 }
@@ -75,6 +75,12 @@ ServerOptions parse(int argc, char** argv) {
             options.silent.insert(DatabaseFolder::key(value()));
         } else if (arg == "--locked") {
             options.locked.insert(DatabaseFolder::key(value()));
+        } else if (arg == "--tls") {
+            options.tls = true;
+        } else if (arg == "--tls-cert") {
+            options.tlsCertificate = value();
+        } else if (arg == "--tls-key") {
+            options.tlsKey = value();
         } else if (arg == "--log-statements") {
             options.logStatements = true;
         } else {
@@ -82,6 +88,8 @@ ServerOptions parse(int argc, char** argv) {
         }
     }
     if (options.folder.empty()) usage("--folder is required");
+    if (options.tlsCertificate.empty() != options.tlsKey.empty())
+        usage("--tls-cert and --tls-key go together");
     // No login is ever accepted unchecked, and there is no built-in one.
     if (!haveUser || !havePassword || options.user.empty()) usage("--user and --password are required");
     return options;

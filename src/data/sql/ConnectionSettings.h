@@ -18,7 +18,16 @@ enum class Authentication { auServer, auWindows };
 // served on this system and makes open() fail.
 enum class Provider { prAuto, prSQL, prNativeClient, prCompact };
 
+// Whether the login (and, as the server decides, the rest) travels in TLS:
+// Off never asks for it; Request encrypts whenever the server offers it
+// (every SQL Server does, with a self-signed certificate when it has no
+// other); Require refuses a server that does not.
+enum class Encryption { Off, Request, Require };
+
 inline constexpr int kDefaultTimeoutSeconds = 15;
+
+// The program's configuration file, where encryption is set; for messages.
+inline constexpr const char* kConfigurationFileName = "TamrikPosManager.ini";
 
 // Everything a Connection needs to open a database. A plain value: the
 // caller fills it (trimmed values, see text::trimmed) and hands it over.
@@ -52,6 +61,11 @@ struct ConnectionSettings {
     QString odbcDriver;
     // SQLite only: folder against which a relative `server` is resolved.
     QString baseFolder;
+    Encryption encryption = Encryption::Request;
+    // Yes: any certificate the server shows is taken (a till's SQL Server
+    // has a self-signed one). No: it must be signed by an authority this
+    // machine trusts.
+    bool trustServerCertificate = true;
 };
 
 }  // namespace tamrik::sql

@@ -144,6 +144,28 @@ QString odbcConnectionString(const ConnectionSettings& settings, const QString& 
         // FreeTDS waits as long again for a cancel, hence half.
         parts << QStringLiteral("TDS_Version=7.4") << QStringLiteral("ClientCharset=UTF-8")
               << QStringLiteral("Timeout=%1").arg(std::max(1, settings.timeoutSeconds / 2));
+        // FreeTDS 1.3 checks a certificate only against a "ca file" of its
+        // own configuration files, never one named here: rather no
+        // connection than one whose certificate nobody checked.
+        if (!settings.trustServerCertificate) {
+            throw Error(
+                QStringLiteral(
+                    "TrustServerCertificate=no kan ikke oppfylles med ODBC-driveren FreeTDS, som ikke "
+                    "kontrollerer tjenerens sertifikat; bruk Microsofts ODBC-driver (OdbcDriver) eller "
+                    "TrustServerCertificate=yes i %1")
+                    .arg(QLatin1String(kConfigurationFileName)));
+        }
+        static const char* const kFreeTdsEncryption[] = {"off", "request", "require"};
+        parts << QStringLiteral("Encryption=") +
+                     QLatin1String(kFreeTdsEncryption[static_cast<int>(settings.encryption)]);
+    } else {
+        // Microsoft's driver always encrypts the login when the server
+        // offers it; "yes" encrypts everything and refuses a server without
+        // TLS. Version 18 would encrypt everything by default.
+        parts << QStringLiteral("Encrypt=") +
+                     QLatin1String(settings.encryption == Encryption::Require ? "yes" : "no")
+              << QStringLiteral("TrustServerCertificate=") +
+                     QLatin1String(settings.trustServerCertificate ? "yes" : "no");
     }
     return parts.join(QLatin1Char(';'));
 }

@@ -47,6 +47,9 @@ QString odbcValue(const QString& value);
 // the value). FreeTDS is also given half the time-out as its statement
 // time-out ("Timeout"), for the driver's own statements at login: a server
 // that stops answering after login ends in an error, not a wait without end.
+// Encryption and certificate checking are passed on as each driver names
+// them; FreeTDS cannot check a certificate, so TrustServerCertificate=no
+// throws tamrik::Error for it.
 QString odbcConnectionString(const ConnectionSettings& settings, const QString& driver,
                              const ServerAddress& address);
 // The same for settings.server, which must not need the browser.

@@ -80,14 +80,16 @@ TEST(OdbcDriverTest, ServerAddressHasAPortOrNeedsTheBrowser) {
 }
 
 TEST(OdbcDriverTest, FreeTdsConnectionString) {
-    EXPECT_EQ(odbcConnectionString(login("kasse01\\SQL,1500", "Kasse", "sa", "p;w=d{x"), kFreeTds),
-              QStringLiteral("DRIVER={FreeTDS};SERVER={kasse01};PORT=1500;DATABASE={Kasse};UID={sa};"
-                             "PWD={p;w=d{x};TDS_Version=7.4;ClientCharset=UTF-8;Timeout=7"));
+    EXPECT_EQ(
+        odbcConnectionString(login("kasse01\\SQL,1500", "Kasse", "sa", "p;w=d{x"), kFreeTds),
+        QStringLiteral("DRIVER={FreeTDS};SERVER={kasse01};PORT=1500;DATABASE={Kasse};UID={sa};"
+                       "PWD={p;w=d{x};TDS_Version=7.4;ClientCharset=UTF-8;Timeout=7;Encryption=request"));
     ConnectionSettings windows = login("srv", "Sentral", "", "unused");
     windows.authentication = Authentication::auWindows;
     EXPECT_EQ(odbcConnectionString(windows, kFreeTds),
               QStringLiteral("DRIVER={FreeTDS};SERVER={srv};PORT=1433;DATABASE={Sentral};"
-                             "Trusted_Connection=Yes;TDS_Version=7.4;ClientCharset=UTF-8;Timeout=7"));
+                             "Trusted_Connection=Yes;TDS_Version=7.4;ClientCharset=UTF-8;Timeout=7;"
+                             "Encryption=request"));
 }
 
 TEST(OdbcDriverTest, FreeTdsRefusesAClosingBraceInAnyValueWithoutShowingIt) {
@@ -108,7 +110,37 @@ TEST(OdbcDriverTest, FreeTdsRefusesAClosingBraceInAnyValueWithoutShowingIt) {
 TEST(OdbcDriverTest, MicrosoftDriverGetsDoubledBraces) {
     EXPECT_EQ(odbcConnectionString(login("srv", "d}b", "u", "a};PWD=b"), kMs18),
               QStringLiteral("DRIVER={ODBC Driver 18 for SQL Server};SERVER={srv,1433};DATABASE={d}}b};"
-                             "UID={u};PWD={a}};PWD=b}"));
+                             "UID={u};PWD={a}};PWD=b};Encrypt=no;TrustServerCertificate=yes"));
+}
+
+// Each driver gets encryption in its own words.
+TEST(OdbcDriverTest, EncryptionAsEachDriverNamesIt) {
+    struct Case {
+        Encryption encryption;
+        bool trust;
+        const char* freeTds;  // nullptr: refused
+        const char* microsoft;
+    };
+    const Case cases[] = {
+        {Encryption::Off, true, "Encryption=off", "Encrypt=no;TrustServerCertificate=yes"},
+        {Encryption::Request, true, "Encryption=request", "Encrypt=no;TrustServerCertificate=yes"},
+        {Encryption::Require, true, "Encryption=require", "Encrypt=yes;TrustServerCertificate=yes"},
+        {Encryption::Require, false, nullptr, "Encrypt=yes;TrustServerCertificate=no"},
+        {Encryption::Request, false, nullptr, "Encrypt=no;TrustServerCertificate=no"},
+    };
+    for (const Case& c : cases) {
+        ConnectionSettings s = login("srv", "db", "u", "p");
+        s.encryption = c.encryption;
+        s.trustServerCertificate = c.trust;
+        SCOPED_TRACE(c.microsoft);
+        EXPECT_TRUE(odbcConnectionString(s, kMs18).endsWith(QLatin1String(c.microsoft)));
+        if (c.freeTds) {
+            EXPECT_TRUE(odbcConnectionString(s, kFreeTds).endsWith(QLatin1String(c.freeTds)));
+        } else {
+            // FreeTDS cannot check a certificate: no connection rather than an unchecked one.
+            EXPECT_THROW(odbcConnectionString(s, kFreeTds), Error);
+        }
+    }
 }
 
 }  // namespace

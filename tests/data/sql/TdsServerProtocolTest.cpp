@@ -42,8 +42,9 @@ QByteArray packet(int type, const QByteArray& payload, int status = 0x01, int le
     return p + payload;
 }
 
-// Pre-login: VERSION and ENCRYPTION (off), then the terminator.
-QByteArray preLogin(char extraToken = 0, int encryptionOffset = 22) {
+// Pre-login: VERSION and ENCRYPTION (2: this client cannot encrypt; 0: it
+// can, and the login goes in TLS), then the terminator.
+QByteArray preLogin(char extraToken = 0, int encryptionOffset = 22, char encryption = 2) {
     QByteArray p;
     p += QByteArray("\x00\x00\x10\x00\x06", 5);  // version at 16, 6 bytes
     p += char(extraToken ? extraToken : 0x01);
@@ -53,7 +54,7 @@ QByteArray preLogin(char extraToken = 0, int encryptionOffset = 22) {
     p += char(0xFF);
     while (p.size() < 16) p += char(0xFF);
     p += QByteArray("\x0b\x00\x00\x00\x00\x00", 6);
-    p += char(0x00);  // encryption off
+    p += encryption;
     return p;
 }
 
@@ -118,6 +119,8 @@ TEST(TdsServerProtocolTest, MalformedInputClosesTheConnection) {
         {"LOGIN7 field outside the message", packet(0x12, preLogin()) + packet(0x10, loginOutside),
          "LOGIN7 field UserName lies outside"},
         {"a result packet from the client", packet(0x04, preLogin()), "unknown packet type 4"},
+        {"LOGIN7 where the TLS handshake is due", packet(0x12, preLogin(0, 22, 0)) + packet(0x10, shortLogin),
+         "expected the TLS handshake in pre-login"},
     };
     for (const Case& c : cases) EXPECT_TRUE(serverCloses(server.port(), c.bytes)) << c.name;
     // Each for its own fault, not a later one.
