@@ -106,7 +106,8 @@ TEST_F(LoginEncryptionOverTdsTest, AnUncheckableCertificateIsNeverTakenWhenTrust
         link.ConnectToTill(folder.till(QStringLiteral("kasse")));
         FAIL() << "connected with a certificate nobody checked";
     } catch (const Error& e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("TrustServerCertificate=no"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("TrustServerCertificate=no")))
+            << e.message().toStdString();
         EXPECT_TRUE(e.message().contains(QStringLiteral("sertifikat"))) << e.message().toStdString();
     }
 }
