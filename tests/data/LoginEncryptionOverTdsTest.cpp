@@ -63,8 +63,8 @@ TEST_F(LoginEncryptionOverTdsTest, TheLoginCrossesTheWireEncryptedUnlessSwitched
         TillRow till = folder.till(QStringLiteral("kasse"));
         till.Ikk_Server = QStringLiteral("127.0.0.1,%1").arg(relay.port());
         TillLink link = folder.makeLink();
-        link.ConnectToTill(till);
-        EXPECT_EQ(link.FetchSettingsFile(), QStringList());
+        link.connectToTill(till);
+        EXPECT_EQ(link.fetchSettingsFile(), QStringList());
 
         const QByteArray wire = relay.captured();
         EXPECT_EQ(wire.contains(userOnWire), c.loginVisible) << "user name";
@@ -81,12 +81,12 @@ TEST_F(LoginEncryptionOverTdsTest, OnlyRequireRefusesAServerWithoutEncryption) {
     for (const sql::Encryption encryption : {sql::Encryption::Off, sql::Encryption::Request}) {
         folder.configuration.encryption = encryption;
         TillLink link = folder.makeLink();
-        EXPECT_NO_THROW(link.ConnectToTill(folder.till(QStringLiteral("kasse"))));
+        EXPECT_NO_THROW(link.connectToTill(folder.till(QStringLiteral("kasse"))));
     }
     folder.configuration.encryption = sql::Encryption::Require;
     TillLink link = folder.makeLink();
     try {
-        link.ConnectToTill(folder.till(QStringLiteral("kasse"), QStringLiteral("12"), QStringLiteral("3")));
+        link.connectToTill(folder.till(QStringLiteral("kasse"), QStringLiteral("12"), QStringLiteral("3")));
         FAIL() << "connected without encryption";
     } catch (const sql::DatabaseError& e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("avd. 12 kasse 3"))) << e.message().toStdString();
@@ -103,7 +103,7 @@ TEST_F(LoginEncryptionOverTdsTest, AnUncheckableCertificateIsNeverTakenWhenTrust
     folder.configuration.trustServerCertificate = false;
     TillLink link = folder.makeLink();
     try {
-        link.ConnectToTill(folder.till(QStringLiteral("kasse")));
+        link.connectToTill(folder.till(QStringLiteral("kasse")));
         FAIL() << "connected with a certificate nobody checked";
     } catch (const Error& e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("TrustServerCertificate=no")))
