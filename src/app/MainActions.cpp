@@ -11,20 +11,22 @@ namespace {
 QAction* makeAction(QObject* owner, const char* name, const QString& caption) {
     auto* action = new QAction(caption, owner);
     action->setObjectName(QLatin1String(name));
-    action->setIconText(caption);  // buttons show it whole, "..." included
+    // Buttons show it whole, "..." included; a "&" marks the letter that
+    // Alt takes (the main commands, each its own letter).
+    action->setIconText(caption);
     return action;
 }
 
 }  // namespace
 
 MainActions::MainActions(QObject* owner)
-    : hentInnstillinger(makeAction(owner, "actiHentInnstillinger", QStringLiteral("Hent innstillinger"))),
-      oppdaterEndringer(makeAction(owner, "actiOppdaterEndringer", QStringLiteral("Oppdater endringer..."))),
+    : hentInnstillinger(makeAction(owner, "actiHentInnstillinger", QStringLiteral("&Hent innstillinger"))),
+      oppdaterEndringer(makeAction(owner, "actiOppdaterEndringer", QStringLiteral("&Oppdater endringer..."))),
       forhandsvisEndringer(
-          makeAction(owner, "actiForhandsvisEndringer", QStringLiteral("Forhåndsvis endringer..."))),
-      eksporter(makeAction(owner, "actiEksporter", QStringLiteral("Eksporter..."))),
-      newValue(makeAction(owner, "actiNewValue", QStringLiteral("Ny verdi"))),
-      slett(makeAction(owner, "actiDelete", QStringLiteral("Slett"))),
+          makeAction(owner, "actiForhandsvisEndringer", QStringLiteral("&Forhåndsvis endringer..."))),
+      eksporter(makeAction(owner, "actiEksporter", QStringLiteral("&Eksporter..."))),
+      newValue(makeAction(owner, "actiNewValue", QStringLiteral("&Ny verdi"))),
+      slett(makeAction(owner, "actiDelete", QStringLiteral("&Slett"))),
       ikkeSlett(makeAction(owner, "actiDoNotDelete", QStringLiteral("Ikke slett"))),
       kopierVerdiTilAlleSomEksisterer(makeAction(owner, "actiKopierVerdiTilAlleSomEksisterer",
                                                  QStringLiteral("Kopier verdi til alle som eksisterer"))),

@@ -131,7 +131,7 @@ QWidget* SettingsPage::createActionsBox(const MainActions& actions) {
 
     btnGroup_ = new QToolButton(gboxHandlinger_);
     btnGroup_->setObjectName(QStringLiteral("btnGroup"));
-    btnGroup_->setText(QStringLiteral("Gruppering"));
+    btnGroup_->setText(QStringLiteral("&Gruppering"));
     btnGroup_->setPopupMode(QToolButton::InstantPopup);
     btnGroup_->setToolButtonStyle(Qt::ToolButtonTextOnly);
     btnGroup_->setFocusPolicy(Qt::StrongFocus);

@@ -615,12 +615,16 @@ std::unique_ptr<FleetRun> TillWorkflows::started(std::unique_ptr<FleetRun> run) 
 
 std::unique_ptr<FleetRun> TillWorkflows::startFetch() {
     refuseASecondRun();
+    if (d_.workbench.IsDirty() && !d_.prompts.askYesNo(QString::fromUtf8(kFetchOverUnsentQuestion),
+                                                       Prompts::Tone::Warning, Prompts::Default::No))
+        return nullptr;
     d_.events.AddToLog(QStringLiteral("Starter henting av TamrikPOS.ini fra kasser."), false);
-    // Until the run has its tills, this start has its own end.
+    // Until the run has its tills, this start has its own end. A cancelled
+    // selection leaves the table as it was, unsent changes included, so the
+    // flag that makes closing ask about them stays too.
     bool handedOver = false;
     CleanupOnExit endWithoutRun([&] {
         if (handedOver) return;
-        d_.workbench.clearDirty();
         d_.events.runFinished(Activity::Fetching);
         d_.events.ShowStatus(QString());
     });
@@ -632,6 +636,7 @@ std::unique_ptr<FleetRun> TillWorkflows::startFetch() {
         d_.chooser, tills,
         [this] {
             d_.workbench.memInnstilling().empty();
+            d_.workbench.clearDirty();  // nothing left to send
             d_.workbench.clearNotRead();
             d_.workbench.fetchedFiles().clear();
             d_.workbench.clearTillStates();

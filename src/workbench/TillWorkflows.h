@@ -53,6 +53,11 @@ public:
         std::function<void(const TillRow& till)> fetched = {};
     };
 
+    // Asked before a fetch would replace a table holding unsent changes.
+    static constexpr const char* kFetchOverUnsentQuestion =
+        "Det er gjort endringer uten at disse er oppdatert i kassene. "
+        "Vil du likevel hente innstillinger på nytt (du mister endringene)?";
+
     explicit TillWorkflows(Dependencies dependencies);
 
     // Some of the tills (a wave of a staged rollout): the others are passed
@@ -72,8 +77,11 @@ public:
     // else the file it published. The state of each till is read on the way
     // (SettingsWorkbench::tillState). A cancel starts no further till; the
     // tills not started keep no rows and are never sent a file; the log says
-    // the fetch was cancelled. Nothing when the selection was cancelled (the
-    // start and the end have been reported).
+    // the fetch was cancelled. Nothing when the table holds unsent changes
+    // and the person chose to keep them (kFetchOverUnsentQuestion, No by
+    // default: nothing is reported), or when the selection was cancelled (the
+    // start and the end have been reported; the table, its edits and the
+    // unsent-changes flag stay as they were).
     std::unique_ptr<FleetRun> startFetch();
     // "Oppdater endringer...": every till of the last fetch gets its new
     // file, with status 2 ("Umiddelbar virkning") when `immediateEffect`.

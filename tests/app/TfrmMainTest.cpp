@@ -8,10 +8,13 @@
 #include "testsupport/WindowPart.h"
 #include "workbench/EditingCommands.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QItemSelectionModel>
+#include <QKeySequence>
+#include <QMap>
 #include <QMenu>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -32,8 +35,8 @@ TEST_F(MainWindowTest, LayoutAsThePersonSeesIt) {
     EXPECT_EQ(part<QTabWidget>(w, "pgMain")->tabText(3), "Status");
     EXPECT_EQ(part<QTabWidget>(w, "pgMain")->currentWidget(), part<QWidget>(w, "tsInnstillinger"));
 
-    EXPECT_EQ(part<QToolButton>(w, "btnHentInnstillinger")->text(), "Hent innstillinger");
-    EXPECT_EQ(part<QToolButton>(w, "btnOppdaterEndringer")->text(), "Oppdater endringer...");
+    EXPECT_EQ(part<QToolButton>(w, "btnHentInnstillinger")->text(), "&Hent innstillinger");
+    EXPECT_EQ(part<QToolButton>(w, "btnOppdaterEndringer")->text(), "&Oppdater endringer...");
     EXPECT_EQ(part<QCheckBox>(w, "cbImmediateUpgrade")->text(), "Umiddelbar virkning");
     EXPECT_EQ(part<QCheckBox>(w, "cbVisKunEndredeLinjer")->text(), "Vis kun linjer med endringer");
     EXPECT_FALSE(part<QCheckBox>(w, "cbImmediateUpgrade")->isChecked());
@@ -41,10 +44,10 @@ TEST_F(MainWindowTest, LayoutAsThePersonSeesIt) {
     EXPECT_EQ(part<QGroupBox>(w, "gboxTop")->height(), 105);
 
     EXPECT_EQ(part<QGroupBox>(w, "gboxHandlinger")->title(), "Handlinger");
-    EXPECT_EQ(part<QToolButton>(w, "btnNewValue")->text(), "Ny verdi");
-    EXPECT_EQ(part<QToolButton>(w, "btnSlett")->text(), "Slett");
+    EXPECT_EQ(part<QToolButton>(w, "btnNewValue")->text(), "&Ny verdi");
+    EXPECT_EQ(part<QToolButton>(w, "btnSlett")->text(), "&Slett");
     EXPECT_EQ(part<QToolButton>(w, "btnIkkeSlett")->text(), "Ikke slett");
-    EXPECT_EQ(part<QToolButton>(w, "btnGroup")->text(), "Gruppering");
+    EXPECT_EQ(part<QToolButton>(w, "btnGroup")->text(), "&Gruppering");
     EXPECT_FALSE(part<QToolButton>(w, "btnNewValue")->icon().isNull());
     EXPECT_FALSE(part<QToolButton>(w, "btnSlett")->icon().isNull());
     // Tab order: Ny verdi, Slett, Gruppering, Ikke slett.
@@ -58,7 +61,35 @@ TEST_F(MainWindowTest, LayoutAsThePersonSeesIt) {
     EXPECT_EQ(part<QStatusBar>(w, "statusBar")->height(), 20);
 }
 
-// Caption and enabled state of each command, right after start and after a fill.
+// Every main command has an Alt letter of its own, shown underlined: no two
+// buttons or boxes of the window share one.
+TEST_F(MainWindowTest, TheMainCommandsHaveAltLettersThatDoNotClash) {
+    TfrmMain& w = startedWindow();
+    const std::pair<const char*, QChar> commands[] = {{"btnHentInnstillinger", u'H'},
+                                                      {"btnOppdaterEndringer", u'O'},
+                                                      {"btnForhandsvis", u'F'},
+                                                      {"btnNewValue", u'N'},
+                                                      {"btnSlett", u'S'},
+                                                      {"btnGroup", u'G'},
+                                                      {"btnEksporter", u'E'}};
+    for (const auto& [name, letter] : commands) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(QKeySequence::mnemonic(part<QAbstractButton>(w, name)->text()),
+                  QKeySequence(Qt::ALT | QKeySequence(QString(letter))[0].key()));
+    }
+    QMap<QKeySequence, QString> taken;
+    for (const QAbstractButton* button : w.findChildren<QAbstractButton*>()) {
+        const QKeySequence key = QKeySequence::mnemonic(button->text());
+        if (key.isEmpty()) continue;
+        EXPECT_FALSE(taken.contains(key))
+            << button->objectName().toStdString() << " and " << taken.value(key).toStdString() << " share "
+            << key.toString().toStdString();
+        taken.insert(key, button->objectName());
+    }
+}
+
+// Caption ("&" before its Alt letter) and enabled state of each command,
+// right after start and after a fill.
 struct CommandState {
     const char* action;
     const char* caption;
@@ -67,10 +98,10 @@ struct CommandState {
 };
 
 const CommandState kCommands[] = {
-    {"actiHentInnstillinger", "Hent innstillinger", true, true},
-    {"actiOppdaterEndringer", "Oppdater endringer...", false, false},
-    {"actiNewValue", "Ny verdi", false, true},
-    {"actiDelete", "Slett", false, true},
+    {"actiHentInnstillinger", "&Hent innstillinger", true, true},
+    {"actiOppdaterEndringer", "&Oppdater endringer...", false, false},
+    {"actiNewValue", "&Ny verdi", false, true},
+    {"actiDelete", "&Slett", false, true},
     {"actiDoNotDelete", "Ikke slett", true, true},
     {"actiKopierVerdiTilAlleSomEksisterer", "Kopier verdi til alle som eksisterer", true, true},
     {"actiKopierVerdiTilAlle", "Kopier eller legg til verdi til alle", true, true},

@@ -20,6 +20,7 @@
 #include "ui/SettingsGridView.h"
 
 #include <gtest/gtest.h>
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCoreApplication>
@@ -702,6 +703,56 @@ TEST_F(WorkflowWindowTest, AControlCharacterPastedIntoANewValueCellIsRefusedWith
         << prompts.errors.front().toStdString();
     EXPECT_FALSE(table.findByRecId(recId)->NyVerdi.has_value());
     EXPECT_FALSE(window->IsDirty());
+}
+
+// A value typed into the grid, then "Hent innstillinger" clicked (or its Alt
+// letter pressed): the window asks first. No keeps the value and the
+// question on closing; Yes fetches.
+TEST_F(WorkflowWindowTest, HentInnstillingerOverATypedValueAsksAndNoKeepsIt) {
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    chooser.answer = std::vector{kasseItemOf(ordinary(0))};
+    auto* fetchButton = part<QAbstractButton>(*window, "btnHentInnstillinger");
+    QTest::mouseClick(fetchButton, Qt::LeftButton);
+    ASSERT_TRUE(waitForRunEnd(*window));
+    auto& grid = *part<SettingsGrid>(*window, "grMain");
+    SettingsTable& table = window->workbench().memInnstilling();
+    table.first();
+    const int recId = table.current().RecId;
+    const QModelIndex cell =
+        grid.model().indexOfRecId(recId, SettingsGridModel::columnOf(SettingsField::NyVerdi));
+    auto* view = grid.viewMain();
+    view->setCurrentIndex(cell);
+    view->edit(cell);
+    auto* editor = view->findChild<QLineEdit*>("NyVerdiEditor");
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, "skrevet");
+    ASSERT_EQ(editor->text(), "skrevet");
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return table.findByRecId(recId)->NyVerdi == QString("skrevet"); }, 2000))
+        << prompts.errors.join('\n').toStdString();
+    const QStringList logBefore = window->logLines();
+
+    prompts.answers = {false};
+    QTest::mouseClick(fetchButton, Qt::LeftButton);
+    ASSERT_TRUE(waitForRunEnd(*window));
+    EXPECT_EQ(prompts.questions.last(), TillWorkflows::kFetchOverUnsentQuestion);
+    ASSERT_NE(table.findByRecId(recId), nullptr);
+    EXPECT_EQ(table.findByRecId(recId)->NyVerdi, QString("skrevet"));
+    EXPECT_EQ(window->logLines(), logBefore) << "nothing started";
+    EXPECT_TRUE(window->IsDirty());
+
+    prompts.answers = {true};
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_H, Qt::AltModifier);  // the button's Alt letter
+    // The button shows its click for a moment before it acts.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompts.questions.size() == 2; }, 5000));
+    ASSERT_TRUE(waitForRunEnd(*window));
+    EXPECT_FALSE(window->IsDirty());
+    EXPECT_GT(table.count(), 0);
+    for (int i = 0; i < table.count(); ++i) EXPECT_FALSE(table.rowAt(i).NyVerdi.has_value());
 }
 
 }  // namespace tamrik::testing

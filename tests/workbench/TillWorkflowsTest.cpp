@@ -160,24 +160,56 @@ TEST_F(WorkflowsTest, FetchLogsEveryTillAndGoesOnAfterAFailure) {
     EXPECT_EQ(host.status, "");
 }
 
-TEST_F(WorkflowsTest, CancelledSelectionKeepsEverythingButClearsTheFlag) {
+// A fetch over unsent changes asks first, No by default: No keeps the table
+// and its edits and asks nothing more; Yes goes on to the selection, and a
+// cancelled selection still keeps the table, its edits and the flag that
+// makes closing ask about them.
+TEST_F(WorkflowsTest, AFetchOverUnsentChangesAsksFirstAndACancelledSelectionKeepsThem) {
+    const auto edits = [this] {
+        int n = 0;
+        for (int i = 0; i < wb.memInnstilling().count(); ++i)
+            n += wb.memInnstilling().rowAt(i).NyVerdi ? 1 : 0;
+        return n;
+    };
     chooser.answer = std::vector{kasseItemOf(tillOf(tools::TillCase::Ordinary))};
     workflows->fetch();
     const int rows = wb.memInnstilling().count();
+    prompts.questions.clear();
+    workflows->fetch();
+    EXPECT_TRUE(prompts.questions.isEmpty()) << "nothing unsent, nothing asked";
     wb.memInnstilling().first();
     wb.memInnstilling().edit();
     wb.memInnstilling().setNyVerdi(QString("x"));
     wb.memInnstilling().post();
     ASSERT_TRUE(wb.IsDirty());
     host.log.clear();
+    host.runs.clear();
 
+    prompts.answers = {false};
+    workflows->fetch();
+    EXPECT_EQ(prompts.questions, QStringList({TillWorkflows::kFetchOverUnsentQuestion}));
+    EXPECT_EQ(prompts.defaults.back(), Prompts::Default::No) << "Enter must not throw the edits away";
+    EXPECT_TRUE(host.log.isEmpty());
+    EXPECT_TRUE(host.runs.isEmpty());
+    EXPECT_EQ(wb.memInnstilling().count(), rows);
+    EXPECT_EQ(edits(), 1);
+    EXPECT_TRUE(wb.IsDirty());
+
+    prompts.answers = {true};
     chooser.answer.reset();
     workflows->fetch();
     EXPECT_EQ(host.log, QStringList({"Starter henting av TamrikPOS.ini fra kasser."}));
     EXPECT_EQ(wb.memInnstilling().count(), rows);
+    EXPECT_EQ(edits(), 1);
     EXPECT_EQ(wb.memKasse().count(), 1);
-    EXPECT_FALSE(wb.IsDirty());
+    EXPECT_TRUE(wb.IsDirty());
     EXPECT_EQ(host.runs.last(), "fetch finished");
+
+    prompts.answers = {true};
+    chooser.answer = std::vector{kasseItemOf(tillOf(tools::TillCase::Ordinary))};
+    workflows->fetch();
+    EXPECT_EQ(edits(), 0) << "Yes fetches afresh";
+    EXPECT_FALSE(wb.IsDirty());
 
     chooser.answer = std::vector<TKasseItem>{};
     host.runs.clear();
