@@ -1,6 +1,6 @@
 // The editing commands on a large fleet: 1,000 tills with 400 settings each.
 #include "testsupport/GeneratedFleet.h"
-#include "testsupport/ScriptedGridOrder.h"
+#include "testsupport/ScriptedGridRows.h"
 #include "workbench/EditingCommands.h"
 
 #include <benchmark/benchmark.h>
@@ -84,7 +84,7 @@ void BM_DeleteSelected(benchmark::State& state) {
     SettingsWorkbench& wb = workbench();
     wb.showOnlyChangedLines(false);
     SettingsTable& t = wb.memInnstilling();
-    ScriptedGridOrder grid;
+    ScriptedGridRows grid;
     const int step = t.count() / 10000;
     for (int i = 0; i < 10000; ++i) grid.selected.push_back(t.rowAt(i * step).RecId);
     t.first();

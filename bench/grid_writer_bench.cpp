@@ -5,7 +5,7 @@
 #include "data/SettingsFileBytes.h"
 #include "testsupport/GeneratedFleet.h"
 #include "ui/SettingsGridModel.h"
-#include "ui/SettingsGridOrder.h"
+#include "ui/SettingsGridRows.h"
 #include "workbench/SettingsFileWriter.h"
 #include "workbench/SettingsWorkbench.h"
 
@@ -33,7 +33,7 @@ void BM_WriteEveryTillThroughTheGrid(benchmark::State& state) {
         wb.LoadSettingsRows(g.till.Ik_Avdelingsnummer, g.till.Ik_Kassenummer, g.lines);
     SettingsGridModel model(wb.memInnstilling());
     QItemSelectionModel selection(&model);
-    SettingsGridOrder grid(model, selection);
+    SettingsGridRows grid(model, selection);
     QTemporaryDir dir;
     const QString codePage = QStringLiteral("windows-1252");
     NoLog log;

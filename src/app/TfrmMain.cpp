@@ -112,19 +112,19 @@ void TfrmMain::wireCommands() {
     });
     bind(actions_.forhandsvisEndringer, [this, &grid] {
         reviewAndHistory_->openReview(
-            planUpdate(wb_, grid.gridOrder(), QDateTime::currentDateTime(), configuration_.codePage),
+            planUpdate(wb_, grid.gridRows(), QDateTime::currentDateTime(), configuration_.codePage),
             actions_.oppdaterEndringer);
     });
     bind(actions_.eksporter, [this, &grid] {
         const auto file = exportFilePrompt_->askSaveFileName(QStringLiteral("Eksporter synlige linjer"),
                                                              QStringLiteral("innstillinger.csv"));
         if (!file) return;
-        const int rows = exportRowsToFile(wb_.memInnstilling(), grid.gridOrder().displayOrder(), *file);
+        const int rows = exportRowsToFile(wb_.memInnstilling(), grid.gridRows().displayOrder(), *file);
         AddToLog(QStringLiteral("Eksporterte %1 linjer til %2").arg(rows).arg(*file), false);
     });
     bind(actions_.newValue, [this] { commands_.newValue(*newValuePrompt_); });
-    bind(actions_.slett, [this, &grid] { commands_.deleteSelected(grid.gridOrder()); });
-    bind(actions_.ikkeSlett, [this, &grid] { commands_.doNotDeleteSelected(grid.gridOrder()); });
+    bind(actions_.slett, [this, &grid] { commands_.deleteSelected(grid.gridRows()); });
+    bind(actions_.ikkeSlett, [this, &grid] { commands_.doNotDeleteSelected(grid.gridRows()); });
     bind(actions_.kopierVerdiTilAlleSomEksisterer, [this] { commands_.copyValueToAllExisting(); });
     bind(actions_.kopierEllerLeggTilVerdiTilAlle, [this] { commands_.copyValueToAll(); });
 
@@ -189,7 +189,7 @@ void TfrmMain::createRuns(const TfrmMainSetup& setup) {
     const auto runStep = [this](const std::function<void()>& step) { return runCommand(step); };
     runs_ = std::make_unique<WindowRuns>(
         TillWorkflows::Dependencies{wb_, *catalogue_, configuration_, *chooser,
-                                    settingsPage_->grid().gridOrder(), *prompts_, *runEvents_,
+                                    settingsPage_->grid().gridRows(), *prompts_, *runEvents_,
                                     applicationFolder_, &QDateTime::currentDateTime,
                                     [this](const TillRow&) { actions_.oppdaterEndringer->setEnabled(true); }},
         runStep, setup.rolloutPoll);

@@ -20,7 +20,7 @@ private:
 
 }  // namespace
 
-ChangeApplier::ChangeApplier(SettingsWorkbench& workbench, TableOrder& grid)
+ChangeApplier::ChangeApplier(SettingsWorkbench& workbench, HeadlessGridRows& grid)
     : wb_(workbench), grid_(grid), commands_(workbench) {}
 
 std::vector<int> ChangeApplier::tillsOf(const ChangeLine& line) {

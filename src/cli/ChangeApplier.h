@@ -2,8 +2,8 @@
 
 #include "cli/ChangeFile.h"
 #include "workbench/EditingCommands.h"
+#include "workbench/HeadlessGridRows.h"
 #include "workbench/SettingsWorkbench.h"
-#include "workbench/TableOrder.h"
 
 namespace tamrik::cli {
 
@@ -30,7 +30,7 @@ namespace tamrik::cli {
 // become its whole file.
 class ChangeApplier {
 public:
-    ChangeApplier(SettingsWorkbench& workbench, TableOrder& grid);
+    ChangeApplier(SettingsWorkbench& workbench, HeadlessGridRows& grid);
 
     void apply(const ChangeLine& line);
 
@@ -43,7 +43,7 @@ private:
     void writeNewValue(int recId, const QString& value);
 
     SettingsWorkbench& wb_;
-    TableOrder& grid_;
+    HeadlessGridRows& grid_;
     EditingCommands commands_;
 };
 

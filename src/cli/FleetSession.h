@@ -6,9 +6,9 @@
 #include "data/TillCatalogue.h"
 #include "data/TillLink.h"
 #include "data/sql/Connection.h"
+#include "workbench/HeadlessGridRows.h"
 #include "workbench/SettingsWorkbench.h"
 #include "workbench/StagedRollout.h"
-#include "workbench/TableOrder.h"
 #include "workbench/UpdatePlan.h"
 
 #include <QHash>
@@ -80,7 +80,7 @@ public:
     bool restore(const TillRef& till, const QString& fileName, bool immediateEffect);
 
     SettingsWorkbench& workbench() { return workbench_; }
-    TableOrder& grid() { return grid_; }
+    HeadlessGridRows& grid() { return grid_; }
 
 private:
     ConsoleHost& host_;
@@ -90,7 +90,7 @@ private:
     std::unique_ptr<sql::Connection> central_;
     std::unique_ptr<TillCatalogue> catalogue_;
     SettingsWorkbench workbench_;
-    TableOrder grid_{workbench_.memInnstilling()};
+    HeadlessGridRows grid_{workbench_.memInnstilling()};
 };
 
 }  // namespace tamrik::cli

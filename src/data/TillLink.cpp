@@ -150,15 +150,15 @@ qint64 TillLink::nextObjectId() {
     return highest + 1;
 }
 
-TillLink::Stored TillLink::storeSettingsFile(const QStringList& lines, bool immediateEffect,
-                                             const ReadBackCheck& checkReadBack) {
+TillLink::StoreReceipt TillLink::storeSettingsFile(const QStringList& lines, bool immediateEffect,
+                                                   const ReadBackCheck& checkReadBack) {
     // Encoding and the check first: either stops the store before anything is written.
     const QByteArray bytes = SettingsFileBytes::encode(lines, codePage_);
     if (checkReadBack) checkReadBack(readSettingsFile(bytes));
     return storeInTransaction([&bytes](const TillFiles&) { return bytes; }, immediateEffect);
 }
 
-TillLink::Stored TillLink::storeDecidedSettingsFile(const StoreDecision& decide, bool immediateEffect) {
+TillLink::StoreReceipt TillLink::storeDecidedSettingsFile(const StoreDecision& decide, bool immediateEffect) {
     return storeInTransaction(
         [this, &decide](const TillFiles& now) {
             const FileToStore file = decide(now);
@@ -178,14 +178,15 @@ SettingsFileBytes::Decoded TillLink::decodeSettingsFile(const QByteArray& bytes)
 }
 
 qint64 TillLink::storeEncodedSettingsFile(const QByteArray& bytes, bool immediateEffect) {
-    const Stored stored = storeInTransaction([&bytes](const TillFiles&) { return bytes; }, immediateEffect);
+    const StoreReceipt stored =
+        storeInTransaction([&bytes](const TillFiles&) { return bytes; }, immediateEffect);
     if (!stored.keepFailure.isEmpty())
         throw Error(QStringLiteral("Filen er lagret på %1, men ikke i historikken: %2")
                         .arg(connectedTill_, stored.keepFailure));
     return stored.id;
 }
 
-TillLink::Stored TillLink::storeInTransaction(const BytesFor& bytesFor, bool immediateEffect) {
+TillLink::StoreReceipt TillLink::storeInTransaction(const BytesFor& bytesFor, bool immediateEffect) {
     try {
         // The number is taken and written under BinaryObject's write lock, so
         // no other writer (the till software, another copy of this tool) can
@@ -196,7 +197,7 @@ TillLink::Stored TillLink::storeInTransaction(const BytesFor& bytesFor, bool imm
             sql::Query lock(connection_, connection_.sqlText(sql::Statement::LockBinaryObject));
             lock.open();
         }
-        Stored stored;
+        StoreReceipt stored;
         const TillFiles now = readTillFiles();
         stored.before = now.stamps();
         stored.bytes = bytesFor(now);

@@ -75,7 +75,7 @@ public:
     // BinaryObject; a next BO_ID that the column cannot hold (an int column
     // at 2147483647) fails the store. Returns the BO_ID and the bytes stored,
     // which the local copy repeats.
-    struct Stored {
+    struct StoreReceipt {
         qint64 id = 0;
         QByteArray bytes;
         FileStamps before;  // the till's files as read under the lock, before the store
@@ -83,8 +83,8 @@ public:
         QString keepFailure;
     };
     using ReadBackCheck = std::function<void(const QStringList& readBack)>;
-    Stored storeSettingsFile(const QStringList& lines, bool immediateEffect,
-                             const ReadBackCheck& checkReadBack = {});
+    StoreReceipt storeSettingsFile(const QStringList& lines, bool immediateEffect,
+                                   const ReadBackCheck& checkReadBack = {});
     // The same, with the file decided under the lock: the till's published
     // and waiting files are read again there, and `decide` says from them
     // which lines to store and how to check them, or throws to store
@@ -95,7 +95,7 @@ public:
         ReadBackCheck checkReadBack;
     };
     using StoreDecision = std::function<FileToStore(const TillFiles& now)>;
-    Stored storeDecidedSettingsFile(const StoreDecision& decide, bool immediateEffect);
+    StoreReceipt storeDecidedSettingsFile(const StoreDecision& decide, bool immediateEffect);
     // The same for a file that is already bytes (a kept file sent back byte
     // for byte). A database failure (a lock held past the time-out, a lost
     // server) names the till before the server's own message.
@@ -122,7 +122,7 @@ private:
     // Takes the lock, asks `bytesFor` for the file given the till's files
     // now, and stores it.
     using BytesFor = std::function<QByteArray(const TillFiles& now)>;
-    Stored storeInTransaction(const BytesFor& bytesFor, bool immediateEffect);
+    StoreReceipt storeInTransaction(const BytesFor& bytesFor, bool immediateEffect);
     std::optional<ExchangeFile> readExchangeFile(sql::Statement statement);
     // The stored row's object, read back in the transaction, is the very bytes sent.
     void requireStoredAsSent(qint64 id, const QByteArray& bytes);

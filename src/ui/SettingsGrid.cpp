@@ -2,7 +2,7 @@
 
 #include "ui/GroupByPanel.h"
 #include "ui/SettingsGridModel.h"
-#include "ui/SettingsGridOrder.h"
+#include "ui/SettingsGridRows.h"
 #include "ui/SettingsGridView.h"
 
 #include <QMenu>
@@ -15,7 +15,7 @@ SettingsGrid::SettingsGrid(SettingsTable& table, QWidget* parent)
     setObjectName(QStringLiteral("grMain"));
     panel_ = new GroupByPanel(*model_, this);
     view_ = new SettingsGridView(*model_, this);
-    order_ = std::make_unique<SettingsGridOrder>(*model_, *view_->selectionModel());
+    order_ = std::make_unique<SettingsGridRows>(*model_, *view_->selectionModel());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -59,7 +59,7 @@ SettingsGrid::~SettingsGrid() {
     panel_ = nullptr;
 }
 
-GridOrder& SettingsGrid::gridOrder() const { return *order_; }
+GridRows& SettingsGrid::gridRows() const { return *order_; }
 
 int SettingsGrid::selectedRowCount() const { return int(order_->selectedRecIds().size()); }
 

@@ -10,10 +10,10 @@ namespace tamrik {
 
 class GroupByPanel;
 class SettingsGridModel;
-class SettingsGridOrder;
+class SettingsGridRows;
 class SettingsGridView;
 class SettingsTable;
-class GridOrder;
+class GridRows;
 
 // grMain: the settings grid as the main window places it — the group-by
 // panel over the view, the context menu pmMain and the grouping menu pmGroup
@@ -29,7 +29,7 @@ public:
     SettingsGridView* viewMain() const { return view_; }
     GroupByPanel* groupPanel() const { return panel_; }
     // Selection and display order for the workbench's commands and writer.
-    GridOrder& gridOrder() const;
+    GridRows& gridRows() const;
 
     QMenu* pmMain() const { return pmMain_; }
     QAction* pmiKopierVerdiTilAlle() const { return pmiKopierVerdiTilAlle_; }
@@ -48,7 +48,7 @@ private:
     std::unique_ptr<SettingsGridModel> model_;
     GroupByPanel* panel_;
     SettingsGridView* view_;
-    std::unique_ptr<SettingsGridOrder> order_;
+    std::unique_ptr<SettingsGridRows> order_;
     QMenu* pmMain_;
     QAction* pmiKopierVerdiTilAlle_;
     QAction* pmiKopierEllerLeggTilVerdiTilAlle_;

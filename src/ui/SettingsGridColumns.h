@@ -1,6 +1,6 @@
 #pragma once
 
-#include "workbench/SettingsOrder.h"
+#include "workbench/RowArrangement.h"
 #include "workbench/SettingsRow.h"
 
 #include <QString>

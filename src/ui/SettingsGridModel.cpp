@@ -30,7 +30,7 @@ QColor rowBackground(const SettingsRow& row) {
 
 SettingsGridModel::SettingsGridModel(SettingsTable& table, QObject* parent)
     : QAbstractItemModel(parent), table_(table), locale_() {
-    grouping_ = SettingsOrder::standardGrouping();
+    grouping_ = RowArrangement::standardGrouping();
     connect(&table_, &SettingsTable::reset, this, &SettingsGridModel::onTableReset);
     connect(&table_, &SettingsTable::rowChanged, this, &SettingsGridModel::onRowChanged);
     rebuild();
@@ -102,7 +102,7 @@ void SettingsGridModel::setGroupOrder(SettingsField field, Qt::SortOrder order) 
 
 void SettingsGridModel::clearGrouping() { setGrouping({}); }
 
-void SettingsGridModel::groupByDepartmentTillAndType() { setGrouping(SettingsOrder::standardGrouping()); }
+void SettingsGridModel::groupByDepartmentTillAndType() { setGrouping(RowArrangement::standardGrouping()); }
 
 void SettingsGridModel::setSortKeys(const QList<SortKey>& keys) {
     if (keys == sortKeys_) return;
@@ -110,7 +110,7 @@ void SettingsGridModel::setSortKeys(const QList<SortKey>& keys) {
     emit sortingChanged();
 }
 
-void SettingsGridModel::sortBySectionAndName() { setSortKeys(SettingsOrder::bySectionAndName()); }
+void SettingsGridModel::sortBySectionAndName() { setSortKeys(RowArrangement::bySectionAndName()); }
 
 void SettingsGridModel::sort(int column, Qt::SortOrder order) {
     const auto field = fieldOf(column);
@@ -144,7 +144,7 @@ std::optional<QSet<QString>> SettingsGridModel::columnFilter(SettingsField field
     return *it;
 }
 
-SettingsOrder SettingsGridModel::rowOrder() const { return {grouping_, sortKeys_, filters_, locale_}; }
+RowArrangement SettingsGridModel::rowOrder() const { return {grouping_, sortKeys_, filters_, locale_}; }
 
 bool SettingsGridModel::passesColumnFilter(const SettingsRow& row,
                                            std::optional<SettingsField> except) const {
@@ -188,8 +188,8 @@ std::vector<int> SettingsGridModel::tableOrder() const {
 }
 
 std::vector<int> SettingsGridModel::fileOrder() const {
-    SettingsOrder order = rowOrder();
-    order.sortKeys = SettingsOrder::bySectionAndName();
+    RowArrangement order = rowOrder();
+    order.sortKeys = RowArrangement::bySectionAndName();
     return order.recIds(table_);
 }
 

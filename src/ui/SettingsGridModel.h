@@ -1,6 +1,6 @@
 #pragma once
 
-#include "workbench/SettingsOrder.h"
+#include "workbench/RowArrangement.h"
 #include "workbench/SettingsTable.h"
 
 #include <QAbstractItemModel>
@@ -167,8 +167,8 @@ private:
     void refresh(const std::function<void()>& change = {});
     void rebuild();
     // The shared order of the grid and the command line, with this grid's settings.
-    SettingsOrder rowOrder() const;
-    using Ordering = SettingsOrder::Result;
+    RowArrangement rowOrder() const;
+    using Ordering = RowArrangement::Result;
     Ordering orderTable() const;
     bool passesColumnFilter(const SettingsRow& row, std::optional<SettingsField> except = std::nullopt) const;
     bool orderDependsOnValues() const;

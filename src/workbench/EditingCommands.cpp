@@ -51,11 +51,11 @@ EditingCommands::Source EditingCommands::sourceOf(const SettingsRow& row) {
 
 // --- marking -----------------------------------------------------------------
 
-void EditingCommands::deleteSelected(const GridOrder& grid) { markSelected(grid, HandlingFjern); }
+void EditingCommands::deleteSelected(const GridRows& grid) { markSelected(grid, HandlingFjern); }
 
-void EditingCommands::doNotDeleteSelected(const GridOrder& grid) { markSelected(grid, HandlingIngenEndring); }
+void EditingCommands::doNotDeleteSelected(const GridRows& grid) { markSelected(grid, HandlingIngenEndring); }
 
-void EditingCommands::markSelected(const GridOrder& grid, int handling) {
+void EditingCommands::markSelected(const GridRows& grid, int handling) {
     SettingsTable& table = wb_.memInnstilling();
     DisplaySuspension suspension(table);
     SavedPosition position(table);

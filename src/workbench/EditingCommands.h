@@ -1,7 +1,7 @@
 #pragma once
 
 #include "support/Error.h"
-#include "workbench/GridOrder.h"
+#include "workbench/GridRows.h"
 #include "workbench/NewValuePrompt.h"
 #include "workbench/SettingsWorkbench.h"
 
@@ -29,8 +29,8 @@ public:
 
     // "Slett" (code 2) and "Ikke slett" (code 0): writes only Handling, on
     // every row selected in the grid.
-    void deleteSelected(const GridOrder& grid);
-    void doNotDeleteSelected(const GridOrder& grid);
+    void deleteSelected(const GridRows& grid);
+    void doNotDeleteSelected(const GridRows& grid);
 
     // "Kopier eller legg til verdi til alle": writes the current row's value
     // (its new value when changed, else its current one) into the same
@@ -65,7 +65,7 @@ private:
     };
     static Source sourceOf(const SettingsRow& row);
 
-    void markSelected(const GridOrder& grid, int handling);
+    void markSelected(const GridRows& grid, int handling);
     void copyToAll(const Source& source);
 
     SettingsWorkbench& wb_;

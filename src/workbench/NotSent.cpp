@@ -20,7 +20,7 @@ QString notSentReason(NotSent why) {
     return {};
 }
 
-std::optional<NotSent> whyNotSent(const SettingsWorkbench& workbench, const GridOrder& grid,
+std::optional<NotSent> whyNotSent(const SettingsWorkbench& workbench, const GridRows& grid,
                                   const TillRow& till) {
     if (const auto notRead = workbench.notRead(till))
         return *notRead == SettingsWorkbench::NotRead::FetchFailed ? NotSent::FetchFailed

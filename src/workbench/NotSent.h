@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/TillList.h"
-#include "workbench/GridOrder.h"
+#include "workbench/GridRows.h"
 #include "workbench/SettingsWorkbench.h"
 
 #include <QString>
@@ -22,7 +22,7 @@ enum class NotSent {
 // Whether the update may send the till a new file: empty when it may. A
 // filter that shows all of a till's rows or none of them chooses which tills
 // are sent; a till it shows only in part is never sent a partial file.
-std::optional<NotSent> whyNotSent(const SettingsWorkbench& workbench, const GridOrder& grid,
+std::optional<NotSent> whyNotSent(const SettingsWorkbench& workbench, const GridRows& grid,
                                   const TillRow& till);
 
 // The reason as the log and the review say it ("autofilteret viser ...").

@@ -77,7 +77,7 @@ QString localCopyFileName(const QString& avdelingsnummer, const QString& kassenu
     return QStringLiteral("TamrikPOS_%1.ini").arg(tillFileKey(avdelingsnummer, kassenummer));
 }
 
-SettingsFileWriter::SettingsFileWriter(SettingsWorkbench& workbench, GridOrder& grid, ActivityLog& log,
+SettingsFileWriter::SettingsFileWriter(SettingsWorkbench& workbench, GridRows& grid, ActivityLog& log,
                                        QString applicationFolder, std::function<QDateTime()> clock)
     : wb_(workbench),
       grid_(grid),
@@ -85,7 +85,7 @@ SettingsFileWriter::SettingsFileWriter(SettingsWorkbench& workbench, GridOrder& 
       applicationFolder_(std::move(applicationFolder)),
       clock_(std::move(clock)) {}
 
-std::optional<QStringList> buildTillFile(SettingsWorkbench& workbench, const GridOrder& grid,
+std::optional<QStringList> buildTillFile(SettingsWorkbench& workbench, const GridRows& grid,
                                          const TillRow& till, const QDateTime& writtenAt) {
     // The table's till filter admits the current till of the working till
     // list: that till is made current here, whatever the caller stood on.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "workbench/ActivityLog.h"
-#include "workbench/GridOrder.h"
+#include "workbench/GridRows.h"
 #include "workbench/NotSent.h"
 #include "workbench/SeenSettings.h"
 #include "workbench/SettingsWorkbench.h"
@@ -42,7 +42,7 @@ void saveLocalCopy(const QString& applicationFolder, const TillRow& till, const 
 // file. Whether the till may be sent a file at all (NotSent) is the caller's
 // to ask first. The table's till filter and its filter are put back
 // afterwards, however it ends; nothing else changes.
-std::optional<QStringList> buildTillFile(SettingsWorkbench& workbench, const GridOrder& grid,
+std::optional<QStringList> buildTillFile(SettingsWorkbench& workbench, const GridRows& grid,
                                          const TillRow& till, const QDateTime& writtenAt);
 
 // A till's new file, ready to be stored, with what its rows ask the till to
@@ -72,7 +72,7 @@ private:
 // reader (TillFile::checkReadBack).
 class SettingsFileWriter {
 public:
-    SettingsFileWriter(SettingsWorkbench& workbench, GridOrder& grid, ActivityLog& log,
+    SettingsFileWriter(SettingsWorkbench& workbench, GridRows& grid, ActivityLog& log,
                        QString applicationFolder,
                        std::function<QDateTime()> clock = &QDateTime::currentDateTime);
 
@@ -94,7 +94,7 @@ public:
 
 private:
     SettingsWorkbench& wb_;
-    GridOrder& grid_;
+    GridRows& grid_;
     ActivityLog& log_;
     QString applicationFolder_;
     std::function<QDateTime()> clock_;

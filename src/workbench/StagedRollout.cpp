@@ -7,7 +7,7 @@
 
 namespace tamrik {
 
-std::vector<TillKey> firstTillsToSend(const SettingsWorkbench& workbench, const GridOrder& grid, int count) {
+std::vector<TillKey> firstTillsToSend(const SettingsWorkbench& workbench, const GridRows& grid, int count) {
     std::vector<TillKey> wave;
     const TillList& tills = workbench.memKasse();
     if (!tills.isOpen()) return wave;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "workbench/ActivityLog.h"
-#include "workbench/GridOrder.h"
+#include "workbench/GridRows.h"
 #include "workbench/SettingsWorkbench.h"
 #include "workbench/TillWorkflows.h"
 
@@ -21,7 +21,7 @@ struct RolloutPlan {
 
 // The first `count` tills of the working till list, in its order, that the
 // update would send a file (a till it would pass over could never take one up).
-std::vector<TillKey> firstTillsToSend(const SettingsWorkbench& workbench, const GridOrder& grid, int count);
+std::vector<TillKey> firstTillsToSend(const SettingsWorkbench& workbench, const GridRows& grid, int count);
 
 // A staged rollout: the first wave is sent, its tills' states are read until
 // every one of them has taken up its file (then the rest are sent, each

@@ -174,7 +174,7 @@ struct StoreJob {
     bool immediate = false;
 };
 
-struct Stored {
+struct TillUpdateOutcome {
     enum class Kind { Sent, NotSent, Failed, Conflict, PassedOver } kind = Kind::Failed;
     std::optional<tamrik::NotSent> why;  // NotSent: the reason, if there is one
     QByteArray bytes;                    // Sent: the bytes stored, which the local copy repeats
@@ -374,17 +374,18 @@ private:
 };
 
 // "Oppdater endringer..." once its questions are answered: each till's new file.
-class UpdateRun : public PooledRun<StoreJob, Stored> {
+class UpdateRun : public PooledRun<StoreJob, TillUpdateOutcome> {
 public:
     UpdateRun(const TillWorkflows::Dependencies& d, bool immediate, std::optional<QSet<TillKey>> only)
         : PooledRun(
               d, WorkflowActivity::Updating, d.workbench.memKasse().count(), &storeTill,
-              [](const Stored& stored) {
-                  return stored.kind == Stored::Kind::Failed || stored.kind == Stored::Kind::Conflict;
+              [](const TillUpdateOutcome& stored) {
+                  return stored.kind == TillUpdateOutcome::Kind::Failed ||
+                         stored.kind == TillUpdateOutcome::Kind::Conflict;
               },
               // A failure starts no further till, right where it happens; a
               // conflict concerns its own till only.
-              [](const Stored& stored) { return stored.kind == Stored::Kind::Failed; }),
+              [](const TillUpdateOutcome& stored) { return stored.kind == TillUpdateOutcome::Kind::Failed; }),
           d_(d),
           immediate_(immediate),
           only_(std::move(only)),
@@ -397,12 +398,12 @@ public:
     }
 
 private:
-    static Stored storeTill(TillLink& link, WorkerStatus&, const StoreJob& job) {
-        Stored stored;
+    static TillUpdateOutcome storeTill(TillLink& link, WorkerStatus&, const StoreJob& job) {
+        TillUpdateOutcome stored;
         try {
             TillSend send(job.till, job.file.value(), job.base, job.writtenAt);
             link.connectToTill(job.till);
-            const TillLink::Stored done = link.storeDecidedSettingsFile(
+            const TillLink::StoreReceipt done = link.storeDecidedSettingsFile(
                 [&](const TillFiles& now) {
                     return send.decide(
                         now, [&link](const QByteArray& bytes) { return link.decodeSettingsFile(bytes); });
@@ -413,9 +414,9 @@ private:
             stored.after = FileStamps{done.before.published, fingerprintOf(done.bytes)};
             if (send.rebuilt()) stored.rebuiltOn = send.changedOnTill();
             stored.keepFailure = done.keepFailure;
-            stored.kind = Stored::Kind::Sent;
+            stored.kind = TillUpdateOutcome::Kind::Sent;
         } catch (const SendConflict& e) {
-            stored.kind = Stored::Kind::Conflict;
+            stored.kind = TillUpdateOutcome::Kind::Conflict;
             stored.failure = e.message();
         } catch (const std::exception& e) {
             stored.failure = messageOf(e);
@@ -451,8 +452,8 @@ private:
     bool passedOver(const TillRow& till) const { return only_ && !only_->contains(till.key()); }
 
     void submitPassedOver() {
-        Stored passedOver;
-        passedOver.kind = Stored::Kind::PassedOver;
+        TillUpdateOutcome passedOver;
+        passedOver.kind = TillUpdateOutcome::Kind::PassedOver;
         pool().submitDone(std::move(passedOver));
     }
 
@@ -482,13 +483,13 @@ private:
             if (prepared.file) {
                 pool().submit(StoreJob{till, std::move(prepared.file), *base, d_.clock(), immediate_});
             } else {
-                Stored notSent;
-                notSent.kind = Stored::Kind::NotSent;
+                TillUpdateOutcome notSent;
+                notSent.kind = TillUpdateOutcome::Kind::NotSent;
                 notSent.why = prepared.whyNot;
                 pool().submitDone(std::move(notSent));
             }
         } catch (const std::exception& e) {
-            Stored failed;
+            TillUpdateOutcome failed;
             failed.failure = messageOf(e);
             pool().submitDone(std::move(failed));
             pool().stop();
@@ -503,15 +504,15 @@ private:
             leftWithoutFile_.push_back(outcome.index);
             return;
         }
-        const Stored& stored = *outcome.result;
-        if (stored.kind == Stored::Kind::PassedOver) {  // another wave's till
+        const TillUpdateOutcome& stored = *outcome.result;
+        if (stored.kind == TillUpdateOutcome::Kind::PassedOver) {  // another wave's till
             applied(false, stored);
             return;
         }
         QString failure = stored.failure;
-        if (stored.kind == Stored::Kind::NotSent) {
+        if (stored.kind == TillUpdateOutcome::Kind::NotSent) {
             writer_.recordNotSent(till, stored.why);
-        } else if (stored.kind == Stored::Kind::Sent) {
+        } else if (stored.kind == TillUpdateOutcome::Kind::Sent) {
             d_.workbench.fetchedFiles().sent(till, stored.after, stored.lines);
             d_.workbench.setTillState(till,
                                       justSent(d_.workbench.tillState(till), QDateTime::currentDateTime()));
@@ -530,7 +531,7 @@ private:
             if (failure.isEmpty() && !stored.keepFailure.isEmpty())
                 failure =
                     QStringLiteral("filen er sendt, men ikke lagret i historikken: ") + stored.keepFailure;
-        } else if (stored.kind == Stored::Kind::Conflict) {
+        } else if (stored.kind == TillUpdateOutcome::Kind::Conflict) {
             // Not sent, and the others go on: the run fails at its end.
             d_.events.AddToLog(stored.failure, true);
             conflicts_.push_back(outcome.index);

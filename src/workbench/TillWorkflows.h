@@ -4,7 +4,7 @@
 #include "data/TillCatalogue.h"
 #include "data/TillChooser.h"
 #include "workbench/FleetRun.h"
-#include "workbench/GridOrder.h"
+#include "workbench/GridRows.h"
 #include "workbench/Prompts.h"
 #include "workbench/SettingsFileWriter.h"
 #include "workbench/SettingsWorkbench.h"
@@ -44,7 +44,7 @@ public:
         // tills are worked on at once.
         const Configuration& configuration;
         TillChooser& chooser;
-        GridOrder& grid;
+        GridRows& grid;
         Prompts& prompts;
         WorkflowEvents& events;
         QString applicationFolder;

@@ -23,7 +23,7 @@ SettingChanges settingChanges(const QStringList& from, const QStringList& to) {
     return changes;
 }
 
-std::vector<TillPlan> planUpdate(SettingsWorkbench& workbench, GridOrder& grid, const QDateTime& writtenAt,
+std::vector<TillPlan> planUpdate(SettingsWorkbench& workbench, GridRows& grid, const QDateTime& writtenAt,
                                  const QString& codePage) {
     std::vector<TillPlan> plans;
     TillList& tills = workbench.memKasse();

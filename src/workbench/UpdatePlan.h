@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/TillList.h"
-#include "workbench/GridOrder.h"
+#include "workbench/GridRows.h"
 #include "workbench/NotSent.h"
 #include "workbench/SettingsWorkbench.h"
 
@@ -50,7 +50,7 @@ struct TillPlan {
 // is put back afterwards.
 // `codePage` is the till files' encoding: a file it cannot hold is planned as
 // one that will fail.
-std::vector<TillPlan> planUpdate(SettingsWorkbench& workbench, GridOrder& grid, const QDateTime& writtenAt,
+std::vector<TillPlan> planUpdate(SettingsWorkbench& workbench, GridRows& grid, const QDateTime& writtenAt,
                                  const QString& codePage);
 
 // "ny fil: 2 lagt til, 1 endret, 0 fjernet", "ny fil, ingen endringer",

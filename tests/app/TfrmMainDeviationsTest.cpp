@@ -3,7 +3,7 @@
 #include "testsupport/WindowPart.h"
 #include "ui/DeviationsView.h"
 #include "ui/SettingsGrid.h"
-#include "workbench/GridOrder.h"
+#include "workbench/GridRows.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -54,7 +54,7 @@ protected:
     QStringList gridRows() const {
         QStringList rows;
         const SettingsTable& table = window->workbench().memInnstilling();
-        for (int recId : part<SettingsGrid>(*window, "grMain")->gridOrder().displayOrder()) {
+        for (int recId : part<SettingsGrid>(*window, "grMain")->gridRows().displayOrder()) {
             const SettingsRow* r = table.findByRecId(recId);
             rows << r->Ik_Avdelingsnummer + "/" + r->Ik_Kassenummer + ": " + r->Seksjon + "/" + r->Navn +
                         "=" + r->GammelVerdi;

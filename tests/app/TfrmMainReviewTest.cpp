@@ -195,7 +195,7 @@ TEST_F(UpdateReviewWindowTest, OpeningTheReviewLeavesTheGridsSortAsItWas) {
     prompts.answers = {true};
     part<QAction>(*window, "actiOppdaterEndringer")->trigger();
     ASSERT_TRUE(waitForRunEnd(*window));
-    EXPECT_EQ(grid.model().sortKeys(), SettingsOrder::bySectionAndName());
+    EXPECT_EQ(grid.model().sortKeys(), RowArrangement::bySectionAndName());
     QStringList sections = leftFile(a).filter(QRegularExpression("^\\["));
     ASSERT_GT(sections.size(), 2);
     QStringList sorted = sections;

@@ -293,7 +293,7 @@ TEST_F(MainWindowTest, AfterSwitchingTheViewNyVerdiIsForTheHighlightedRow) {
     QTest::mouseClick(part<QCheckBox>(w, "cbVisKunEndredeLinjer"), Qt::LeftButton, {},
                       QPoint(8, part<QCheckBox>(w, "cbVisKunEndredeLinjer")->height() / 2));
     ASSERT_TRUE(t.filtered());
-    const std::vector<int> highlighted = part<SettingsGrid>(w, "grMain")->gridOrder().selectedRecIds();
+    const std::vector<int> highlighted = part<SettingsGrid>(w, "grMain")->gridRows().selectedRecIds();
     ASSERT_EQ(highlighted.size(), 1u);
     EXPECT_EQ(highlighted.front(), t.currentRecId()) << "the highlighted row is the current row";
 
@@ -342,7 +342,7 @@ TEST_F(MainWindowTest, NewValuesRowBecomesTheHighlightedRow) {
     part<QToolButton>(w, "btnNewValue")->click();
     const SettingsTable& t = w.workbench().memInnstilling();
     ASSERT_EQ(t.current().Navn, "Kvittering");
-    EXPECT_EQ(part<SettingsGrid>(w, "grMain")->gridOrder().selectedRecIds(),
+    EXPECT_EQ(part<SettingsGrid>(w, "grMain")->gridRows().selectedRecIds(),
               std::vector<int>({t.currentRecId()}));
 }
 

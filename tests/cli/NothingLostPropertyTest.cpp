@@ -5,8 +5,8 @@
 #include "data/SettingsFileBytes.h"
 #include "support/Text.h"
 #include "testsupport/TillFixtures.h"
+#include "workbench/HeadlessGridRows.h"
 #include "workbench/SettingsFileWriter.h"
-#include "workbench/TableOrder.h"
 
 #include <gtest/gtest.h>
 #include <QMap>
@@ -266,7 +266,7 @@ TEST(NothingLostProperty, EveryTillSentAFileSeesItsOldSettingsPlusTheChanges) {
                 wb.markNotRead(tills[i], SettingsWorkbench::NotRead::NothingRead);
 
         Expectation expected(wb, tills, files);
-        TableOrder grid(wb.memInnstilling());
+        HeadlessGridRows grid(wb.memInnstilling());
         ChangeApplier applier(wb, grid);
         const std::vector<ChangeLine> changes = gen.changes(tills);
         QStringList asked;

@@ -499,7 +499,7 @@ TEST_F(TillLinkTest, TheReadBackCheckSeesTheBytesStoredAndCanStopTheStore) {
     link.connectToTill(till);
     const QStringList lines = {"[General]", "Navn=Møller"};
     QStringList readBack;
-    const TillLink::Stored stored =
+    const TillLink::StoreReceipt stored =
         link.storeSettingsFile(lines, false, [&](const QStringList& file) { readBack = file; });
     EXPECT_EQ(readBack, lines);
     EXPECT_EQ(stored.bytes, hex("5b47656e6572616c5d0d0a4e61766e3d4df86c6c65720d0a"));  // windows-1252

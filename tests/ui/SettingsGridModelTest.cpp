@@ -5,7 +5,7 @@
 #include "testsupport/QtPrinters.h"
 #include "testsupport/SettingsFixtures.h"
 #include "ui/SettingsGridColumns.h"
-#include "ui/SettingsGridOrder.h"
+#include "ui/SettingsGridRows.h"
 
 #include <QBrush>
 #include <QItemSelectionModel>
@@ -237,7 +237,7 @@ TEST_F(GridModelTest, SortBySectionAndNameKeepsTheGrouping) {
     model.sort(col(SettingsField::GammelVerdi), Qt::DescendingOrder);
 
     const QItemSelectionModel selection(&model);
-    SettingsGridOrder order(model, selection);
+    SettingsGridRows order(model, selection);
     order.sortBySectionAndName();
     EXPECT_EQ(model.sortKeys(),
               QList<SettingsGridModel::SortKey>({{SettingsField::Seksjon}, {SettingsField::Navn}}));
@@ -251,7 +251,7 @@ TEST_F(GridModelTest, SelectedRowsComeInDisplayOrderWithoutGroupRows) {
     const int b = addRow(table, t10_1, "S", "b", "1");
     const int c = addRow(table, t10_2, "S", "c", "1");
     QItemSelectionModel selection(&model);
-    SettingsGridOrder order(model, selection);
+    SettingsGridRows order(model, selection);
     EXPECT_TRUE(order.selectedRecIds().empty());
 
     for (int recId : {a, c, b})

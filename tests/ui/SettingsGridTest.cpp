@@ -8,8 +8,8 @@
 #include "ui/SettingsGridHeader.h"
 #include "ui/SettingsGridModel.h"
 #include "ui/SettingsGridView.h"
-#include "workbench/GridOrder.h"
-#include "workbench/TableOrder.h"
+#include "workbench/GridRows.h"
+#include "workbench/HeadlessGridRows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -218,12 +218,12 @@ TEST_F(SettingsGridTest, ACommandUnderSuspensionKeepsOpenGroupsAndTheSelection) 
     for (int recId : {b, a})
         view().selectionModel()->select(model().indexOfRecId(recId),
                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    ASSERT_EQ(grid.gridOrder().selectedRecIds(), std::vector<int>({a, b}));
+    ASSERT_EQ(grid.gridRows().selectedRecIds(), std::vector<int>({a, b}));
 
     {
         DisplaySuspension suspended(table);
         SavedPosition saved(table);
-        for (int recId : grid.gridOrder().selectedRecIds()) {
+        for (int recId : grid.gridRows().selectedRecIds()) {
             table.moveTo(recId);
             table.edit();
             table.setHandling(HandlingFjern);
@@ -231,7 +231,7 @@ TEST_F(SettingsGridTest, ACommandUnderSuspensionKeepsOpenGroupsAndTheSelection) 
         }
     }
     EXPECT_TRUE(view().isExpanded(model().indexOfRecId(b).parent()));
-    EXPECT_EQ(grid.gridOrder().selectedRecIds(), std::vector<int>({a, b}));
+    EXPECT_EQ(grid.gridRows().selectedRecIds(), std::vector<int>({a, b}));
     EXPECT_EQ(grid.selectedRowCount(), 2);
     EXPECT_EQ(model().recIdAt(view().currentIndex()), b);
 }
@@ -247,13 +247,13 @@ TEST_F(SettingsGridTest, HeaderFilterNarrowsTheRowsAndIsReportedActive) {
     EXPECT_EQ(list->item(0)->checkState(), Qt::Unchecked) << "(Alle) follows the values";
     popup.apply();
     EXPECT_TRUE(grid.columnFilterActive());
-    EXPECT_EQ(grid.gridOrder().displayOrder(), std::vector<int>({a, b}));
+    EXPECT_EQ(grid.gridRows().displayOrder(), std::vector<int>({a, b}));
 
     HeaderFilterPopup again(model(), SettingsField::Seksjon);
     again.list()->item(0)->setCheckState(Qt::Checked);
     again.apply();
     EXPECT_FALSE(grid.columnFilterActive());
-    EXPECT_EQ(grid.gridOrder().displayOrder(), std::vector<int>({a, b, c}));
+    EXPECT_EQ(grid.gridRows().displayOrder(), std::vector<int>({a, b, c}));
 }
 
 TEST_F(SettingsGridTest, ClickingAHeaderSortsAndShowsTheArrow) {
@@ -263,12 +263,12 @@ TEST_F(SettingsGridTest, ClickingAHeaderSortsAndShowsTheArrow) {
     const QPoint onCaption(header->sectionViewportPosition(navn) + 8, header->height() / 2);
 
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, onCaption);
-    EXPECT_EQ(grid.gridOrder().displayOrder(), std::vector<int>({c, a, b}));  // Lyd, Skriver, Skuff
+    EXPECT_EQ(grid.gridRows().displayOrder(), std::vector<int>({c, a, b}));  // Lyd, Skriver, Skuff
     EXPECT_EQ(header->sortIndicatorSection(), navn);
     EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
 
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, onCaption);
-    EXPECT_EQ(grid.gridOrder().displayOrder(), std::vector<int>({b, a, c}));
+    EXPECT_EQ(grid.gridRows().displayOrder(), std::vector<int>({b, a, c}));
     EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
 }
 
@@ -381,7 +381,7 @@ TEST(SharedOrder, TheWindowAndTheCommandLineOrderATableAlike) {
     grid.resize(900, 500);
     grid.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
-    grid.gridOrder().sortBySectionAndName();
+    grid.gridRows().sortBySectionAndName();
 
     // What a person sees, top to bottom, with every group open.
     SettingsGridView& view = *grid.viewMain();
@@ -390,7 +390,7 @@ TEST(SharedOrder, TheWindowAndTheCommandLineOrderATableAlike) {
     for (QModelIndex i = view.model()->index(0, 0); i.isValid(); i = view.indexBelow(i))
         if (const int recId = grid.model().recIdAt(i)) shown.push_back(recId);
 
-    const TableOrder commandLine(table);
+    const HeadlessGridRows commandLine(table);
     EXPECT_EQ(shown, commandLine.displayOrder());
-    EXPECT_EQ(grid.gridOrder().displayOrder(), commandLine.displayOrder());
+    EXPECT_EQ(grid.gridRows().displayOrder(), commandLine.displayOrder());
 }

@@ -1,6 +1,6 @@
 #include "workbench/EditingCommands.h"
 
-#include "testsupport/ScriptedGridOrder.h"
+#include "testsupport/ScriptedGridRows.h"
 #include "testsupport/ScriptedNewValuePrompt.h"
 #include "testsupport/SettingsFixtures.h"
 
@@ -52,7 +52,7 @@ protected:
     const TillRow c = till(3, "30", "2", "Øvre");
 };
 
-class ThrowingGrid : public GridOrder {
+class ThrowingGrid : public GridRows {
 public:
     std::vector<int> selectedRecIds() const override { throw Error("grid gone"); }
     void sortBySectionAndName() override {}
@@ -86,7 +86,7 @@ TEST_F(EditingCommandsTest, MarkingWritesOnlyTheCodeOnEverySelectedRowAndKeepsTh
         wb.clearDirty();
         resets = 0;
 
-        const ScriptedGridOrder grid({y, x});
+        const ScriptedGridRows grid({y, x});
         if (QString(k.command) == "Slett")
             commands.deleteSelected(grid);
         else
@@ -109,7 +109,7 @@ TEST_F(EditingCommandsTest, MarkingWritesOnlyTheCodeOnEverySelectedRowAndKeepsTh
 TEST_F(EditingCommandsTest, MarkingWithoutSelectionChangesNothing) {
     const int x = addRow(table, a, "POS", "X", "1");
     wb.clearDirty();
-    commands.deleteSelected(ScriptedGridOrder());
+    commands.deleteSelected(ScriptedGridRows());
     EXPECT_EQ(row(x).handlingCode(), HandlingIngenEndring);
     EXPECT_FALSE(wb.IsDirty());
     EXPECT_EQ(table.currentRecId(), x);
@@ -117,7 +117,7 @@ TEST_F(EditingCommandsTest, MarkingWithoutSelectionChangesNothing) {
 
 TEST_F(EditingCommandsTest, MarkingSkipsARowTheTableCannotFocusInsteadOfMarkingTheCurrentOne) {
     const int x = addRow(table, a, "POS", "X", "1");
-    commands.deleteSelected(ScriptedGridOrder({999}));
+    commands.deleteSelected(ScriptedGridRows({999}));
     EXPECT_EQ(row(x).handlingCode(), HandlingIngenEndring);
 }
 

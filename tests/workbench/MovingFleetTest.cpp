@@ -14,7 +14,7 @@
 #include "support/Text.h"
 #include "testsupport/FleetFixtures.h"
 #include "testsupport/ScriptedPrompts.h"
-#include "workbench/TableOrder.h"
+#include "workbench/HeadlessGridRows.h"
 #include "workbench/TillRestore.h"
 #include "workbench/TillWorkflows.h"
 
@@ -85,7 +85,7 @@ struct Desk {
     }
 
     SettingsWorkbench wb;
-    TableOrder grid{wb.memInnstilling()};
+    HeadlessGridRows grid{wb.memInnstilling()};
     ScriptedTillChooser chooser;
     ScriptedPrompts prompts;
     LogOnly host;

@@ -5,7 +5,7 @@
 #include "support/Error.h"
 #include "support/Text.h"
 #include "testsupport/SettingsFixtures.h"
-#include "workbench/TableOrder.h"
+#include "workbench/HeadlessGridRows.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -21,12 +21,12 @@ using namespace tamrik::testing;
 namespace {
 
 // The grid's order, with the rows the test hides as the grid's column filter would.
-class SortedGrid : public TableOrder {
+class SortedGrid : public HeadlessGridRows {
 public:
-    using TableOrder::TableOrder;
+    using HeadlessGridRows::HeadlessGridRows;
     void sortBySectionAndName() override { ++sorts; }
     std::vector<int> displayOrder() const override {
-        std::vector<int> ids = TableOrder::displayOrder();
+        std::vector<int> ids = HeadlessGridRows::displayOrder();
         std::erase_if(ids, [this](int id) { return hidden.contains(id); });
         return ids;
     }
@@ -74,7 +74,7 @@ protected:
 
     // The current till, as the update sends it.
     QStringList write() { return write(grid); }
-    QStringList write(GridOrder& order) {
+    QStringList write(GridRows& order) {
         SettingsFileWriter writer(wb, order, log, dir.path() + "/", [] { return kWhen; });
         const TillRow current = wb.memKasse().current();
         SettingsFileWriter::Outcome prepared = writer.prepare(current);
@@ -176,7 +176,7 @@ TEST_F(WriterTest, BlocksDoNotDependOnTheCollationLocale) {
     addRow(table, kTill, "Info", "A", "1");
     addRow(table, kTill, "Annet", "X", "1");
     addRow(table, kTill, "INFO", "B", "2");
-    TableOrder turkish(table, QLocale(QLocale::Turkish, QLocale::Turkey));
+    HeadlessGridRows turkish(table, QLocale(QLocale::Turkish, QLocale::Turkey));
     write(turkish);
     ASSERT_EQ(store.stored.size(), 1u);
     EXPECT_EQ(store.stored.back().filter(QRegularExpression("^\\[")), QStringList({"[Annet]", "[Info]"}));

@@ -11,7 +11,7 @@
 #include "testsupport/ScriptedNewValuePrompt.h"
 #include "testsupport/ScriptedPrompts.h"
 #include "workbench/EditingCommands.h"
-#include "workbench/TableOrder.h"
+#include "workbench/HeadlessGridRows.h"
 #include "workbench/UpdatePlan.h"
 
 #include <gtest/gtest.h>
@@ -59,11 +59,11 @@ public:
 };
 
 // The grid's order, with a column filter the test sets.
-class FilteredGrid : public TableOrder {
+class FilteredGrid : public HeadlessGridRows {
 public:
-    using TableOrder::TableOrder;
+    using HeadlessGridRows::HeadlessGridRows;
     std::vector<int> displayOrder() const override {
-        std::vector<int> ids = TableOrder::displayOrder();
+        std::vector<int> ids = HeadlessGridRows::displayOrder();
         if (admits) std::erase_if(ids, [this](int id) { return !admits(*table().findByRecId(id)); });
         return ids;
     }

@@ -1,16 +1,16 @@
 #pragma once
 
-#include "workbench/GridOrder.h"
+#include "workbench/GridRows.h"
 
 #include <vector>
 
 namespace tamrik::testing {
 
 // A grid that shows what the test says: a fixed selection and display order.
-class ScriptedGridOrder : public GridOrder {
+class ScriptedGridRows : public GridRows {
 public:
-    ScriptedGridOrder() = default;
-    explicit ScriptedGridOrder(std::vector<int> selected) : selected(std::move(selected)) {}
+    ScriptedGridRows() = default;
+    explicit ScriptedGridRows(std::vector<int> selected) : selected(std::move(selected)) {}
 
     std::vector<int> selectedRecIds() const override {
         ++selectionReads;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "workbench/GridOrder.h"
+#include "workbench/GridRows.h"
 
 class QItemSelectionModel;
 
@@ -10,9 +10,9 @@ class SettingsGridModel;
 
 // The grid's answer to what the workbench asks of it: the selected settings
 // rows and the display order, read from the model and its selection.
-class SettingsGridOrder : public GridOrder {
+class SettingsGridRows : public GridRows {
 public:
-    SettingsGridOrder(SettingsGridModel& model, const QItemSelectionModel& selection);
+    SettingsGridRows(SettingsGridModel& model, const QItemSelectionModel& selection);
 
     // Selected settings rows in display order; selected group rows add nothing.
     std::vector<int> selectedRecIds() const override;

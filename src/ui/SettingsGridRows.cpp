@@ -1,4 +1,4 @@
-#include "ui/SettingsGridOrder.h"
+#include "ui/SettingsGridRows.h"
 
 #include "ui/SettingsGridModel.h"
 
@@ -7,10 +7,10 @@
 
 namespace tamrik {
 
-SettingsGridOrder::SettingsGridOrder(SettingsGridModel& model, const QItemSelectionModel& selection)
+SettingsGridRows::SettingsGridRows(SettingsGridModel& model, const QItemSelectionModel& selection)
     : model_(model), selection_(selection) {}
 
-std::vector<int> SettingsGridOrder::selectedRecIds() const {
+std::vector<int> SettingsGridRows::selectedRecIds() const {
     // Ranges rather than selectedRows(): a range covers many rows at once,
     // and a row counts once however many of its cells are selected.
     std::vector<int> recIds;
@@ -29,16 +29,16 @@ std::vector<int> SettingsGridOrder::selectedRecIds() const {
     return recIds;
 }
 
-void SettingsGridOrder::sortBySectionAndName() { model_.sortBySectionAndName(); }
+void SettingsGridRows::sortBySectionAndName() { model_.sortBySectionAndName(); }
 
 // Fresh from the table: the writer asks while the display is suspended.
-std::vector<int> SettingsGridOrder::displayOrder() const { return model_.tableOrder(); }
-std::vector<int> SettingsGridOrder::fileOrder() const { return model_.fileOrder(); }
+std::vector<int> SettingsGridRows::displayOrder() const { return model_.tableOrder(); }
+std::vector<int> SettingsGridRows::fileOrder() const { return model_.fileOrder(); }
 
-bool SettingsGridOrder::columnFilterAdmits(const SettingsRow& row) const {
+bool SettingsGridRows::columnFilterAdmits(const SettingsRow& row) const {
     return model_.columnFilterAdmits(row);
 }
 
-bool SettingsGridOrder::columnFilterActive() const { return model_.columnFilterActive(); }
+bool SettingsGridRows::columnFilterActive() const { return model_.columnFilterActive(); }
 
 }  // namespace tamrik

@@ -29,7 +29,7 @@ struct OrderKey {
 // equal but differ are ordered by the keys' exact texts, so the order never
 // depends on the order of insertion. Only rows whose keys are equal keep
 // table order.
-struct SettingsOrder {
+struct RowArrangement {
     QList<OrderKey> grouping = standardGrouping();
     QList<OrderKey> sortKeys;
     QMap<SettingsField, QSet<QString>> columnFilter;

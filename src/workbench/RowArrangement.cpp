@@ -1,4 +1,4 @@
-#include "workbench/SettingsOrder.h"
+#include "workbench/RowArrangement.h"
 
 #include "workbench/CollatedRanks.h"
 
@@ -103,15 +103,15 @@ std::vector<int> ranksOf(const SettingsTable& table, SettingsField field, const 
 
 }  // namespace
 
-QList<OrderKey> SettingsOrder::standardGrouping() {
+QList<OrderKey> RowArrangement::standardGrouping() {
     return {{SettingsField::Ik_Avdelingsnummer}, {SettingsField::Ik_Kassenummer}, {SettingsField::Type}};
 }
 
-QList<OrderKey> SettingsOrder::bySectionAndName() {
+QList<OrderKey> RowArrangement::bySectionAndName() {
     return {{SettingsField::Seksjon, Qt::AscendingOrder}, {SettingsField::Navn, Qt::AscendingOrder}};
 }
 
-bool SettingsOrder::passesColumnFilter(const SettingsRow& row, std::optional<SettingsField> except) const {
+bool RowArrangement::passesColumnFilter(const SettingsRow& row, std::optional<SettingsField> except) const {
     for (auto it = columnFilter.cbegin(); it != columnFilter.cend(); ++it) {
         if (except && it.key() == *except) continue;
         const bool passes = isNumeric(it.key()) ? it.value().contains(settingsFieldText(row, it.key()))
@@ -121,7 +121,7 @@ bool SettingsOrder::passesColumnFilter(const SettingsRow& row, std::optional<Set
     return true;
 }
 
-SettingsOrder::Result SettingsOrder::order(const SettingsTable& table) const {
+RowArrangement::Result RowArrangement::order(const SettingsTable& table) const {
     const int n = table.isOpen() ? table.count() : 0;
     Result result;
     std::vector<int>& rows = result.rows;
@@ -170,7 +170,7 @@ SettingsOrder::Result SettingsOrder::order(const SettingsTable& table) const {
     return result;
 }
 
-std::vector<int> SettingsOrder::recIds(const SettingsTable& table) const {
+std::vector<int> RowArrangement::recIds(const SettingsTable& table) const {
     const Result result = order(table);
     std::vector<int> ids;
     ids.reserve(result.rows.size());

@@ -1,4 +1,4 @@
-#include "workbench/TableOrder.h"
+#include "workbench/HeadlessGridRows.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ int add(SettingsTable& t, const QString& kasse, const QString& type, const QStri
 
 }  // namespace
 
-TEST(TableOrder, GroupsByTillAndTypeThenSortsBySectionAndNameIgnoringCaseTiesInTableOrder) {
+TEST(HeadlessGridRows, GroupsByTillAndTypeThenSortsBySectionAndNameIgnoringCaseTiesInTableOrder) {
     SettingsTable t;
     const int reg = add(t, "1", "Registeret", "A", "a");
     const int printerNavn = add(t, "1", "TamrikPOS.ini", "printer", "Navn");
@@ -31,13 +31,13 @@ TEST(TableOrder, GroupsByTillAndTypeThenSortsBySectionAndNameIgnoringCaseTiesInT
     const int zed = add(t, "1", "TamrikPOS.ini", "Zed", "x");
     const int till2 = add(t, "2", "TamrikPOS.ini", "A", "a");
 
-    TableOrder order(t, QLocale(QLocale::NorwegianBokmal, QLocale::Norway));
+    HeadlessGridRows order(t, QLocale(QLocale::NorwegianBokmal, QLocale::Norway));
     // Norwegian collation puts Å after Z; equal keys keep table order.
     EXPECT_EQ(order.displayOrder(),
               (std::vector<int>{reg, tieFirst, tieSecond, printerBunn, printerNavn, zed, aa, till2}));
 }
 
-TEST(TableOrder, ShowsOnlyAdmittedRowsAndTheGivenSelection) {
+TEST(HeadlessGridRows, ShowsOnlyAdmittedRowsAndTheGivenSelection) {
     SettingsTable t;
     add(t, "1", "TamrikPOS.ini", "B", "b");
     const int a = add(t, "1", "TamrikPOS.ini", "A", "a");
@@ -46,7 +46,7 @@ TEST(TableOrder, ShowsOnlyAdmittedRowsAndTheGivenSelection) {
     } onlyA;
     t.setFilterRule(&onlyA);
     t.setFiltered(true);
-    TableOrder order(t);
+    HeadlessGridRows order(t);
     EXPECT_EQ(order.displayOrder(), std::vector<int>{a});
     order.select({a});
     EXPECT_EQ(order.selectedRecIds(), std::vector<int>{a});

@@ -8,9 +8,9 @@ namespace tamrik {
 
 // What the workbench needs of the settings grid: its selection and the order
 // in which it shows rows. The window's grid implements it; tests script it.
-class GridOrder {
+class GridRows {
 public:
-    virtual ~GridOrder() = default;
+    virtual ~GridRows() = default;
 
     // RecIds of the rows selected in the grid, in the grid's display order.
     virtual std::vector<int> selectedRecIds() const = 0;

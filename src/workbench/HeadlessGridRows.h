@@ -1,7 +1,7 @@
 #pragma once
 
-#include "workbench/GridOrder.h"
-#include "workbench/SettingsOrder.h"
+#include "workbench/GridRows.h"
+#include "workbench/RowArrangement.h"
 #include "workbench/SettingsTable.h"
 
 namespace tamrik {
@@ -10,9 +10,9 @@ namespace tamrik {
 // rows the table admits in the shared settings order, grouped by department,
 // till and type, sorted by Seksjon and Navn. The selection is whatever the
 // caller chose.
-class TableOrder : public GridOrder {
+class HeadlessGridRows : public GridRows {
 public:
-    explicit TableOrder(const SettingsTable& table, QLocale locale = QLocale());
+    explicit HeadlessGridRows(const SettingsTable& table, QLocale locale = QLocale());
 
     void select(std::vector<int> recIds) { selection_ = std::move(recIds); }
     std::vector<int> selectedRecIds() const override { return selection_; }
@@ -24,7 +24,7 @@ public:
 
 private:
     const SettingsTable& table_;
-    SettingsOrder order_;
+    RowArrangement order_;
     std::vector<int> selection_;
 };
 
