@@ -18,4 +18,10 @@ QCollator gridCollator(const QLocale& locale = QLocale());
 std::vector<int> collatedRanks(const std::vector<QString>& texts, const QCollator& collator,
                                bool distinctByExactText);
 
+// The same, with the runs of digits in the texts compared as numbers, as a
+// person reads department and till numbers: 9 before 10, A2 before A10. The
+// same whatever the locale (the C locale's collator knows no numbers).
+std::vector<int> numberAwareRanks(const std::vector<QString>& texts, const QCollator& collator,
+                                  bool distinctByExactText);
+
 }  // namespace tamrik

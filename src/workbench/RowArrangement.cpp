@@ -96,7 +96,10 @@ std::vector<int> ranksOf(const SettingsTable& table, SettingsField field, const 
         }
         idOf.push_back(lastId);
     }
-    const std::vector<int> rankOfId = collatedRanks(distinct, collator, distinctByExactText);
+    // Department and till numbers read as a person reads them: 9 before 10.
+    const bool numbers = field == SettingsField::Ik_Avdelingsnummer || field == SettingsField::Ik_Kassenummer;
+    const std::vector<int> rankOfId = numbers ? numberAwareRanks(distinct, collator, distinctByExactText)
+                                              : collatedRanks(distinct, collator, distinctByExactText);
     for (size_t i = 0; i < rows.size(); ++i) rank[size_t(rows[i])] = rankOfId[size_t(idOf[i])];
     return rank;
 }

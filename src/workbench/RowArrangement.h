@@ -25,7 +25,8 @@ struct OrderKey {
 // Rows pass the column filter (per field, the display texts it lets
 // through), then come grouped by the grouping fields (outermost first), then
 // sorted by the sort keys. Texts are collated as the grid collates them
-// (the locale's order, letter case ignored); rows whose sort keys collate
+// (the locale's order, letter case ignored; in department and till numbers
+// the digits read as numbers); rows whose sort keys collate
 // equal but differ are ordered by the keys' exact texts, so the order never
 // depends on the order of insertion. Only rows whose keys are equal keep
 // table order.

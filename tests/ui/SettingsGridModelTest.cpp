@@ -81,8 +81,12 @@ TEST_F(GridModelTest, StartsGroupedByDepartmentTillAndTypeWithCaptionsAndCounts)
 
     EXPECT_EQ(model.grouping(), QList<SettingsField>({SettingsField::Ik_Avdelingsnummer,
                                                       SettingsField::Ik_Kassenummer, SettingsField::Type}));
-    // Text order of the groups: "10" before "2"; rows keep table order.
+    // Numbers in numeric order: "2" before "10"; rows keep table order.
     EXPECT_EQ(visibleTree(), QStringList({
+                                 "Avd.nr. : 2 (1)",
+                                 "  Kassenr. : 1 (1)",
+                                 "    Type : TamrikPOS.ini (1)",
+                                 "      Kasse/Skuff",
                                  "Avd.nr. : 10 (3)",
                                  "  Kassenr. : 1 (2)",
                                  "    Type : Registeret (1)",
@@ -92,10 +96,6 @@ TEST_F(GridModelTest, StartsGroupedByDepartmentTillAndTypeWithCaptionsAndCounts)
                                  "  Kassenr. : 2 (1)",
                                  "    Type : TamrikPOS.ini (1)",
                                  "      Kasse/Skriver",
-                                 "Avd.nr. : 2 (1)",
-                                 "  Kassenr. : 1 (1)",
-                                 "    Type : TamrikPOS.ini (1)",
-                                 "      Kasse/Skuff",
                              }));
 }
 
@@ -112,7 +112,7 @@ TEST_F(GridModelTest, GroupingCommandsGiveAFlatListAndRestoreExactlyTheThreeLeve
     model.groupByDepartmentTillAndType();
     EXPECT_EQ(model.grouping(), QList<SettingsField>({SettingsField::Ik_Avdelingsnummer,
                                                       SettingsField::Ik_Kassenummer, SettingsField::Type}));
-    EXPECT_EQ(visibleTree().first(), "Avd.nr. : 10 (1)");
+    EXPECT_EQ(visibleTree().first(), "Avd.nr. : 2 (1)");
 }
 
 TEST_F(GridModelTest, RowColoursFollowChangedFlagAndRemovalWhichWins) {
@@ -258,7 +258,7 @@ TEST_F(GridModelTest, SelectedRowsComeInDisplayOrderWithoutGroupRows) {
         selection.select(model.indexOfRecId(recId), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     selection.select(model.index(0, 0),
                      QItemSelectionModel::Select | QItemSelectionModel::Rows);  // a group row
-    EXPECT_EQ(order.selectedRecIds(), std::vector<int>({b, c, a}));
+    EXPECT_EQ(order.selectedRecIds(), std::vector<int>({a, b, c}));
 
     // After "Ingen gruppering" the same rows stay selected.
     model.clearGrouping();
@@ -276,7 +276,7 @@ TEST_F(GridModelTest, ColumnFilterNarrowsTheDisplayOrderAndOffersTheRemainingVal
     model.setColumnFilter(SettingsField::Seksjon, {"Kasse", "Bong"});
     EXPECT_TRUE(model.columnFilterActive());
     // Every group is collapsed here (no view): the rows are there all the same.
-    EXPECT_EQ(namesInDisplayOrder(), QStringList({"a", "c", "d"}));
+    EXPECT_EQ(namesInDisplayOrder(), QStringList({"c", "d", "a"}));  // department 2 before 10
     EXPECT_EQ(model.filterValues(SettingsField::Navn), QStringList({"a", "c", "d"}));
     EXPECT_EQ(model.filterValues(SettingsField::Seksjon), QStringList({"Bong", "Kasse", "Pos"}))
         << "a column's own filter does not narrow its list";

@@ -357,6 +357,47 @@ TEST_F(SettingsGridTest, GroupPanelButtonsStayInPlaceOverRegroupings) {
 
 }  // namespace
 
+// Department and till numbers come in the order a person reads them, in the
+// groups and, ungrouped, when their column's header is clicked.
+TEST(NumberOrder, DepartmentsAndTillsSortAsNumbers) {
+    SettingsWorkbench wb;
+    SettingsTable& table = wb.memInnstilling();
+    int kuId = 0;
+    for (const char* avd : {"100", "9", "1000", "10", "110", "A2", "A10"}) {
+        for (const char* kasse : {"10", "2"}) addRow(table, till(++kuId, avd, kasse), "Kasse", "Skuff", "1");
+    }
+    SettingsGrid grid(table);
+    grid.resize(900, 500);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    SettingsGridView& view = *grid.viewMain();
+    const auto shown = [&] {
+        view.expandAll();
+        QStringList places;
+        for (QModelIndex i = view.model()->index(0, 0); i.isValid(); i = view.indexBelow(i))
+            if (const int recId = grid.model().recIdAt(i)) {
+                const SettingsRow& row = *table.findByRecId(recId);
+                places << row.Ik_Avdelingsnummer + "/" + row.Ik_Kassenummer;
+            }
+        return places;
+    };
+    const QStringList expected = {"9/2",    "9/10",   "10/2",    "10/10", "100/2", "100/10", "110/2",
+                                  "110/10", "1000/2", "1000/10", "A2/2",  "A2/10", "A10/2",  "A10/10"};
+    EXPECT_EQ(shown(), expected) << "grouped";
+
+    grid.pmiIngengruppering()->trigger();
+    QHeaderView* header = view.header();
+    const int column = SettingsGridModel::columnOf(SettingsField::Ik_Avdelingsnummer);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(column) + 8, header->height() / 2));
+    const auto departments = [](const QStringList& places) {
+        QStringList out;
+        for (const QString& place : places) out << place.section(u'/', 0, 0);
+        return out;
+    };
+    EXPECT_EQ(departments(shown()), departments(expected)) << "flat, sorted by a header click";
+}
+
 // The file's line order is the grid's order: the window and the command line
 // must order the same table alike.
 TEST(SharedOrder, TheWindowAndTheCommandLineOrderATableAlike) {
