@@ -73,13 +73,8 @@ void ChangeApplier::apply(const ChangeLine& line) {
         case ChangeAction::Keep: {
             std::vector<int> selection;
             for (int position : tills) {
-                for (int recId : table.rowsOfTill(tillAt(position).key())) {
-                    const SettingsRow* row = table.findByRecId(recId);
-                    if (text::equalsIgnoringCase(text::trimmedView(row->Type), line.type) &&
-                        text::equalsIgnoringCase(text::trimmedView(row->Seksjon), line.section) &&
-                        text::equalsIgnoringCase(text::trimmedView(row->Navn), line.setting))
-                        selection.push_back(recId);
-                }
+                const std::vector<int> rows = existingRows(tillAt(position), line);
+                selection.insert(selection.end(), rows.begin(), rows.end());
             }
             grid_.select(std::move(selection));
             if (line.action == ChangeAction::Remove)
@@ -102,25 +97,16 @@ void ChangeApplier::setOnTill(const TillRow& till, const ChangeLine& line) {
     // "Ny verdi" on a row of this till: it adds the setting to the row's till.
     // A till without rows is never one of the line's tills (no settings were
     // read from it), so there is always a row to start from.
-    const std::vector<int> rows = table.rowsOfTill(key);
-    if (rows.empty()) return;
-    table.moveTo(rows.front());
+    const int first = table.firstRowOfTill(key);
+    if (first == 0) return;
+    table.moveTo(first);
     LineAnswer answer(line);
     commands_.newValue(answer);
 }
 
 std::vector<int> ChangeApplier::existingRows(const TillRow& till, const ChangeLine& line) const {
-    const SettingsTable& table = wb_.memInnstilling();
-    std::vector<int> found;
-    for (int recId : table.rowsOfTill(till.key())) {
-        const SettingsRow* row = table.findByRecId(recId);
-        // The till finds a setting whatever its letter case: so does this.
-        if (text::equalsIgnoringCase(text::trimmedView(row->Type), line.type) &&
-            text::equalsIgnoringCase(text::trimmedView(row->Seksjon), line.section) &&
-            text::equalsIgnoringCase(text::trimmedView(row->Navn), line.setting))
-            found.push_back(recId);
-    }
-    return found;
+    // The till finds a setting whatever its letter case: so does this.
+    return wb_.memInnstilling().rowsWithSetting(till.key(), line.type, line.section, line.setting);
 }
 
 void ChangeApplier::setExistingOnTill(const TillRow& till, const ChangeLine& line) {

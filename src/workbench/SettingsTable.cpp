@@ -290,8 +290,12 @@ quint64 SettingsTable::tillHash(int kuId, const QString& kasse) {
     return text::foldedHash(text::trimmedView(kasse), quint64(uint(kuId)) * 0x9e3779b97f4a7c15ull);
 }
 
-quint64 SettingsTable::nameHash(const QString& type, const QString& seksjon, const QString& navn) {
-    return text::foldedHash(navn, text::foldedHash(seksjon, text::foldedHash(type)));
+quint64 SettingsTable::nameHash(QStringView type, QStringView seksjon, QStringView navn) {
+    // Trimmed: rows that differ only in blanks around a text share a chain,
+    // so a search that ignores those blanks walks one chain too.
+    return text::foldedHash(
+        text::trimmedView(navn),
+        text::foldedHash(text::trimmedView(seksjon), text::foldedHash(text::trimmedView(type))));
 }
 
 bool SettingsTable::keyMatches(const SettingsRow& r, int kuId, const QString& kasse, const QString& type,
@@ -381,8 +385,11 @@ quint64 SettingsTable::nameHashOfNewRow(const SettingsRow& r) {
     // Rows come section by section: the type and section part of the hash is
     // worked out once per section.
     if (!hashedSection_.set || r.Seksjon != hashedSection_.seksjon || r.Type != hashedSection_.type)
-        hashedSection_ = {r.Type, r.Seksjon, text::foldedHash(r.Seksjon, text::foldedHash(r.Type)), true};
-    return text::foldedHash(r.Navn, hashedSection_.hash);
+        hashedSection_ = {
+            r.Type, r.Seksjon,
+            text::foldedHash(text::trimmedView(r.Seksjon), text::foldedHash(text::trimmedView(r.Type))),
+            true};
+    return text::foldedHash(text::trimmedView(r.Navn), hashedSection_.hash);
 }
 
 void SettingsTable::indexRow(int rowIndex) {
@@ -422,6 +429,27 @@ int SettingsTable::findKey(int kuId, const QString& kassenummer, const QString& 
     return 0;
 }
 
+std::vector<int> SettingsTable::rowsWithSetting(const TillKey& till, QStringView type, QStringView seksjon,
+                                                QStringView navn) const {
+    requireOpen();
+    std::vector<int> recIds;
+    const KeyChains* chains = keyChainsOf(till.kuId, till.kassenummer);
+    if (chains == nullptr) return recIds;
+    const auto it = chains->constFind(nameHash(type, seksjon, navn));
+    if (it == chains->cend()) return recIds;
+    const QStringView kasse = text::trimmedView(till.kassenummer);
+    for (int at = it->head; at >= 0; at = nextWithSameKey_[size_t(at)]) {
+        const SettingsRow& r = rows_[at];
+        if (r.Ik_Ku_Id == till.kuId &&
+            text::equalsIgnoringCase(text::trimmedView(r.Navn), text::trimmedView(navn)) &&
+            text::equalsIgnoringCase(text::trimmedView(r.Seksjon), text::trimmedView(seksjon)) &&
+            text::equalsIgnoringCase(text::trimmedView(r.Type), text::trimmedView(type)) &&
+            text::equalsIgnoringCase(text::trimmedView(r.Ik_Kassenummer), kasse))
+            recIds.push_back(r.RecId);
+    }
+    return recIds;
+}
+
 bool SettingsTable::locateKey(int kuId, const QString& kassenummer, const QString& type,
                               const QString& seksjon, const QString& navn) {
     const int recId = findKey(kuId, kassenummer, type, seksjon, navn);
@@ -443,6 +471,11 @@ QString SettingsTable::sectionSpelling(const TillKey& till, const QString& seksj
         }
     }
     return seksjon;
+}
+
+int SettingsTable::firstRowOfTill(const TillKey& till) const {
+    const std::vector<int>* rows = tillRows(till);
+    return rows == nullptr || rows->empty() ? 0 : rows_[rows->front()].RecId;
 }
 
 std::vector<int> SettingsTable::rowsOfTill(const TillKey& till) const {

@@ -91,6 +91,12 @@ public:
     bool locateKey(int kuId, const QString& kassenummer, const QString& type, const QString& seksjon,
                    const QString& navn);
 
+    // Rows of one till, hidden or not, whose type, section and name equal
+    // the given ones trimmed and ignoring letter case (RecIds, table order).
+    std::vector<int> rowsWithSetting(const TillKey& till, QStringView type, QStringView seksjon,
+                                     QStringView navn) const;
+    // RecId of the till's first row in table order, hidden or not; 0 when none.
+    int firstRowOfTill(const TillKey& till) const;
     // Rows of one till in table order, hidden or not (RecIds).
     std::vector<int> rowsOfTill(const TillKey& till) const;
     // The till's own spelling of a section: Seksjon of its first row (table
@@ -136,7 +142,7 @@ private:
     int admittedRowIndex(int admittedIndex) const;
 
     static quint64 tillHash(int kuId, const QString& kasse);
-    static quint64 nameHash(const QString& type, const QString& seksjon, const QString& navn);
+    static quint64 nameHash(QStringView type, QStringView seksjon, QStringView navn);
     static quint64 nameHash(const SettingsRow& r) { return nameHash(r.Type, r.Seksjon, r.Navn); }
     // nameHash(r), remembering the type and section part from the last call.
     quint64 nameHashOfNewRow(const SettingsRow& r);
