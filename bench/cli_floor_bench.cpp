@@ -30,7 +30,11 @@ namespace {
 constexpr int kTills = 1000;
 constexpr int kSettings = 400;
 // TAMRIK_BENCH_LINES sets another length of the long change file.
-int changeLines() { return qEnvironmentVariableIntValue("TAMRIK_BENCH_LINES") > 0 ? qEnvironmentVariableIntValue("TAMRIK_BENCH_LINES") : 100000; }
+int changeLines() {
+    return qEnvironmentVariableIntValue("TAMRIK_BENCH_LINES") > 0
+               ? qEnvironmentVariableIntValue("TAMRIK_BENCH_LINES")
+               : 100000;
+}
 
 // Linux keeps the process's peak resident size; writing 5 to clear_refs
 // starts it again from the present size.
@@ -164,10 +168,18 @@ struct LongChangeFleet {
                 who + ",Sek" + QByteArray::number(setting % 200) + ",Ny" + QByteArray::number(setting);
             switch (i % 5) {
                 case 0:
-                case 1: text += head + ",set,verdi " + QByteArray::number(i) + '\n'; break;
-                case 2: text += head + ",set-existing,igjen\n"; break;
-                case 3: text += head + ",remove,\n"; break;
-                default: text += head + ",keep,\n"; break;
+                case 1:
+                    text += head + ",set,verdi " + QByteArray::number(i) + '\n';
+                    break;
+                case 2:
+                    text += head + ",set-existing,igjen\n";
+                    break;
+                case 3:
+                    text += head + ",remove,\n";
+                    break;
+                default:
+                    text += head + ",keep,\n";
+                    break;
             }
         }
         f.write(text);
@@ -189,4 +201,8 @@ void BM_ChangeFileOnOneTill(benchmark::State& state) {
 
 BENCHMARK(BM_Floor)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime()->MeasureProcessCPUTime();
 BENCHMARK(BM_ApplyEmpty)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime()->MeasureProcessCPUTime();
-BENCHMARK(BM_ChangeFileOnOneTill)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_ChangeFileOnOneTill)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();

@@ -178,6 +178,31 @@ TEST(SettingsTable, KeySearchIgnoresCaseComparesWholeUntrimmedAndFirstRowWins) {
     EXPECT_EQ(t.findKey(1, "1", "registeret", "POS", "Skriver"), 0) << "type is part of the key";
 }
 
+TEST(SettingsTable, SettingSearchIgnoresBlanksAndCaseAndKeepsTableOrder) {
+    SettingsTable t;
+    const int a = addRow(t, kTill, "POS", "Skriver", "1");
+    addRow(t, kTill, "POS", "Port", "1");
+    const int b = addRow(t, kTill, " pos ", "SKRIVER ", "2");  // found by the key search only untrimmed
+    addRow(t, till(2, "10", "2"), "POS", "Skriver", "3");
+    const int c = addRow(t, kTill, "Pos", "skriver", "4");
+
+    EXPECT_EQ(t.rowsWithSetting({1, "1"}, typeTamrikPosIni(), u"pos", u"skriver"),
+              (std::vector<int>{a, b, c}));
+    EXPECT_EQ(t.rowsWithSetting({1, "1"}, typeTamrikPosIni(), u"POS", u"Skrive"), std::vector<int>{});
+    EXPECT_EQ(t.rowsWithSetting({1, "1"}, u"Registeret", u"POS", u"Skriver"), std::vector<int>{});
+    EXPECT_EQ(t.findKey(1, "1", typeTamrikPosIni(), "pos", "skriver"), a);
+    EXPECT_EQ(t.findKey(1, "1", typeTamrikPosIni(), " pos ", "skriver "), b);
+
+    // An edited row moves with its new key.
+    t.moveTo(a);
+    t.edit();
+    t.setText(SettingsField::Navn, "Annen");
+    t.post();
+    EXPECT_EQ(t.rowsWithSetting({1, "1"}, typeTamrikPosIni(), u"pos", u"skriver"), (std::vector<int>{b, c}));
+    EXPECT_EQ(t.firstRowOfTill({1, "1"}), a);
+    EXPECT_EQ(t.firstRowOfTill({9, "1"}), 0);
+}
+
 TEST(SettingsTable, KeySearchFollowsAnEditedKey) {
     SettingsTable t;
     const int a = addRow(t, kTill, "S", "Old", "1");
