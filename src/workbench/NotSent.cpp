@@ -39,6 +39,11 @@ std::optional<NotSent> whyNotSent(const SettingsWorkbench& workbench, const Grid
     return std::nullopt;
 }
 
+QString sentLine(const TillRow& till) {
+    return QStringLiteral("Sendt ny TamrikPOS.ini fil avd. %1 kasse %2")
+        .arg(till.Ik_Avdelingsnummer, till.tillForMessages());
+}
+
 QString notSentLine(const TillRow& till, std::optional<NotSent> why, const QString& detail) {
     QString line = QStringLiteral("Ikke sendt ny TamrikPOS.ini fil avd. %1 kasse %2")
                        .arg(till.Ik_Avdelingsnummer, till.tillForMessages());

@@ -28,6 +28,10 @@ std::optional<NotSent> whyNotSent(const SettingsWorkbench& workbench, const Grid
 // The reason as the log and the review say it ("autofilteret viser ...").
 QString notSentReason(NotSent why);
 
+// The log line "Sendt ny TamrikPOS.ini fil avd. %1 kasse %2" (the department
+// as stored, the till trimmed), for an update and a restore alike.
+QString sentLine(const TillRow& till);
+
 // The log line "Ikke sendt ny TamrikPOS.ini fil avd. %1 kasse %2" (the
 // department as stored, the till trimmed), followed by the reason when given,
 // and the detail after it (what could not be read).

@@ -23,6 +23,9 @@ public:
     virtual void showError(const QString& text) = 0;
     // A plain message with an OK button.
     virtual void showMessage(const QString& text) = 0;
+
+    // Asked before a file is sent with immediate effect (status 2).
+    bool confirmRestart() { return askYesNo(QStringLiteral("TamrikPOS vil omstartes. Vil du fortsette?")); }
 };
 
 }  // namespace tamrik

@@ -149,9 +149,7 @@ SettingsFileWriter::Outcome SettingsFileWriter::prepare(const TillRow& till) {
 void SettingsFileWriter::recordSent(const TillRow& till, const QByteArray& bytes) const {
     // The till has its file: that is logged first, whatever becomes of the copy.
     // The department as stored, the till trimmed.
-    log_.AddToLog(QStringLiteral("Sendt ny TamrikPOS.ini fil avd. %1 kasse %2")
-                      .arg(till.Ik_Avdelingsnummer, till.tillForMessages()),
-                  false);
+    log_.AddToLog(sentLine(till), false);
     saveLocalCopy(applicationFolder_, till, bytes);
 }
 

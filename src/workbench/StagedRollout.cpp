@@ -2,6 +2,7 @@
 
 #include "support/Text.h"
 #include "workbench/NotSent.h"
+#include "workbench/SettingText.h"
 
 #include <QSet>
 
@@ -29,8 +30,7 @@ QString StagedRollout::nameOf(const TillKey& key) const {
     const TillList& tills = wb_.memKasse();
     for (int i = 0; i < tills.count(); ++i)
         if (tills.at(i).key() == key)
-            return QStringLiteral("avd. %1 kasse %2")
-                .arg(tills.at(i).departmentForMessages(), tills.at(i).tillForMessages());
+            return tillInMessages(tills.at(i).Ik_Avdelingsnummer, tills.at(i).Ik_Kassenummer);
     return key.kassenummer;
 }
 
@@ -106,8 +106,7 @@ void StagedRollout::stop(const QString& why) {
     const QSet<TillKey> wave(plan_.firstWave.begin(), plan_.firstWave.end());
     for (int i = 0; i < tills.count(); ++i)
         if (!wave.contains(tills.at(i).key()))
-            unsent << QStringLiteral("avd. %1 kasse %2")
-                          .arg(tills.at(i).departmentForMessages(), tills.at(i).tillForMessages());
+            unsent << tillInMessages(tills.at(i).Ik_Avdelingsnummer, tills.at(i).Ik_Kassenummer);
     log_.AddToLog(
         QStringLiteral("Utrullingen stoppet (%1); %2 kasser fikk ikke ny TamrikPOS.ini fil%3")
             .arg(why)

@@ -4,6 +4,7 @@
 
 #include "support/CleanupOnExit.h"
 #include "support/Error.h"
+#include "workbench/NotSent.h"
 #include "workbench/SettingsFileParser.h"
 #include "workbench/SettingsFileWriter.h"
 
@@ -39,8 +40,7 @@ bool TillRestore::restore(const TillRow& till, const QString& fileName, bool imm
             QStringLiteral("Vil du sende %1 tilbake til avd. %2 kasse %3 som ny TamrikPOS.ini?")
                 .arg(fileName, department, tillNumber)))
         return false;
-    if (immediate && !prompts_.askYesNo(QStringLiteral("TamrikPOS vil omstartes. Vil du fortsette?")))
-        return false;
+    if (immediate && !prompts_.confirmRestart()) return false;
 
     events_.AddToLog(QStringLiteral("Starter gjenoppretting av %1 til avd. %2 kasse %3")
                          .arg(fileName, department, tillNumber),
@@ -58,9 +58,7 @@ bool TillRestore::restore(const TillRow& till, const QString& fileName, bool imm
         throw;
     }
     saveLocalCopy(applicationFolder_, till, bytes);
-    events_.AddToLog(QStringLiteral("Sendt ny TamrikPOS.ini fil avd. %1 kasse %2")
-                         .arg(till.Ik_Avdelingsnummer, tillNumber),
-                     false);
+    events_.AddToLog(sentLine(till), false);
     return true;
 }
 

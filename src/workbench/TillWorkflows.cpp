@@ -7,6 +7,7 @@
 #include "support/OrderedWorkPool.h"
 #include "support/Text.h"
 #include "workbench/NotSent.h"
+#include "workbench/SettingText.h"
 #include "workbench/TillSend.h"
 
 #include <algorithm>
@@ -138,7 +139,7 @@ private:
 };
 
 QString tillIdentity(const TillRow& till) {
-    return QStringLiteral("avd. %1 kasse %2").arg(till.departmentForMessages(), till.tillForMessages());
+    return tillInMessages(till.Ik_Avdelingsnummer, till.Ik_Kassenummer);
 }
 
 QString messageOf(const std::exception& e) {
@@ -654,9 +655,7 @@ std::unique_ptr<FleetRun> TillWorkflows::startUpdate(bool immediateEffect, const
     if (wave.ask) {
         if (!d_.prompts.askYesNo(QStringLiteral("Vil du oppdatere TamrikPOS.ini filen på kassene?")))
             return nullptr;
-        if (immediateEffect &&
-            !d_.prompts.askYesNo(QStringLiteral("TamrikPOS vil omstartes. Vil du fortsette?")))
-            return nullptr;
+        if (immediateEffect && !d_.prompts.confirmRestart()) return nullptr;
         if (d_.grid.columnFilterActive() && !confirmFilteredUpdate()) return nullptr;
     }
 
