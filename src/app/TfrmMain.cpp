@@ -181,8 +181,8 @@ void TfrmMain::createRuns(const TfrmMainSetup& setup) {
     // workers open links of their own.
     link_ = std::make_unique<TillLink>(configuration_, applicationFolder_,
                                        [this](const QString& text) { ShowStatus(text); });
-    TillChooser* chooser =
-        givenOr<VelgInternkundeKasseChooser>(setup.tillChooser, ownChooser_, this, *catalogue_);
+    TillChooser* chooser = givenOr<VelgInternkundeKasseChooser>(setup.tillChooser, ownChooser_, this,
+                                                                *catalogue_, windowStateFile_);
     runEvents_ = std::make_unique<WindowRunEvents>(WindowRunEvents::Parts{
         *centralWidget(), *settingsPage_, *tsLog_, *statusBar_, wb_,
         [this](bool blocked) { setCommandsBlocked(blocked); }, [this] { tillStatesChanged(); }});

@@ -31,6 +31,10 @@ FileCompareTable::FileCompareTable(const QString& leftCaption, const QString& ri
     setHorizontalHeaderLabels({leftCaption, rightCaption});
     horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     verticalHeader()->hide();
+    // Lines of a file, as an editor shows them: one text line high each, so
+    // that a screenful holds many (the table's default row is twice that).
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     setShowGrid(false);
     setWordWrap(false);
     setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -1,17 +1,22 @@
 #include "ui/VelgInternkundeKasse.h"
 
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QShowEvent>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <array>
 
 #include "ui/OfferedTillsFilter.h"
 #include "ui/OfferedTillsHeader.h"
@@ -153,6 +158,7 @@ void TfrmVelgInternkundeKasse::openTills() {
     if (opened_) return;
     model_->setTills(catalogue_.tillsOffered());
     chosen_.assign(size_t(model_->rowCount()), false);
+    measureValues();
     opened_ = true;
     updateEmptyText();
     spreadColumns();
@@ -161,6 +167,11 @@ void TfrmVelgInternkundeKasse::openTills() {
 bool TfrmVelgInternkundeKasse::Execute(TKasseCollection& KasseCollection) {
     KasseCollection.clear();
     openTills();
+    layout()->activate();  // the table's place in the dialog as it stands, for widthForValues()
+    const QRect screen = (parentWidget() ? parentWidget()->screen() : this->screen())->availableGeometry();
+    const QSize wanted = rememberedSize_.isValid() ? rememberedSize_ : QSize(widthForValues(), height());
+    resize(std::clamp(wanted.width(), minimumSizeHint().width(), std::max(screen.width() - 40, width())),
+           std::clamp(wanted.height(), minimumSizeHint().height(), std::max(screen.height() - 40, height())));
     if (exec() != QDialog::Accepted) return false;
     KasseCollection = chosenTills();
     return true;
@@ -252,24 +263,68 @@ void TfrmVelgInternkundeKasse::updateEmptyText() {
 
 void TfrmVelgInternkundeKasse::spreadColumns() {
     // Each column first gets the room its caption, sort arrow and filter
-    // button need; the rest of the width is shared by the design shares.
+    // button need, and its widest value when every column's fits; the rest
+    // of the width is shared by the design shares.
     const auto* header = static_cast<const FilterButtonHeader*>(dbgInternkundeKasse_->horizontalHeader());
-    const int width = dbgInternkundeKasse_->viewport()->width();
+    const int width = viewportWidth();
+    std::array<int, OfferedTillsModel::ColumnCount> need{};
     int total = 0;
-    int needed = 0;
+    int captions = 0;
+    int values = 0;
     for (int c = 0; c < OfferedTillsModel::ColumnCount; ++c) {
         total += kColumnShares[c];
-        needed += header->captionWidth(c);
+        captions += header->captionWidth(c);
+        values += std::max(header->captionWidth(c), valueWidths_[size_t(c)]);
     }
-    const int extra = std::max(0, width - needed);
+    for (int c = 0; c < OfferedTillsModel::ColumnCount; ++c)
+        need[size_t(c)] = values <= width ? std::max(header->captionWidth(c), valueWidths_[size_t(c)])
+                                          : header->captionWidth(c);
+    const int extra = std::max(0, width - (values <= width ? values : captions));
     int used = 0;
     for (int c = 0; c < OfferedTillsModel::ColumnCount; ++c) {
-        const int need = header->captionWidth(c);
-        const int w = c + 1 == OfferedTillsModel::ColumnCount ? std::max(need, width - used)
-                                                              : need + extra * kColumnShares[c] / total;
+        const int w = c + 1 == OfferedTillsModel::ColumnCount
+                          ? std::max(need[size_t(c)], width - used)
+                          : need[size_t(c)] + extra * kColumnShares[c] / total;
         dbgInternkundeKasse_->setColumnWidth(c, w);
         used += w;
     }
+}
+
+int TfrmVelgInternkundeKasse::viewportWidth() const {
+    // Worked out from the table's own width: before the dialog is first
+    // shown its viewport has not been laid out yet.
+    const QTableView& table = *dbgInternkundeKasse_;
+    int width = table.contentsRect().width();
+    if (table.verticalHeader()->isVisible()) width -= table.verticalHeader()->width();
+    const int rowsHeight = table.model()->rowCount() * table.verticalHeader()->defaultSectionSize();
+    if (rowsHeight > table.contentsRect().height() - table.horizontalHeader()->height())
+        width -= style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    return width;
+}
+
+void TfrmVelgInternkundeKasse::measureValues() {
+    // The widest text of each column (the catalogue holds a few thousand
+    // tills at most).
+    const QFontMetrics metrics(dbgInternkundeKasse_->font());
+    const int cellPadding = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 8;
+    for (int c = 0; c < OfferedTillsModel::ColumnCount; ++c) {
+        int widest = 0;
+        for (int row = 0; row < model_->rowCount(); ++row)
+            widest = std::max(
+                widest, metrics.horizontalAdvance(model_->index(row, c).data().toString()) + cellPadding);
+        valueWidths_[size_t(c)] = widest;
+    }
+}
+
+int TfrmVelgInternkundeKasse::widthForValues() const {
+    const auto* header = static_cast<const FilterButtonHeader*>(dbgInternkundeKasse_->horizontalHeader());
+    int columns = 0;
+    for (int c = 0; c < OfferedTillsModel::ColumnCount; ++c)
+        columns += std::max(header->captionWidth(c), valueWidths_[size_t(c)]);
+    // The dialog around the table: its frame, scroll bar and margins.
+    const int around = width() - dbgInternkundeKasse_->contentsRect().width() +
+                       style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    return std::max(width(), columns + around);
 }
 
 void TfrmVelgInternkundeKasse::resizeEvent(QResizeEvent* event) {

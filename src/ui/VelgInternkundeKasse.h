@@ -1,8 +1,11 @@
 #pragma once
 
 #include "ui/FirstShowCentring.h"
+#include "ui/OfferedTillsModel.h"
 
 #include <QDialog>
+#include <QSize>
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -19,7 +22,6 @@ class QFrame;
 namespace tamrik {
 
 class OfferedTillsFilter;
-class OfferedTillsModel;
 
 // "Velg avdelinger/kasser": the active tills of the catalogue in a grid
 // that may be sorted by any column and narrowed by a quick text filter;
@@ -36,6 +38,9 @@ public:
     // dialog modally and, on OK, fills the collection with the selected tills
     // in the order they stand in the grid. False when cancelled.
     bool Execute(TKasseCollection& KasseCollection);
+    // The size to open at: the one a person left it at last time; without
+    // one, wide enough for every till's values (within the screen).
+    void setRememberedSize(const QSize& size) { rememberedSize_ = size; }
 
     bool MultiSelect() const;
     void setMultiSelect(bool multiSelect);
@@ -67,6 +72,9 @@ private:
     int chosenCount() const;
     void updateEmptyText();
     void spreadColumns();
+    void measureValues();
+    int viewportWidth() const;
+    int widthForValues() const;
 
     const TillCatalogue& catalogue_;
     OfferedTillsModel* model_;
@@ -82,6 +90,8 @@ private:
     std::vector<bool> chosen_;  // by source row
     bool searching_ = false;    // selection changes while searching are not the person's
     bool opened_ = false;
+    QSize rememberedSize_;
+    std::array<int, OfferedTillsModel::ColumnCount> valueWidths_{};  // each column's widest value
     FirstShowCentring centring_;
 };
 

@@ -130,6 +130,8 @@ TEST_F(UpdateReviewWindowTest, TheReviewListsWhatTheUpdateThenSendsAndItsButtonR
     EXPECT_GE(red, 1);
     EXPECT_GE(green, 2);  // the header line and the changed setting
     EXPECT_FALSE(newLine.isEmpty());
+    ASSERT_GT(files->rowCount(), 0);
+    EXPECT_LE(files->rowHeight(0), files->fontMetrics().height() + 6) << "a file line is one text line high";
     // The till without settings shows only what it has (nothing).
     QTest::mouseClick(review->tillTable()->viewport(), Qt::LeftButton, {},
                       review->tillTable()->visualItemRect(review->tillTable()->item(2, 0)).center());

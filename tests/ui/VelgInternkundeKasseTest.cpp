@@ -6,11 +6,13 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 #include "data/sql/Connection.h"
 #include "fleet/DemoFleet.h"
@@ -334,6 +336,35 @@ TEST_F(VelgInternkundeKasseTest, ChooserShowsAMultiSelectDialogAndReportsCancel)
     EXPECT_FALSE(chooser.Execute(tills));
     EXPECT_TRUE(wasMulti);
     EXPECT_TRUE(owner.findChildren<TfrmVelgInternkundeKasse*>().isEmpty()) << "the dialog is released";
+}
+
+// A name as long as a real chain's: the dialog opens wide enough to show it
+// whole (within the screen), and opens next time at the size a person left.
+TEST_F(VelgInternkundeKasseTest, ChooserOpensWideEnoughForEveryNameAndRemembersTheSize) {
+    const QString longName = QStringLiteral("Kjøpesenteret på Storøya, inngang vest");
+    central.execute(QStringLiteral("UPDATE kunde SET ku_navn = :navn"), {{QStringLiteral("navn"), longName}});
+    const QString memory = dir.filePath("window.ini");
+    QWidget owner;
+    const auto chooseAndCancel = [&](const std::function<void(TfrmVelgInternkundeKasse&)>& look) {
+        VelgInternkundeKasseChooser chooser(&owner, catalogue, memory);
+        QTimer::singleShot(0, &owner, [&] {
+            auto* shown = qobject_cast<TfrmVelgInternkundeKasse*>(QApplication::activeModalWidget());
+            ASSERT_NE(shown, nullptr);
+            look(*shown);
+            shown->findChild<QPushButton*>("CancelBtn")->click();
+        });
+        TKasseCollection tills;
+        EXPECT_FALSE(chooser.Execute(tills));
+    };
+    chooseAndCancel([&](TfrmVelgInternkundeKasse& shown) {
+        QTableView* table = shown.grid();
+        EXPECT_GE(table->columnWidth(OfferedTillsModel::Navn),
+                  table->fontMetrics().horizontalAdvance(longName));
+        EXPECT_GT(shown.width(), 572) << "wider than its design size";
+        EXPECT_LE(shown.width(), shown.screen()->availableGeometry().width());
+        shown.resize(640, 520);  // as a person drags its corner
+    });
+    chooseAndCancel([&](TfrmVelgInternkundeKasse& shown) { EXPECT_EQ(shown.size(), QSize(640, 520)); });
 }
 
 }  // namespace
