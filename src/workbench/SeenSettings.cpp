@@ -10,15 +10,25 @@ SeenSettings::Key SeenSettings::keyOf(QStringView section, QStringView name) {
 }
 
 void SeenSettings::add(const QString& section, const QString& name, const QString& value) {
-    const Key key = keyOf(section, name);
-    if (index_.contains(key)) return;
-    index_.insert(key, int(settings_.size()));
-    settings_.push_back({section, name, value});
+    bool added = false;
+    index_.findOrAdd(
+        section, name,
+        [this](int at) {
+            return SettingKeyIndex::Texts{settings_[size_t(at)].section, settings_[size_t(at)].name};
+        },
+        added);
+    if (added) settings_.push_back({section, name, value});
+}
+
+int SeenSettings::indexOf(QStringView section, QStringView name) const {
+    return index_.find(section, name, [this](int at) {
+        return SettingKeyIndex::Texts{settings_[size_t(at)].section, settings_[size_t(at)].name};
+    });
 }
 
 const SeenSettings::Setting* SeenSettings::find(const QString& section, const QString& name) const {
-    const auto it = index_.constFind(keyOf(section, name));
-    return it == index_.cend() ? nullptr : &settings_[size_t(*it)];
+    const int at = indexOf(section, name);
+    return at < 0 ? nullptr : &settings_[size_t(at)];
 }
 
 SeenSettings SeenSettings::ofFile(const QStringList& lines) {
@@ -53,17 +63,19 @@ std::optional<QString> SeenSettings::askedValue(const SettingsRow& row) {
 
 std::vector<const SettingsRow*> SeenSettings::decidingRows(const std::vector<const SettingsRow*>& tillRows) {
     std::vector<const SettingsRow*> deciding;
-    QHash<Key, int> at;
+    SettingKeyIndex at;  // positions in `deciding`, whose rows all spell their key alike
+    const auto textsOf = [&deciding](int i) {
+        return SettingKeyIndex::Texts{deciding[size_t(i)]->Seksjon, deciding[size_t(i)]->Navn};
+    };
     for (const SettingsRow* row : tillRows) {
         if (text::trimmedView(row->Navn).isEmpty()) continue;
-        const Key key = keyOf(row->Seksjon, row->Navn);
-        const auto it = at.constFind(key);
-        if (it == at.cend()) {
-            at.insert(key, int(deciding.size()));
+        bool added = false;
+        const int i = at.findOrAdd(row->Seksjon, row->Navn, textsOf, added);
+        if (added) {
             deciding.push_back(row);
-        } else if (deciding[size_t(*it)]->handlingCode() == HandlingIngenEndring &&
+        } else if (deciding[size_t(i)]->handlingCode() == HandlingIngenEndring &&
                    row->handlingCode() != HandlingIngenEndring) {
-            deciding[size_t(*it)] = row;
+            deciding[size_t(i)] = row;
         }
     }
     return deciding;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "workbench/SettingKeyIndex.h"
 #include "workbench/SettingsRow.h"
 
 #include <QHash>
@@ -56,8 +57,10 @@ public:
     void add(const QString& section, const QString& name, const QString& value);
 
 private:
+    int indexOf(QStringView section, QStringView name) const;
+
     std::vector<Setting> settings_;
-    QHash<Key, int> index_;
+    SettingKeyIndex index_;  // positions in settings_
 };
 
 }  // namespace tamrik

@@ -28,14 +28,27 @@ QStringList buildSettingsFile(const std::vector<const SettingsRow*>& rowsInOrder
     std::vector<const SettingsRow*> inTableOrder = rowsInOrder;
     std::sort(inTableOrder.begin(), inTableOrder.end(),
               [](const SettingsRow* a, const SettingsRow* b) { return a->RecId < b->RecId; });
-    QHash<SeenSettings::Key, const SettingsRow*> decidingOf;
-    for (const SettingsRow* row : SeenSettings::decidingRows(inTableOrder))
-        decidingOf.insert(SeenSettings::keyOf(row->Seksjon, row->Navn), row);
-    QHash<QString, QString> spellingOf;  // folded section -> the till's spelling
+    const std::vector<const SettingsRow*> decidingRows = SeenSettings::decidingRows(inTableOrder);
+    SettingKeyIndex decidingOf;  // positions in `decidingRows`
+    const auto decidingTexts = [&decidingRows](int i) {
+        return SettingKeyIndex::Texts{decidingRows[size_t(i)]->Seksjon, decidingRows[size_t(i)]->Navn};
+    };
+    for (const SettingsRow* row : decidingRows) {
+        bool added = false;
+        decidingOf.findOrAdd(row->Seksjon, row->Navn, decidingTexts, added);
+    }
+    // Sections by name whatever the letter case (keyed with an empty setting
+    // name), spelt as the till's first row of each spells it.
+    SettingKeyIndex sectionOf;
+    std::vector<QStringView> spellings;
+    const auto sectionTexts = [&spellings](int i) {
+        return SettingKeyIndex::Texts{spellings[size_t(i)], {}};
+    };
     for (const SettingsRow* row : inTableOrder) {
         if (text::trimmedView(row->Navn).isEmpty()) continue;
-        const QString key = text::folded(text::trimmedView(row->Seksjon));
-        if (!spellingOf.contains(key)) spellingOf.insert(key, text::trimmed(row->Seksjon));
+        bool added = false;
+        sectionOf.findOrAdd(row->Seksjon, {}, sectionTexts, added);
+        if (added) spellings.push_back(text::trimmedView(row->Seksjon));
     }
 
     // One block per section name whatever its letter case: the till reads
@@ -46,25 +59,28 @@ QStringList buildSettingsFile(const std::vector<const SettingsRow*>& rowsInOrder
         QStringList settings;
     };
     std::vector<Block> blocks;
-    QHash<QString, int> blockOf;
-    QSet<SeenSettings::Key> written;
+    std::vector<int> blockOf(spellings.size(), -1);  // per section
+    std::vector<bool> written(decidingRows.size(), false);
     for (const SettingsRow* row : rowsInOrder) {
         const QString navn = text::trimmed(row->Navn);
         if (navn.isEmpty()) continue;
-        const SeenSettings::Key key = SeenSettings::keyOf(row->Seksjon, navn);
-        const SettingsRow& deciding = *decidingOf.value(key);
+        const int decidingAt = decidingOf.find(row->Seksjon, navn, decidingTexts);
+        const SettingsRow& deciding = *decidingRows[size_t(decidingAt)];
         const std::optional<QString> value = SeenSettings::askedValue(deciding);
         requireOneLine(tillInMessages(row->Ik_Avdelingsnummer, row->Ik_Kassenummer), row->Seksjon, navn,
                        value.value_or(QString()));
 
-        auto block = blockOf.constFind(key.first);
-        if (block == blockOf.cend()) {
-            block = blockOf.insert(key.first, int(blocks.size()));
-            blocks.push_back({u'[' + spellingOf.value(key.first) + u']', {}});
+        const int section = sectionOf.find(row->Seksjon, {}, sectionTexts);
+        int& block = blockOf[size_t(section)];
+        if (block < 0) {
+            block = int(blocks.size());
+            QString heading = QStringLiteral("[");
+            heading.append(spellings[size_t(section)]).append(u']');
+            blocks.push_back({std::move(heading), {}});
         }
-        if (written.contains(key)) continue;
-        written.insert(key);
-        if (value) blocks[size_t(*block)].settings << text::trimmed(deciding.Navn) + u'=' + *value;
+        if (written[size_t(decidingAt)]) continue;
+        written[size_t(decidingAt)] = true;
+        if (value) blocks[size_t(block)].settings << text::trimmed(deciding.Navn) + u'=' + *value;
     }
     for (size_t i = 0; i < blocks.size(); ++i) {
         if (i > 0) lines << QString();
