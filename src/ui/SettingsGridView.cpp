@@ -43,8 +43,13 @@ SettingsGridView::SettingsGridView(SettingsGridModel& model, QWidget* parent)
     connect(header_, &SettingsGridHeader::filterButtonClicked, this, &SettingsGridView::openFilter);
     connect(header_, &SettingsGridHeader::sectionResizedByPerson, this, &SettingsGridView::resizedByPerson);
     connect(&model_, &SettingsGridModel::groupingChanged, this, &SettingsGridView::applyColumns);
-    // Fetched rows bring new widths.
-    connect(&table_, &SettingsTable::reset, this, &SettingsGridView::stretchColumns);
+    // Fetched rows bring new widths; the same rows seen through the
+    // changed-lines view keep theirs.
+    connect(&table_, &SettingsTable::reset, this, [this] {
+        if (table_.totalCount() == rowsWhenStretched_) return;
+        rowsWhenStretched_ = table_.totalCount();
+        stretchColumns();
+    });
     connect(&model_, &SettingsGridModel::sortingChanged, this, [this] {
         const auto keys = model_.sortKeys();
         if (keys.size() == 1)

@@ -76,6 +76,7 @@ private:
     SettingsGridHeader* header_;
     bool following_ = false;
     std::map<SettingsField, int> personWidths_;
+    int rowsWhenStretched_ = -1;  // the table's rows when a reset last stretched the columns
 };
 
 }  // namespace tamrik

@@ -28,6 +28,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -753,6 +754,37 @@ TEST_F(WorkflowWindowTest, HentInnstillingerOverATypedValueAsksAndNoKeepsIt) {
     EXPECT_FALSE(window->IsDirty());
     EXPECT_GT(table.count(), 0);
     for (int i = 0; i < table.count(); ++i) EXPECT_FALSE(table.rowAt(i).NyVerdi.has_value());
+}
+
+// The changed-lines view shows fewer rows, not other columns: turning it on
+// and off by its box leaves every column as wide as it was.
+TEST_F(WorkflowWindowTest, TheChangedLinesViewKeepsTheColumnWidths) {
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    chooser.answer = ordinaryTills(3);
+    part<QAction>(*window, "actiHentInnstillinger")->trigger();
+    ASSERT_TRUE(waitForRunEnd(*window));
+    SettingsTable& table = window->workbench().memInnstilling();
+    table.first();
+    table.edit();
+    table.setNyVerdi(QString("x"));
+    table.post();
+    auto& grid = *part<SettingsGrid>(*window, "grMain");
+    QHeaderView* header = grid.viewMain()->header();
+    const auto widths = [header] {
+        std::vector<int> out;
+        for (int c = 0; c < header->count(); ++c)
+            out.push_back(header->isSectionHidden(c) ? -1 : header->sectionSize(c));
+        return out;
+    };
+    const std::vector<int> before = widths();
+    auto* changedOnly = part<QCheckBox>(*window, "cbVisKunEndredeLinjer");
+    QTest::mouseClick(changedOnly, Qt::LeftButton);
+    ASSERT_TRUE(changedOnly->isChecked());
+    EXPECT_EQ(widths(), before) << "on";
+    QTest::mouseClick(changedOnly, Qt::LeftButton);
+    ASSERT_FALSE(changedOnly->isChecked());
+    EXPECT_EQ(widths(), before) << "off again";
 }
 
 }  // namespace tamrik::testing
