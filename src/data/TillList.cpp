@@ -93,56 +93,6 @@ const TillRow& TillList::current() const {
     return rows_[size_t(current_)];
 }
 
-QString TillList::asText(TillField field) const {
-    const TillRow& r = current();
-    switch (field) {
-        case TillField::Ik_Ku_Id:
-            return QString::number(r.Ik_Ku_Id);
-        case TillField::Ik_Avdelingsnummer:
-            return r.Ik_Avdelingsnummer;
-        case TillField::Ik_Kassenummer:
-            return r.Ik_Kassenummer;
-        case TillField::Ku_Adresse1:
-            return r.Ku_Adresse1;
-        case TillField::Ikk_Server:
-            return r.Ikk_Server;
-        case TillField::Ikk_Database:
-            return r.Ikk_Database;
-        case TillField::Ikk_Brukernavn:
-            return r.Ikk_Brukernavn;
-        case TillField::Ikk_Passord:
-            return r.Ikk_Passord;
-        case TillField::Ikk_AutentiseringType:
-            return QString::number(r.Ikk_AutentiseringType);
-        case TillField::Ikk_Provider:
-            return r.Ikk_Provider ? QString::number(*r.Ikk_Provider) : QString();
-    }
-    return {};
-}
-
-int TillList::asInteger(TillField field) const {
-    const TillRow& r = current();
-    switch (field) {
-        case TillField::Ik_Ku_Id:
-            return r.Ik_Ku_Id;
-        case TillField::Ikk_AutentiseringType:
-            return r.Ikk_AutentiseringType;
-        case TillField::Ikk_Provider:
-            return r.Ikk_Provider.value_or(0);
-        default: {
-            bool ok = false;
-            const int v = asText(field).toInt(&ok);
-            if (!ok) throw Error(QStringLiteral("'%1' is not a valid integer value").arg(asText(field)));
-            return v;
-        }
-    }
-}
-
-bool TillList::isNull(TillField field) const {
-    const TillRow& r = current();
-    return field == TillField::Ikk_Provider && !r.Ikk_Provider;
-}
-
 bool TillList::locate(const QString& avdelingsnummer, const QString& kassenummer) {
     requireOpen();
     const auto it = byNumbers_.constFind(numbersKey(avdelingsnummer, kassenummer));

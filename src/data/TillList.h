@@ -29,19 +29,6 @@ struct TillRow {
     QString tillForMessages() const;
 };
 
-enum class TillField {
-    Ik_Ku_Id,
-    Ik_Avdelingsnummer,
-    Ik_Kassenummer,
-    Ku_Adresse1,
-    Ikk_Server,
-    Ikk_Database,
-    Ikk_Brukernavn,
-    Ikk_Passord,
-    Ikk_AutentiseringType,
-    Ikk_Provider,
-};
-
 // The working till list (memKasse): the tills the current fetch works on, in
 // the order they were chosen, with a current till. Closed until the first
 // fetch run empties it; every operation on a closed list fails.
@@ -74,13 +61,6 @@ public:
 
     // The current till. Fails on a closed list or past the end.
     const TillRow& current() const;
-
-    // Field access by name, as the record set offers it: text (integers as
-    // decimal, no value as empty), integer (no value as 0), and the test for
-    // no value (only the provider code can lack one).
-    QString asText(TillField field) const;
-    int asInteger(TillField field) const;
-    bool isNull(TillField field) const;
 
     // Finds the first till whose department and till numbers equal the given
     // texts, whole and ignoring letter case; makes it current. Both sides are

@@ -19,11 +19,10 @@ void SettingsWorkbench::showOnlyChangedLines(bool on) {
 
 bool SettingsWorkbench::memInnstillingFilterRecord(const SettingsRow& row) const {
     if (fInnstillingFiltered_) {
-        // Both sides trimmed; letter case counts.
-        return text::trimmed(QString::number(row.Ik_Ku_Id)) ==
-                   text::trimmed(memKasse_.asText(TillField::Ik_Ku_Id)) &&
-               text::trimmed(row.Ik_Kassenummer) ==
-                   text::trimmed(memKasse_.asText(TillField::Ik_Kassenummer));
+        // Both till numbers trimmed; letter case counts.
+        const TillRow& till = memKasse_.current();
+        return row.Ik_Ku_Id == till.Ik_Ku_Id &&
+               text::trimmed(row.Ik_Kassenummer) == text::trimmed(till.Ik_Kassenummer);
     }
     if (visKunEndredeLinjer_) return row.Endret || row.handlingCode() == HandlingFjern;
     return true;
@@ -31,7 +30,7 @@ bool SettingsWorkbench::memInnstillingFilterRecord(const SettingsRow& row) const
 
 std::optional<TillKey> SettingsWorkbench::onlyTill() const {
     if (!fInnstillingFiltered_) return std::nullopt;
-    return TillKey::of(memKasse_.asInteger(TillField::Ik_Ku_Id), memKasse_.asText(TillField::Ik_Kassenummer));
+    return memKasse_.current().key();
 }
 
 bool SettingsWorkbench::SettingExists(const QString& type, const QString& seksjon, const QString& navn) {

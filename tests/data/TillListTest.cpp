@@ -15,7 +15,7 @@ TEST(TillList, EveryOperationFailsWhileClosed) {
     EXPECT_THROW((void)list.eof(), Error);
     EXPECT_THROW((void)list.append(till(1, "10", "1")), Error);
     EXPECT_THROW(list.locate("10", "1"), Error);
-    EXPECT_THROW((void)list.asText(TillField::Ik_Kassenummer), Error);
+    EXPECT_THROW((void)list.current(), Error);
 }
 
 TEST(TillList, WalksInAppendOrderAndEmptyingReopens) {
@@ -27,7 +27,7 @@ TEST(TillList, WalksInAppendOrderAndEmptyingReopens) {
     ASSERT_TRUE(list.append(till(7, "20", "2")));
     ASSERT_TRUE(list.append(till(5, "10", "1")));
     QStringList seen;
-    for (list.first(); !list.eof(); list.next()) seen << list.asText(TillField::Ik_Avdelingsnummer);
+    for (list.first(); !list.eof(); list.next()) seen << list.current().Ik_Avdelingsnummer;
     EXPECT_EQ(seen, QStringList({"20", "10"}));
 
     list.empty();
@@ -35,26 +35,12 @@ TEST(TillList, WalksInAppendOrderAndEmptyingReopens) {
     EXPECT_EQ(list.count(), 0);
 }
 
-TEST(TillList, FieldsReadAsTextIntegerAndAbsent) {
+TEST(TillList, KeepsTheNumbersAsStoredAndNamesThemTrimmed) {
     TillList list;
     list.empty();
-    TillRow r = till(42, "10 ", "3");
-    r.Ikk_AutentiseringType = 1;
-    ASSERT_TRUE(list.append(r));
-
-    EXPECT_EQ(list.asText(TillField::Ik_Ku_Id), "42");
-    EXPECT_EQ(list.asInteger(TillField::Ik_Ku_Id), 42);
-    EXPECT_TRUE(list.isNull(TillField::Ikk_Provider));
-    EXPECT_EQ(list.asInteger(TillField::Ikk_Provider), 0);
-    EXPECT_EQ(list.asText(TillField::Ikk_Provider), "");
+    ASSERT_TRUE(list.append(till(42, "10 ", "3")));
     EXPECT_EQ(list.current().departmentForMessages(), "10") << "messages name the department trimmed";
-    EXPECT_EQ(list.asText(TillField::Ik_Avdelingsnummer), "10 ") << "stored untrimmed";
-
-    r = till(43, "10", "4");
-    r.Ikk_Provider = 2;
-    ASSERT_TRUE(list.append(r));
-    EXPECT_FALSE(list.isNull(TillField::Ikk_Provider));
-    EXPECT_EQ(list.asInteger(TillField::Ikk_Provider), 2);
+    EXPECT_EQ(list.current().Ik_Avdelingsnummer, "10 ") << "stored untrimmed";
 }
 
 TEST(TillList, SearchComparesWholeTrimmedValuesIgnoringCase) {
