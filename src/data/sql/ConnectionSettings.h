@@ -25,6 +25,8 @@ enum class Provider { prAuto, prSQL, prNativeClient, prCompact };
 enum class Encryption { Off, Request, Require };
 
 inline constexpr int kDefaultTimeoutSeconds = 15;
+// Where Windows clients ask the SQL Server Browser for a named instance's port.
+inline constexpr int kSqlBrowserPort = 1434;
 
 // The program's configuration file, where encryption is set; for messages.
 inline constexpr const char* kConfigurationFileName = "TamrikPosManager.ini";
@@ -55,7 +57,7 @@ struct ConnectionSettings {
     // after login and every wait for a lock.
     int timeoutSeconds = kDefaultTimeoutSeconds;
     // UDP port of the SQL Server Browser; only tests change it.
-    int sqlBrowserPort = 1434;
+    int sqlBrowserPort = kSqlBrowserPort;
     // Names the ODBC driver outright (e.g. "ODBC Driver 18 for SQL Server"),
     // overriding the choice by provider. Empty: choose by provider.
     QString odbcDriver;

@@ -1,6 +1,5 @@
 #include "data/sql/Query.h"
 
-#include <QFile>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -11,7 +10,6 @@
 #include "data/sql/Connection.h"
 #include "data/sql/DatabaseError.h"
 #include "data/sql/Dialect.h"
-#include "support/AtomicFile.h"
 #include "support/Text.h"
 
 namespace tamrik::sql {
@@ -178,10 +176,6 @@ QByteArray Query::bytes(int column) const {
     return v.isNull() ? QByteArray() : v.toByteArray();
 }
 
-void Query::saveBytesToFile(const QString& column, const QString& filePath) const {
-    writeFileAtomically(filePath, bytes(column));
-}
-
 bool Query::locate(const QString& column1, const QString& value1, const QString& column2,
                    const QString& value2, Qt::CaseSensitivity caseSensitivity) {
     if (!isOpen()) throw Error(QStringLiteral("Spørringen er ikke åpen"));
@@ -239,18 +233,6 @@ void Query::setNull(const QString& column) {
 
 void Query::setBytes(const QString& column, const QByteArray& data) {
     setValue(column, data.isNull() ? QByteArray("") : data);
-}
-
-void Query::setBytesFromFile(const QString& column, const QString& filePath) {
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw Error(QStringLiteral("Kan ikke lese filen %1: %2").arg(filePath, file.errorString()));
-    }
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        throw Error(QStringLiteral("Kan ikke lese filen %1: %2").arg(filePath, file.errorString()));
-    }
-    setBytes(column, data);
 }
 
 void Query::post() {

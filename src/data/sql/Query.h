@@ -83,9 +83,6 @@ public:
     QVariant value(int column) const;
     // The column's type as the driver reports it.
     QMetaType columnType(const QString& column) const;
-    // Writes the column's bytes to a file (created or overwritten, whole or
-    // not at all); a NULL gives an empty file.
-    void saveBytesToFile(const QString& column, const QString& filePath) const;
 
     // Finds the first row whose two columns equal the two values, compared
     // whole as text; NULL never matches. A found row becomes the current
@@ -98,7 +95,6 @@ public:
     void setValue(const QString& column, const QVariant& value);
     void setNull(const QString& column);
     void setBytes(const QString& column, const QByteArray& bytes);  // never NULL, may be empty
-    void setBytesFromFile(const QString& column, const QString& filePath);
     void post();
     void cancel() noexcept;
 

@@ -4,8 +4,6 @@
 
 namespace tamrik::sql {
 
-inline constexpr int kSqlBrowserPort = 1434;
-
 // Asks the SQL Server Browser on `host` for the TCP port of a named
 // instance, as Windows clients do: one SSRP request for that instance
 // (UDP, `browserPort`), one answer awaited for at most `timeoutMs`. No

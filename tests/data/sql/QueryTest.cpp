@@ -84,27 +84,6 @@ TEST(QueryTest, BinaryObjectsRoundTripWithNullAndEmptyToldApart) {
     }
 }
 
-TEST(QueryTest, SetBytesFromEmptyFileStoresEmptyNotNull) {
-    SqliteTestDatabase db(kBinaryObjectWithExtra);
-    const QString path = db.folder() + QStringLiteral("/empty.ini");
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.close();
-    Query q(db.connection(), db.connection().sqlText(Statement::StoredSettingsFileRows));
-    q.setTable(kBinaryObjectTable);
-    q.open();
-    q.append();
-    q.setValue("BO_DIRECTION", 0);
-    q.setValue("BO_TYPE", "TAMRIKPOS.INI");
-    q.setBytesFromFile("BO_OBJECT", path);
-    q.post();
-    Query read(db.connection(), q.sql());
-    read.open();
-    EXPECT_FALSE(read.isNull("BO_OBJECT"));
-    read.saveBytesToFile("BO_OBJECT", db.folder() + QStringLiteral("/out.ini"));
-    EXPECT_EQ(QFileInfo(db.folder() + QStringLiteral("/out.ini")).size(), 0);
-}
-
 class EditPostTest : public ::testing::Test {
 protected:
     SqliteTestDatabase db{kBinaryObjectWithExtra};
