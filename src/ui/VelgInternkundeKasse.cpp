@@ -274,11 +274,10 @@ void TfrmVelgInternkundeKasse::spreadColumns() {
     for (int c = 0; c < OfferedTillsModel::ColumnCount; ++c) {
         total += kColumnShares[c];
         captions += header->captionWidth(c);
-        values += std::max(header->captionWidth(c), valueWidths_[size_t(c)]);
+        values += wholeWidth(c);
     }
     for (int c = 0; c < OfferedTillsModel::ColumnCount; ++c)
-        need[size_t(c)] = values <= width ? std::max(header->captionWidth(c), valueWidths_[size_t(c)])
-                                          : header->captionWidth(c);
+        need[size_t(c)] = values <= width ? wholeWidth(c) : header->captionWidth(c);
     const int extra = std::max(0, width - (values <= width ? values : captions));
     int used = 0;
     for (int c = 0; c < OfferedTillsModel::ColumnCount; ++c) {
@@ -316,11 +315,14 @@ void TfrmVelgInternkundeKasse::measureValues() {
     }
 }
 
-int TfrmVelgInternkundeKasse::widthForValues() const {
+int TfrmVelgInternkundeKasse::wholeWidth(int column) const {
     const auto* header = static_cast<const FilterButtonHeader*>(dbgInternkundeKasse_->horizontalHeader());
+    return std::max(header->captionWidth(column), valueWidths_[size_t(column)]);
+}
+
+int TfrmVelgInternkundeKasse::widthForValues() const {
     int columns = 0;
-    for (int c = 0; c < OfferedTillsModel::ColumnCount; ++c)
-        columns += std::max(header->captionWidth(c), valueWidths_[size_t(c)]);
+    for (int c = 0; c < OfferedTillsModel::ColumnCount; ++c) columns += wholeWidth(c);
     // The dialog around the table: its frame, scroll bar and margins.
     const int around = width() - dbgInternkundeKasse_->contentsRect().width() +
                        style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);

@@ -74,6 +74,8 @@ private:
     void spreadColumns();
     void measureValues();
     int viewportWidth() const;
+    // A column's caption and its widest value, both whole.
+    int wholeWidth(int column) const;
     int widthForValues() const;
 
     const TillCatalogue& catalogue_;

@@ -127,6 +127,18 @@ protected:
         return QTest::qWaitFor([this] { return !window->isVisible(); }, 5000);
     }
 
+    // The "Ny verdi" cell of a row opened for typing, as the grid opens it;
+    // nullptr when no editor came up.
+    QLineEdit* editNewValue(int recId) {
+        auto& grid = *part<SettingsGrid>(*window, "grMain");
+        const QModelIndex cell =
+            grid.model().indexOfRecId(recId, SettingsGridModel::columnOf(SettingsField::NyVerdi));
+        auto* view = grid.viewMain();
+        view->setCurrentIndex(cell);
+        view->edit(cell);
+        return view->findChild<QLineEdit*>("NyVerdiEditor");
+    }
+
     int logLinesHolding(const QString& text) const {
         int n = 0;
         for (const QString& line : window->logLines()) n += line.contains(text) ? 1 : 0;
@@ -682,16 +694,10 @@ TEST_F(WorkflowWindowTest, AControlCharacterPastedIntoANewValueCellIsRefusedWith
     chooser.answer = std::vector{kasseItemOf(ordinary(0))};
     part<QAction>(*window, "actiHentInnstillinger")->trigger();
     ASSERT_TRUE(waitForRunEnd(*window));
-    auto& grid = *part<SettingsGrid>(*window, "grMain");
     SettingsTable& table = window->workbench().memInnstilling();
     table.first();
     const int recId = table.current().RecId;
-    const QModelIndex cell =
-        grid.model().indexOfRecId(recId, SettingsGridModel::columnOf(SettingsField::NyVerdi));
-    auto* view = grid.viewMain();
-    view->setCurrentIndex(cell);
-    view->edit(cell);
-    auto* editor = view->findChild<QLineEdit*>("NyVerdiEditor");
+    QLineEdit* editor = editNewValue(recId);
     ASSERT_NE(editor, nullptr);
     QGuiApplication::clipboard()->setText("a\tb");
     QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
@@ -716,16 +722,10 @@ TEST_F(WorkflowWindowTest, HentInnstillingerOverATypedValueAsksAndNoKeepsIt) {
     auto* fetchButton = part<QAbstractButton>(*window, "btnHentInnstillinger");
     QTest::mouseClick(fetchButton, Qt::LeftButton);
     ASSERT_TRUE(waitForRunEnd(*window));
-    auto& grid = *part<SettingsGrid>(*window, "grMain");
     SettingsTable& table = window->workbench().memInnstilling();
     table.first();
     const int recId = table.current().RecId;
-    const QModelIndex cell =
-        grid.model().indexOfRecId(recId, SettingsGridModel::columnOf(SettingsField::NyVerdi));
-    auto* view = grid.viewMain();
-    view->setCurrentIndex(cell);
-    view->edit(cell);
-    auto* editor = view->findChild<QLineEdit*>("NyVerdiEditor");
+    QLineEdit* editor = editNewValue(recId);
     ASSERT_NE(editor, nullptr);
     QTest::keyClicks(editor, "skrevet");
     ASSERT_EQ(editor->text(), "skrevet");
