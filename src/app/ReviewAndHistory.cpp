@@ -1,7 +1,6 @@
 #include "app/ReviewAndHistory.h"
 
 #include "support/Error.h"
-#include "support/Text.h"
 #include "ui/TillHistoryDialog.h"
 #include "ui/UpdateReviewDialog.h"
 #include "workbench/TillRestore.h"
@@ -12,16 +11,9 @@ namespace tamrik {
 
 namespace {
 
-// The till of the working till list with these trimmed numbers.
+// The till of the working till list with these numbers.
 const TillRow* tillNamed(const TillList& tills, const QString& department, const QString& till) {
-    if (!tills.isOpen()) return nullptr;
-    for (int i = 0; i < tills.count(); ++i) {
-        const TillRow& row = tills.at(i);
-        if (text::equalsIgnoringCase(row.departmentForMessages(), department) &&
-            text::equalsIgnoringCase(row.tillForMessages(), till))
-            return &row;
-    }
-    return nullptr;
+    return tills.isOpen() ? tills.find(department, till) : nullptr;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "cli/ChangeApplier.h"
 
-#include "support/Text.h"
+#include "data/TillNumbers.h"
 
 namespace tamrik::cli {
 
@@ -29,8 +29,8 @@ std::vector<int> ChangeApplier::tillsOf(const ChangeLine& line) {
     for (tills.first(); !tills.eof(); tills.next()) {
         const TillRow& till = tills.current();
         if (wb_.notRead(till)) continue;
-        if (line.till && !(text::equalsIgnoringCase(till.departmentForMessages(), line.till->department) &&
-                           text::equalsIgnoringCase(till.tillForMessages(), line.till->till)))
+        if (line.till && !sameTillNumbers(till.Ik_Avdelingsnummer, till.Ik_Kassenummer, line.till->department,
+                                          line.till->till))
             continue;
         positions.push_back(tills.position());
     }

@@ -3,6 +3,7 @@
 #include "cli/Command.h"
 #include "cli/Commands.h"
 #include "cli/UsageError.h"
+#include "data/TillNumbers.h"
 #include "support/Text.h"
 #include "workbench/LineDiff.h"
 #include "workbench/StagedRollout.h"
@@ -37,8 +38,7 @@ void checkTillsOf(const std::vector<ChangeLine>& changes, const std::vector<TKas
     for (const ChangeLine& line : changes) {
         if (!line.till) continue;
         const bool isChosen = std::any_of(chosen.begin(), chosen.end(), [&](const TKasseItem& item) {
-            return text::equalsIgnoringCase(text::trimmed(item.Avdnr), line.till->department) &&
-                   text::equalsIgnoringCase(text::trimmed(item.Kassenr), line.till->till);
+            return sameTillNumbers(item.Avdnr, item.Kassenr, line.till->department, line.till->till);
         });
         if (!isChosen)
             throw UsageError(

@@ -3,7 +3,7 @@
 #include "cli/ChangeApplier.h"
 #include "cli/ListChooser.h"
 #include "data/TillLink.h"
-#include "support/Text.h"
+#include "data/TillNumbers.h"
 #include "workbench/Deviations.h"
 #include "workbench/SettingsFileWriter.h"
 #include "workbench/TillRestore.h"
@@ -28,8 +28,8 @@ std::vector<OfferedTill> FleetSession::offeredTills() const { return catalogue_-
 std::vector<TKasseItem> FleetSession::choose(const std::vector<TillRef>& named) const {
     const std::vector<OfferedTill> offered = offeredTills();
     const auto isNamed = [](const OfferedTill& till, const TillRef& ref) {
-        return text::equalsIgnoringCase(text::trimmed(till.ik_avdelingsnummer.toString()), ref.department) &&
-               text::equalsIgnoringCase(text::trimmed(till.ikk_kassenummer.toString()), ref.till);
+        return sameTillNumbers(till.ik_avdelingsnummer.toString(), till.ikk_kassenummer.toString(),
+                               ref.department, ref.till);
     };
     for (const TillRef& ref : named) {
         const bool known = std::any_of(offered.begin(), offered.end(),

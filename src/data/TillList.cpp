@@ -1,5 +1,6 @@
 #include "data/TillList.h"
 
+#include "data/TillNumbers.h"
 #include "support/Error.h"
 #include "support/Text.h"
 
@@ -26,15 +27,13 @@ void TillList::empty() {
     open_ = true;
 }
 
-quint64 TillList::numbersKey(const QString& avd, const QString& kasse) {
-    return text::foldedHash(text::trimmedView(kasse), text::foldedHash(text::trimmedView(avd)));
+namespace {
+
+bool hasNumbers(const TillRow& row, const QString& avdelingsnummer, const QString& kassenummer) {
+    return sameTillNumbers(row.Ik_Avdelingsnummer, row.Ik_Kassenummer, avdelingsnummer, kassenummer);
 }
 
-bool TillList::numbersEqual(const TillRow& row, const QString& avdelingsnummer, const QString& kassenummer) {
-    return text::equalsIgnoringCase(text::trimmedView(row.Ik_Avdelingsnummer),
-                                    text::trimmedView(avdelingsnummer)) &&
-           text::equalsIgnoringCase(text::trimmedView(row.Ik_Kassenummer), text::trimmedView(kassenummer));
-}
+}  // namespace
 
 bool TillList::append(const TillRow& row) {
     requireOpen();
@@ -43,7 +42,7 @@ bool TillList::append(const TillRow& row) {
     const int index = int(rows_.size());
     rows_.push_back(row);
     byTill_.insert(till, index);
-    byNumbers_[numbersKey(row.Ik_Avdelingsnummer, row.Ik_Kassenummer)].push_back(index);
+    byNumbers_[tillNumbersHash(row.Ik_Avdelingsnummer, row.Ik_Kassenummer)].push_back(index);
     current_ = index;
     return true;
 }
@@ -93,23 +92,31 @@ const TillRow& TillList::current() const {
     return rows_[size_t(current_)];
 }
 
-bool TillList::locate(const QString& avdelingsnummer, const QString& kassenummer) {
+int TillList::indexOf(const QString& avdelingsnummer, const QString& kassenummer) const {
     requireOpen();
-    const auto it = byNumbers_.constFind(numbersKey(avdelingsnummer, kassenummer));
-    if (it == byNumbers_.cend()) return false;
-    for (int index : *it) {
-        if (numbersEqual(rows_[size_t(index)], avdelingsnummer, kassenummer)) {
-            current_ = index;
-            return true;
-        }
-    }
-    return false;
+    const auto it = byNumbers_.constFind(tillNumbersHash(avdelingsnummer, kassenummer));
+    if (it == byNumbers_.cend()) return -1;
+    for (int index : *it)
+        if (hasNumbers(rows_[size_t(index)], avdelingsnummer, kassenummer)) return index;
+    return -1;
+}
+
+const TillRow* TillList::find(const QString& avdelingsnummer, const QString& kassenummer) const {
+    const int index = indexOf(avdelingsnummer, kassenummer);
+    return index < 0 ? nullptr : &rows_[size_t(index)];
+}
+
+bool TillList::locate(const QString& avdelingsnummer, const QString& kassenummer) {
+    const int index = indexOf(avdelingsnummer, kassenummer);
+    if (index < 0) return false;
+    current_ = index;
+    return true;
 }
 
 bool TillList::currentIs(const QString& avdelingsnummer, const QString& kassenummer) const {
     requireOpen();
     if (current_ < 0) return false;
-    return numbersEqual(rows_[size_t(current_)], avdelingsnummer, kassenummer);
+    return hasNumbers(rows_[size_t(current_)], avdelingsnummer, kassenummer);
 }
 
 }  // namespace tamrik

@@ -62,9 +62,11 @@ public:
     // The current till. Fails on a closed list or past the end.
     const TillRow& current() const;
 
-    // Finds the first till whose department and till numbers equal the given
-    // texts, whole and ignoring letter case; makes it current. Both sides are
-    // trimmed: SQL Server's fixed-width char(n) columns pad the numbers.
+    // The first till with these department and till numbers (compared as
+    // sameTillNumbers() does), without moving; null when there is none.
+    const TillRow* find(const QString& avdelingsnummer, const QString& kassenummer) const;
+
+    // Finds the till as find() does and makes it current.
     bool locate(const QString& avdelingsnummer, const QString& kassenummer);
 
     // True when the current till has these department and till numbers, by
@@ -73,8 +75,7 @@ public:
 
 private:
     void requireOpen() const;
-    static quint64 numbersKey(const QString& avd, const QString& kasse);
-    static bool numbersEqual(const TillRow& row, const QString& avdelingsnummer, const QString& kassenummer);
+    int indexOf(const QString& avdelingsnummer, const QString& kassenummer) const;
 
     bool open_ = false;
     std::vector<TillRow> rows_;

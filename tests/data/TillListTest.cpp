@@ -1,5 +1,6 @@
 #include "data/TillList.h"
 
+#include "data/TillNumbers.h"
 #include "support/Error.h"
 #include "testsupport/TillFixtures.h"
 
@@ -43,28 +44,48 @@ TEST(TillList, KeepsTheNumbersAsStoredAndNamesThemTrimmed) {
     EXPECT_EQ(list.current().Ik_Avdelingsnummer, "10 ") << "stored untrimmed";
 }
 
-TEST(TillList, SearchComparesWholeTrimmedValuesIgnoringCase) {
+TEST(TillNumbers, CompareWholeTrimmedNumbersIgnoringCase) {
+    const struct {
+        QString avd, kasse, otherAvd, otherKasse;
+        bool same;
+    } cases[] = {
+        {"10", "A1", "10", "a1", true},
+        // A char(n) column pads the number.
+        {"10 ", "b2 ", " 10", "b2", true},
+        {"Østby", "Å3", "ØSTBY", "å3", true},
+        {"10", "A1", "1", "A1", false},
+        {"10", "A1", "10", "A", false},
+        {"100", "1", "10", "01", false},
+        {"10", "1", "1", "10", false},
+    };
+    for (const auto& c : cases) {
+        const std::string name =
+            (c.avd + u'/' + c.kasse + QStringLiteral(" ~ ") + c.otherAvd + u'/' + c.otherKasse).toStdString();
+        EXPECT_EQ(sameTillNumbers(c.avd, c.kasse, c.otherAvd, c.otherKasse), c.same) << name;
+        EXPECT_EQ(sameTillNumbers(c.otherAvd, c.otherKasse, c.avd, c.kasse), c.same) << name;
+        if (c.same) {
+            EXPECT_EQ(tillNumbersHash(c.avd, c.kasse), tillNumbersHash(c.otherAvd, c.otherKasse)) << name;
+        }
+    }
+}
+
+TEST(TillList, FindsByNumbersAndOnlyLocateMoves) {
     TillList list;
     list.empty();
     ASSERT_TRUE(list.append(till(1, "10", "A1")));
     ASSERT_TRUE(list.append(till(2, "10", "b2 ")));
-    ASSERT_TRUE(list.append(till(3, "Østby", "Å3")));
-    ASSERT_TRUE(list.append(till(4, "100", "1")));
+    ASSERT_TRUE(list.append(till(3, "100", "1")));
 
-    const struct {
-        QString avd, kasse;
-        int foundKuId;  // 0: not found
-    } cases[] = {
-        // A char(n) column pads the number: "b2 " is till b2.
-        {"10", "a1", 1},    {"10", "A1", 1}, {"10", "b2", 2}, {"10 ", " b2 ", 2},
-        {"ØSTBY", "å3", 3}, {"1", "A1", 0},  {"10", "A", 0},  {"100", "1", 4},
-    };
-    for (const auto& c : cases) {
-        list.moveTo(3);
-        const bool found = list.locate(c.avd, c.kasse);
-        EXPECT_EQ(found, c.foundKuId != 0) << c.avd.toStdString() << "/" << c.kasse.toStdString();
-        EXPECT_EQ(list.current().Ik_Ku_Id, found ? c.foundKuId : 4) << "a miss leaves the current till";
-    }
+    const TillRow* found = list.find("10", "B2");
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->Ik_Ku_Id, 2);
+    EXPECT_EQ(list.find("1", "A1"), nullptr);
+    EXPECT_EQ(list.current().Ik_Ku_Id, 3) << "find leaves the current till";
+
+    EXPECT_FALSE(list.locate("10", "A"));
+    EXPECT_EQ(list.current().Ik_Ku_Id, 3) << "a miss leaves the current till";
+    EXPECT_TRUE(list.locate(" 10", "a1"));
+    EXPECT_EQ(list.current().Ik_Ku_Id, 1);
 }
 
 TEST(TillList, RefusesASecondRowForTheSameTill) {
