@@ -57,42 +57,24 @@ void printPlans(QTextStream& out, const std::vector<TillPlan>& plans, bool diffs
         if (plan.waitingSince)
             out << "# " << nameOf(plan) << ": " << waitingSinceText(*plan.waitingSince)
                 << " på å bli tatt i bruk; forskjellen er mot den\n";
-        switch (plan.outcome) {
-            case TillPlan::Outcome::NotFetched:
-                out << "# " << nameOf(plan) << ": ikke hentet, får ingen ny fil\n";
-                break;
-            case TillPlan::Outcome::NoFile:
-                if (plan.why == NotSent::Unreadable)
-                    out << "# " << nameOf(plan) << ": filen den har " << plan.unreadable
-                        << ", får ingen ny fil\n";
-                else
-                    out << "# " << nameOf(plan) << ": ingen innstillinger, får ingen ny fil\n";
-                break;
-            case TillPlan::Outcome::NewFile: {
-                if (!plan.failure.isEmpty()) {
-                    out << "# " << nameOf(plan) << ": vil feile: " << text::escapedControls(plan.failure)
-                        << '\n';
-                    break;
-                }
-                const QStringList diff =
-                    unifiedDiff(plan.currentFile, plan.newFile, nameOf(plan) + QStringLiteral(" nå"),
-                                nameOf(plan) + QStringLiteral(" ny"));
-                if (diff.isEmpty()) {  // the till already has exactly this file
-                    out << "# " << nameOf(plan) << ": ny fil, uendret\n";
-                    break;
-                }
-                const auto added = std::count_if(diff.begin() + 2, diff.end(),
-                                                 [](const QString& l) { return l.startsWith(u'+'); });
-                const auto removed = std::count_if(diff.begin() + 2, diff.end(),
-                                                   [](const QString& l) { return l.startsWith(u'-'); });
-                out << "# " << nameOf(plan) << ": ny fil, " << added << " linjer inn, " << removed
-                    << " linjer ut; innstillinger " << plan.changes.added << " lagt til, "
-                    << plan.changes.changed << " endret, " << plan.changes.removed << " fjernet\n";
-                if (diffs)
-                    for (const QString& line : diff) out << line << '\n';
-                break;
-            }
+        out << "# " << nameOf(plan) << ": " << text::escapedControls(describeOutcome(plan));
+        if (plan.outcome != TillPlan::Outcome::NewFile || !plan.failure.isEmpty()) {
+            out << '\n';
+            continue;
         }
+        const QStringList diff =
+            unifiedDiff(plan.currentFile, plan.newFile, nameOf(plan) + QStringLiteral(" nå"),
+                        nameOf(plan) + QStringLiteral(" ny"));
+        if (!diff.isEmpty()) {
+            const auto added = std::count_if(diff.begin() + 2, diff.end(),
+                                             [](const QString& l) { return l.startsWith(u'+'); });
+            const auto removed = std::count_if(diff.begin() + 2, diff.end(),
+                                               [](const QString& l) { return l.startsWith(u'-'); });
+            out << "; " << added << " linjer inn, " << removed << " linjer ut";
+        }
+        out << '\n';
+        if (diffs)
+            for (const QString& line : diff) out << line << '\n';
     }
     out.flush();
 }

@@ -74,6 +74,9 @@ QString describeOutcome(const TillPlan& plan) {
             break;
     }
     if (!plan.failure.isEmpty()) return QStringLiteral("vil feile: ") + plan.failure;
+    if (plan.newFile == plan.currentFile) return QStringLiteral("ny fil, uendret");
+    // The file differs (order, comments, a section the till never reads) but
+    // not in what the till reads.
     if (plan.changes.none()) return QStringLiteral("ny fil, ingen endringer");
     return QStringLiteral("ny fil: %1 lagt til, %2 endret, %3 fjernet")
         .arg(plan.changes.added)

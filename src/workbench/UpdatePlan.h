@@ -54,6 +54,7 @@ std::vector<TillPlan> planUpdate(SettingsWorkbench& workbench, GridRows& grid, c
                                  const QString& codePage);
 
 // "ny fil: 2 lagt til, 1 endret, 0 fjernet", "ny fil, ingen endringer",
+// "ny fil, uendret" (the very file the till has), "vil feile: ...",
 // "sendes ikke: ..." — the outcome as the review and the command line say it.
 QString describeOutcome(const TillPlan& plan);
 

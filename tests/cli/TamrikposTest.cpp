@@ -176,6 +176,11 @@ TEST_F(TamrikposTest, PlanShowsEachTillsDiffForEveryActionAndStoresNothing) {
         EXPECT_TRUE(p.contains("+Navn=Epson TM-T20III")) << p.join('\n').toStdString();  // set: everywhere
     }
     EXPECT_TRUE(pa.contains("--- " + ref(a) + " nå") && pa.contains("+++ " + ref(a) + " ny"));
+    // The review's words, then the diff's size.
+    EXPECT_TRUE(pa.first().contains(QRegularExpression("^# " + QRegularExpression::escape(ref(a)) +
+                                                       ": ny fil: \\d+ lagt til, \\d+ endret, \\d+ fjernet; "
+                                                       "\\d+ linjer inn, \\d+ linjer ut$")))
+        << pa.first().toStdString();
     // set-existing adds nowhere; remove and keep; set on one till adds there only.
     EXPECT_FALSE(r.out.contains("finnes ikke")) << r.out.toStdString();
     EXPECT_TRUE(pa.filter(QRegularExpression("^-Velkomsttekst=")).size() == 1);
@@ -187,7 +192,7 @@ TEST_F(TamrikposTest, PlanShowsEachTillsDiffForEveryActionAndStoresNothing) {
     // A till that published nothing gets no row and no file: one set row
     // would become its whole configuration.
     ASSERT_FALSE(pe.isEmpty());
-    EXPECT_EQ(pe.first(), "# " + ref(empty) + ": ingen innstillinger, får ingen ny fil");
+    EXPECT_EQ(pe.first(), "# " + ref(empty) + ": sendes ikke: ingen innstillinger hentet");
     EXPECT_TRUE(pe.filter(QRegularExpression("^\\+")).isEmpty()) << pe.join('\n').toStdString();
 
     EXPECT_TRUE(r.err.contains("Starter henting av TamrikPOS.ini fra kasser."));
@@ -340,7 +345,7 @@ TEST_F(TamrikposTest, ATillUnreachableAtFetchTimeIsSkippedAndTheOthersAreSent) {
                                missing.kassenummer + ": innstillingene kunne ikke hentes"))
         << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("tamrikpos: kasse " + ref(missing) + " feilet"));
-    EXPECT_TRUE(r.out.contains("# " + ref(missing) + ": ikke hentet"));
+    EXPECT_TRUE(r.out.contains("# " + ref(missing) + ": sendes ikke: hentingen feilet"));
     EXPECT_EQ(leftFiles(before).size(), 1u);
     EXPECT_EQ(leftFiles(after).size(), 1u) << "not stopped by a till that was known to be unreachable";
 }
@@ -383,7 +388,7 @@ TEST_F(TamrikposTest, AFailedStoreStopsTheUpdateAfterTheTillsBeforeIt) {
     EXPECT_TRUE(r.err.contains("kassen tar ikke imot filer")) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("Ikke sendt ny TamrikPOS.ini fil avd. " + after.avdelingsnummer + " kasse " +
                                after.kassenummer + ": oppdateringen stoppet"));
-    EXPECT_TRUE(r.out.contains("# " + ref(missing) + ": ikke hentet"));
+    EXPECT_TRUE(r.out.contains("# " + ref(missing) + ": sendes ikke: hentingen feilet"));
     EXPECT_EQ(leftFiles(before).size(), 1u);
     EXPECT_TRUE(leftFiles(refusing).empty());
     EXPECT_TRUE(leftFiles(after).empty());
@@ -949,8 +954,7 @@ TEST_F(TamrikposTest, ATillWhoseFileTheCodePageCannotReadIsHeldBackAndEveryOther
             EXPECT_TRUE(lines.last().startsWith("!! ")) << lines.last().toStdString();
             EXPECT_TRUE(applied.err.contains("Ikke sendt ny TamrikPOS.ini fil avd. " + till.avdelingsnummer +
                                              " kasse " + till.kassenummer + ": filen den har " + heldBack));
-            EXPECT_TRUE(
-                plan.out.contains("# " + ref(till) + ": filen den har " + heldBack + ", får ingen ny fil"))
+            EXPECT_TRUE(plan.out.contains("# " + ref(till) + ": sendes ikke: filen den har " + heldBack))
                 << plan.out.toStdString();
             continue;
         }

@@ -44,16 +44,37 @@ TEST(SettingChanges, CountsWhatTheTillReadsBeforeAndAfter) {
     }
 }
 
-TEST(SettingChanges, DescribedAsTheReviewShowsThem) {
-    TillPlan plan;
-    plan.changes = {2, 1, 0};
-    EXPECT_EQ(describeOutcome(plan), "ny fil: 2 lagt til, 1 endret, 0 fjernet");
-    plan.changes = {};
-    EXPECT_EQ(describeOutcome(plan), "ny fil, ingen endringer");
-    plan.outcome = TillPlan::Outcome::NoFile;
-    EXPECT_EQ(describeOutcome(plan), "sendes ikke: ingen innstillinger hentet");
-    plan.outcome = TillPlan::Outcome::NotFetched;
-    EXPECT_EQ(describeOutcome(plan), "sendes ikke: hentingen feilet");
+TEST(TillPlan, OutcomeSaysWhatTheTillGets) {
+    const QStringList had{"[Kasse]", "A=1"};
+    const auto plan = [&](TillPlan::Outcome outcome, QStringList newFile, SettingChanges changes,
+                          std::optional<NotSent> why = {}, QString failure = {}) {
+        TillPlan p;
+        p.outcome = outcome;
+        p.currentFile = had;
+        p.newFile = std::move(newFile);
+        p.changes = changes;
+        p.why = why;
+        p.unreadable = QStringLiteral("en ugyldig byte på linje 2");
+        p.failure = std::move(failure);
+        return p;
+    };
+    using O = TillPlan::Outcome;
+    const QStringList sorted{"[Kasse]", "A=1", "[Bank]"};
+    const struct {
+        TillPlan plan;
+        QString said;
+    } cases[] = {
+        {plan(O::NewFile, {"[Kasse]", "A=2", "B=1", "C=1"}, {2, 1, 0}),
+         "ny fil: 2 lagt til, 1 endret, 0 fjernet"},
+        {plan(O::NewFile, sorted, {}), "ny fil, ingen endringer"},
+        {plan(O::NewFile, had, {}), "ny fil, uendret"},
+        {plan(O::NewFile, sorted, {}, {}, "tegnet € finnes ikke"), "vil feile: tegnet € finnes ikke"},
+        {plan(O::NoFile, {}, {}), "sendes ikke: ingen innstillinger hentet"},
+        {plan(O::NoFile, {}, {}, NotSent::Unreadable),
+         "sendes ikke: filen den har en ugyldig byte på linje 2"},
+        {plan(O::NotFetched, {}, {}, NotSent::FetchFailed), "sendes ikke: hentingen feilet"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(describeOutcome(c.plan), c.said);
 }
 
 }  // namespace
