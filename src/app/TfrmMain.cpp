@@ -137,8 +137,15 @@ void TfrmMain::wireCommands() {
     connect(grid.viewMain(), &SettingsGridView::onGroupRowChanged, this, &TfrmMain::updateCommandStates);
     // toggled, not clicked: a key press or a click on the label toggles it too.
     QCheckBox* onlyChanged = settingsPage_->onlyChangedLinesBox();
-    connect(onlyChanged, &QCheckBox::toggled, this,
-            [this, onlyChanged] { runCommand([&] { wb_.showOnlyChangedLines(onlyChanged->isChecked()); }); });
+    connect(onlyChanged, &QCheckBox::toggled, this, [this, onlyChanged] {
+        runCommand([&] {
+            // The table starts from its first row again; the person stays on theirs.
+            SettingsTable& table = wb_.memInnstilling();
+            const DisplaySuspension oneRefresh(table);
+            const SavedPosition theirRow(table);
+            wb_.showOnlyChangedLines(onlyChanged->isChecked());
+        });
+    });
 
     connect(tsLog_, &LogPage::lineCountChanged, this, [this](int count) {
         pgMain_->setTabText(pgMain_->indexOf(tsLog_), QStringLiteral("Logg (%1)").arg(count));

@@ -58,6 +58,10 @@ SettingsGridView::SettingsGridView(SettingsGridModel& model, QWidget* parent)
             header_->setSortIndicator(-1, Qt::AscendingOrder);
     });
     connect(&table_, &SettingsTable::currentChanged, this, &SettingsGridView::followTable);
+    // After the view's own handling of the change (connected in setModel).
+    connect(&model_, &QAbstractItemModel::layoutAboutToBeChanged, this,
+            &SettingsGridView::noteCurrentRowPlace);
+    connect(&model_, &QAbstractItemModel::layoutChanged, this, &SettingsGridView::keepCurrentRowInSight);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { emit onGroupRowChanged(model_.isGroupRow(current)); });
 
@@ -298,10 +302,53 @@ void SettingsGridView::followTable(int recId) {
     following_ = false;
 }
 
+void SettingsGridView::noteCurrentRowPlace() {
+    // On a group row nothing is kept, unless a filter hid the person's row
+    // before: that is the one to come back to.
+    const int recId = model_.recIdAt(currentIndex());
+    keptRecId_ = recId != 0 ? recId : hiddenRecId_;
+    const QRect place = visualRect(currentIndex());
+    keptTop_ = recId != 0 && place.isValid() && viewport()->rect().intersects(place) ? place.top() : -1;
+}
+
+void SettingsGridView::keepCurrentRowInSight() {
+    if (keptRecId_ == 0) return;
+    const QModelIndex row = model_.indexOfRecId(keptRecId_, firstShownColumn());
+    if (!row.isValid()) {
+        hiddenRecId_ = keptRecId_;
+        return;
+    }
+    hiddenRecId_ = 0;
+    if (model_.recIdAt(currentIndex()) != keptRecId_)
+        selectionModel()->setCurrentIndex(row,
+                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    else if (!selectionModel()->isSelected(currentIndex()))
+        selectionModel()->select(currentIndex(),
+                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    // Its groups open, laid out at once so that the scroll range is there;
+    // then where it was, or as near as the rows above and below allow.
+    bool opened = false;
+    for (QModelIndex group = row.parent(); group.isValid(); group = group.parent())
+        if (!isExpanded(group)) {
+            expand(group);
+            opened = true;
+        }
+    if (opened) scheduleDelayedItemsLayout();
+    executeDelayedItemsLayout();
+    scrollTo(row, keptTop_ >= 0 ? QAbstractItemView::PositionAtTop : QAbstractItemView::PositionAtCenter);
+    if (keptTop_ < 0) return;
+    const QRect now = visualRect(row);
+    const int down = now.top() - keptTop_;
+    QScrollBar* bar = verticalScrollBar();
+    bar->setValue(bar->value() +
+                  (verticalScrollMode() == ScrollPerPixel ? down : down / std::max(1, now.height())));
+}
+
 void SettingsGridView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QTreeView::currentChanged(current, previous);
     if (following_) return;
     const int recId = model_.recIdAt(current);
+    if (recId != 0) hiddenRecId_ = 0;  // the person has moved on
     if (recId == 0 || recId == table_.currentRecId() || table_.displaySuspended()) return;
     following_ = true;
     table_.moveTo(recId);

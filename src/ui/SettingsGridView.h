@@ -66,6 +66,11 @@ private:
     void applyColumns();
     void drawGroupRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
     void followTable(int recId);
+    // Around a rearrangement of the rows (a filter, a sort, a grouping, a
+    // table reset): the current row stays current, selected, and where it
+    // was on the screen (brought into sight when it was not).
+    void noteCurrentRowPlace();
+    void keepCurrentRowInSight();
     void resizedByPerson(int logicalIndex, int newSize);
     void headerClicked(int logicalIndex);
     void openFilter(int logicalIndex, const QPoint& globalPos);
@@ -77,6 +82,9 @@ private:
     bool following_ = false;
     std::map<SettingsField, int> personWidths_;
     int rowsWhenStretched_ = -1;  // the table's rows when a reset last stretched the columns
+    int keptRecId_ = 0;           // the current row before the rows were rearranged
+    int keptTop_ = -1;            // its place in the viewport then; -1 when it was out of sight
+    int hiddenRecId_ = 0;         // the person's row while a filter hides it
 };
 
 }  // namespace tamrik

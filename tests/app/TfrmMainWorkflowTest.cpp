@@ -787,4 +787,40 @@ TEST_F(WorkflowWindowTest, TheChangedLinesViewKeepsTheColumnWidths) {
     EXPECT_EQ(widths(), before) << "off again";
 }
 
+// A person types a new value deep down in the grid, looks at the changed
+// lines only, and turns that view off again: the row they typed into is
+// still the current one, selected and on screen.
+TEST_F(WorkflowWindowTest, TurningTheChangedLinesViewOffKeepsTheCurrentRowInSight) {
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    chooser.answer = ordinaryTills(3);
+    part<QAction>(*window, "actiHentInnstillinger")->trigger();
+    ASSERT_TRUE(waitForRunEnd(*window));
+    auto& grid = *part<SettingsGrid>(*window, "grMain");
+    SettingsGridView& view = *grid.viewMain();
+    grid.pmiAapneAlleGrupper()->trigger();
+    const std::vector<int> order = grid.model().displayOrder();
+    ASSERT_GT(order.size(), 60u);
+    const int recId = order[order.size() - 20];
+    QLineEdit* editor = editNewValue(recId);
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, "ny");
+    QTest::keyClick(editor, Qt::Key_Return);
+    SettingsTable& table = window->workbench().memInnstilling();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table.findByRecId(recId)->NyVerdi == QString("ny"); }, 2000));
+
+    auto* changedOnly = part<QCheckBox>(*window, "cbVisKunEndredeLinjer");
+    QTest::mouseClick(changedOnly, Qt::LeftButton);
+    ASSERT_EQ(grid.model().displayedRowCount(), 1);
+    QTest::mouseClick(changedOnly, Qt::LeftButton);
+    ASSERT_GT(grid.model().displayedRowCount(), 60);
+    QCoreApplication::processEvents();
+    const QModelIndex current = view.currentIndex();
+    EXPECT_EQ(grid.model().recIdAt(current), recId);
+    EXPECT_EQ(table.currentRecId(), recId);
+    EXPECT_TRUE(view.selectionModel()->isSelected(current));
+    EXPECT_TRUE(view.viewport()->rect().contains(view.visualRect(current)))
+        << "on screen, at " << view.visualRect(current).y();
+}
+
 }  // namespace tamrik::testing
