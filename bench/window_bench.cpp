@@ -12,10 +12,12 @@
 #include "testsupport/GeneratedFleet.h"
 #include "testsupport/GridGestures.h"
 #include "testsupport/WindowPart.h"
+#include "ui/FileCompareTable.h"
 #include "ui/GroupByPanel.h"
 #include "ui/SettingsGrid.h"
 #include "ui/SettingsGridModel.h"
 #include "ui/SettingsGridView.h"
+#include "ui/UpdateReviewDialog.h"
 
 #include <benchmark/benchmark.h>
 #include <QAction>
@@ -23,7 +25,9 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
@@ -146,6 +150,9 @@ double starOnEveryDepartment() {
     return slowest;
 }
 
+// The review has every till's outcome.
+bool reviewComplete(const UpdateReviewDialog& review) { return !review.lblSummary()->text().isEmpty(); }
+
 // Runs the window's event loop until `done` (looked at every millisecond).
 void runEventsUntil(const std::function<bool()>& done) {
     QEventLoop loop;
@@ -228,6 +235,67 @@ void BM_CopyValueToAllAllOpen(benchmark::State& state) {
     reportGrid(state);
 }
 BENCHMARK(BM_CopyValueToAllAllOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// "Seksjon" dragged into the group panel with every group of the three
+// levels open; back to them and every group open again outside the timing.
+void BM_DragSeksjonIntoGroupPanelAllOpen(benchmark::State& state) {
+    WindowOnFleet& w = onFleet();
+    for (auto _ : state) {
+        state.PauseTiming();
+        openEveryGroup();
+        state.counters["persistent_before"] = double(w.model().persistentIndexCount());
+        state.ResumeTiming();
+        state.SetIterationTime(timedWithCpu(state, dropSeksjonOnGroupPanel));
+        state.PauseTiming();
+        w.grid().pmiAvdnrKassenrType()->trigger();
+        settle();
+        state.ResumeTiming();
+    }
+    reportGrid(state);
+}
+BENCHMARK(BM_DragSeksjonIntoGroupPanelAllOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// "Forhåndsvis endringer..." (after the copy above: a changed row on every
+// till): how long until the first till's diff shows ("first_diff_ms"), and
+// until the whole plan is in (the iteration time), with the longest time the
+// window's event loop was kept from its events meanwhile ("longest_block_ms").
+// The review is closed again outside the timing.
+void BM_ReviewWindow(benchmark::State& state) {
+    WindowOnFleet& w = onFleet();
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        QElapsedTimer sinceTick;
+        double firstDiff = 0;
+        double longestBlock = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            longestBlock = std::max(longestBlock, double(sinceTick.nsecsElapsed()) / 1e9);
+            sinceTick.restart();
+        });
+        tick.start(0);
+        timer.start();
+        sinceTick.start();
+        part<QAction>(*w.window, "actiForhandsvisEndringer")->trigger();
+        longestBlock = std::max(longestBlock, double(sinceTick.nsecsElapsed()) / 1e9);
+        runEventsUntil([&] {
+            UpdateReviewDialog* review = w.window->review();
+            if (review == nullptr) return false;
+            if (firstDiff == 0 && review->fileTable()->rowCount() > 0)
+                firstDiff = double(timer.nsecsElapsed()) / 1e9;
+            return firstDiff > 0 && reviewComplete(*review);
+        });
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        tick.stop();
+        state.counters["first_diff_ms"] = firstDiff * 1000;
+        state.counters["longest_block_ms"] = longestBlock * 1000;
+        state.counters["tills"] = w.window->review()->tillTable()->rowCount();
+        state.PauseTiming();
+        w.window->review()->close();
+        settle();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ReviewWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // "Åpne alle grupper" from the grid's context menu, grouped in three levels.
 void BM_OpenAllGroups(benchmark::State& state) {
