@@ -47,7 +47,6 @@ QString ProfileReader::decode(const QByteArray& bytes) {
 ProfileReader::ProfileReader(const QString& filePath) {
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly)) return;
-    exists_ = true;
     const QString content = decode(file.readAll());
     QString section;
     bool inSection = false;

@@ -22,7 +22,6 @@ public:
 
     explicit ProfileReader(const QString& filePath);
 
-    bool fileExists() const noexcept { return exists_; }
     QString value(QStringView section, QStringView key, const QString& defaultValue = {}) const;
 
     // Decoding of the file's bytes: a byte-order mark decides; without one,
@@ -35,7 +34,6 @@ private:
         QString key;
         QString value;
     };
-    bool exists_ = false;
     std::vector<Entry> entries_;  // in file order
 };
 

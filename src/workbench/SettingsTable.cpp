@@ -38,7 +38,7 @@ void SettingsTable::requireOpen() const {
 }
 
 void SettingsTable::requireEditing() const {
-    if (state_ == State::Browse) throw Error(QStringLiteral("Dataset not in edit or insert mode"));
+    if (state_ == State::Browse) throw Error(QStringLiteral("Dataset not in edit mode"));
 }
 
 // --- admitted rows ---------------------------------------------------------
@@ -82,7 +82,7 @@ const SettingsRow* SettingsTable::findByRecId(int recId) const {
 
 // --- current row and walk --------------------------------------------------
 
-bool SettingsTable::hasCurrent() const { return state_ == State::Insert || cursor_ >= 0; }
+bool SettingsTable::hasCurrent() const { return cursor_ >= 0; }
 
 const SettingsRow& SettingsTable::current() const {
     requireOpen();
@@ -145,21 +145,11 @@ void SettingsTable::memInnstillingBeforePost(SettingsRow& row) const {
         row.Endret = row.NyVerdi.has_value();
 }
 
-void SettingsTable::append() {
-    requireOpen();
-    checkBrowseMode();
-    buffer_ = SettingsRow{};
-    buffer_.RecId = nextRecId_++;
-    memInnstillingNewRecord(buffer_);
-    state_ = State::Insert;
-}
-
 int SettingsTable::appendRow(SettingsRow row) {
     requireOpen();
     checkBrowseMode();
-    // The rules and notices of append(), set fields and post(), with the row
-    // going straight into the table instead of through the edit buffer: a
-    // fetch appends hundreds of thousands of rows.
+    // A new row goes straight into the table, not through the edit buffer:
+    // a fetch appends hundreds of thousands of rows.
     row.RecId = nextRecId_++;
     memInnstillingNewRecord(row);
     if (row.NyVerdi) memInnstillingNyVerdiChange(row);
@@ -185,38 +175,6 @@ void SettingsTable::cancel() {
     buffer_ = SettingsRow{};
 }
 
-void SettingsTable::setText(SettingsField field, const QString& v) {
-    requireEditing();
-    switch (field) {
-        case SettingsField::Ik_Avdelingsnummer:
-            buffer_.Ik_Avdelingsnummer = v;
-            break;
-        case SettingsField::Ik_Kassenummer:
-            buffer_.Ik_Kassenummer = v;
-            break;
-        case SettingsField::Ku_Adresse1:
-            buffer_.Ku_Adresse1 = v;
-            break;
-        case SettingsField::Type:
-            buffer_.Type = v;
-            break;
-        case SettingsField::Seksjon:
-            buffer_.Seksjon = v;
-            break;
-        case SettingsField::Navn:
-            buffer_.Navn = v;
-            break;
-        case SettingsField::GammelVerdi:
-            buffer_.GammelVerdi = v;
-            break;
-        case SettingsField::NyVerdi:
-            setNyVerdi(v);
-            break;
-        default:
-            throw Error(QStringLiteral("Feltet er ikke et tekstfelt"));
-    }
-}
-
 void SettingsTable::setNyVerdi(std::optional<QString> v) {
     requireEditing();
     buffer_.NyVerdi = std::move(v);
@@ -233,28 +191,19 @@ void SettingsTable::post() {
     requireEditing();
     memInnstillingBeforePost(buffer_);
 
+    // Only the new value and the action can be edited: the row keeps its
+    // place in the key and till indexes.
+    const int rowIndex = admittedRowIndex(cursor_);
+    SettingsRow& stored = rows_[rowIndex];
+    const int recId = stored.RecId;
+    stored = std::move(buffer_);
+    stored.RecId = recId;
+    // A posted row is tested again and drops out when it no longer passes.
     bool structural = false;
-    int rowIndex;
-    if (state_ == State::Insert) {
-        rowIndex = insertRow(std::move(buffer_));
+    if (filtered_ && !passesFilter(stored)) {
+        admitted_.erase(admitted_.begin() + cursor_);
+        if (cursor_ >= int(admitted_.size())) cursor_ = int(admitted_.size()) - 1;
         structural = true;
-    } else {
-        rowIndex = admittedRowIndex(cursor_);
-        SettingsRow& stored = rows_[rowIndex];
-        const SettingsRow old = stored;
-        const bool keyChanged = old.Ik_Ku_Id != buffer_.Ik_Ku_Id ||
-                                old.Ik_Kassenummer != buffer_.Ik_Kassenummer ||
-                                nameHash(old) != nameHash(buffer_);
-        if (keyChanged) unindexRow(rowIndex, old);
-        stored = std::move(buffer_);
-        stored.RecId = old.RecId;
-        if (keyChanged) indexRow(rowIndex);
-        // A posted row is tested again and drops out when it no longer passes.
-        if (filtered_ && !passesFilter(stored)) {
-            admitted_.erase(admitted_.begin() + cursor_);
-            if (cursor_ >= int(admitted_.size())) cursor_ = int(admitted_.size()) - 1;
-            structural = true;
-        }
     }
     state_ = State::Browse;
     buffer_ = SettingsRow{};
@@ -326,24 +275,6 @@ void SettingsTable::linkKey(KeyChains& chains, std::vector<int>& next, int rowIn
     }
 }
 
-void SettingsTable::unlinkKey(KeyChains& chains, std::vector<int>& next, int rowIndex, quint64 hash) {
-    const auto it = chains.find(hash);
-    if (it == chains.end()) return;
-    KeyChain& chain = *it;
-    int previous = -1;
-    for (int at = chain.head; at >= 0; previous = at, at = next[size_t(at)]) {
-        if (at != rowIndex) continue;
-        const int following = next[size_t(at)];
-        if (previous < 0)
-            chain.head = following;
-        else
-            next[size_t(previous)] = following;
-        if (chain.tail == rowIndex) chain.tail = previous;
-        break;
-    }
-    if (chain.head < 0) chains.erase(it);
-}
-
 SettingsTable::TillSlots SettingsTable::slotsOf(const SettingsRow& r) {
     if (lastTill_.slotIndexes.till >= 0 && lastTill_.kuId == r.Ik_Ku_Id &&
         lastTill_.rawKasse == r.Ik_Kassenummer)
@@ -396,20 +327,8 @@ void SettingsTable::indexRow(int rowIndex) {
     const SettingsRow& r = rows_[rowIndex];
     const TillSlots found = slotsOf(r);
     linkKey(keysByTill_[size_t(found.keys)], nextWithSameKey_, rowIndex, nameHashOfNewRow(r));
-    std::vector<int>& ofTill = rowsByTill_[size_t(found.till)];
-    // Rows are appended in table order; only a row whose till changed lands
-    // in the middle.
-    if (ofTill.empty() || ofTill.back() < rowIndex)
-        ofTill.push_back(rowIndex);
-    else
-        ofTill.insert(std::lower_bound(ofTill.begin(), ofTill.end(), rowIndex), rowIndex);
-}
-
-void SettingsTable::unindexRow(int rowIndex, const SettingsRow& old) {
-    const TillSlots found = slotsOf(old);
-    unlinkKey(keysByTill_[size_t(found.keys)], nextWithSameKey_, rowIndex, nameHash(old));
-    std::vector<int>& ofTill = rowsByTill_[size_t(found.till)];
-    ofTill.erase(std::remove(ofTill.begin(), ofTill.end(), rowIndex), ofTill.end());
+    // Rows are appended in table order, so each till's rows stay in it.
+    rowsByTill_[size_t(found.till)].push_back(rowIndex);
 }
 
 int SettingsTable::findKey(int kuId, const QString& kassenummer, const QString& type, const QString& seksjon,

@@ -26,14 +26,16 @@ public:
 // rows with a current row, append/edit/post, a walk, saved positions, a
 // filter and a key search. The rules on append and post run inside its
 // operations: a new row starts unchanged, assigning NyVerdi sets Handling to 1,
-// posting works out Endret and reports the post.
+// posting works out Endret and reports the post. A row's till and setting
+// never change once it is in the table; only its new value and action are
+// edited.
 //
 // Observers (the grid) follow it through the signals; while the display is
 // suspended none are sent, and one reset follows the last resume.
 class SettingsTable : public QObject {
     Q_OBJECT
 public:
-    enum class State { Browse, Edit, Insert };
+    enum class State { Browse, Edit };
 
     explicit SettingsTable(QObject* parent = nullptr);
     ~SettingsTable() override;
@@ -66,18 +68,16 @@ public:
     void next();
     bool eof() const;
 
-    // Editing. append() starts a new row at the end of the table order and
-    // makes it current; edit() edits the current row. Moving away posts.
+    // Editing. appendRow() adds a row at the end of the table order, posted,
+    // and makes it current; a NyVerdi counts as assigned (Handling becomes
+    // 1). Returns the new row's RecId. edit() edits the current row's new
+    // value and action. Moving away posts.
     State state() const { return state_; }
-    void append();
-    // append(), every field of the row set, post() — in one step; a NyVerdi
-    // counts as assigned (Handling becomes 1). Returns the new row's RecId.
     int appendRow(SettingsRow row);
     void edit();
     void post();
     void cancel();
 
-    void setText(SettingsField field, const QString& v);
     void setNyVerdi(std::optional<QString> v);
     void setHandling(std::optional<int> v);
 
@@ -158,7 +158,6 @@ private:
     // makes it current (when admitted); returns its row index.
     int insertRow(SettingsRow&& row);
     void indexRow(int rowIndex);
-    void unindexRow(int rowIndex, const SettingsRow& old);
 
     void notifyReset();
     void notifyRowChanged(int recId);
@@ -193,7 +192,6 @@ private:
     std::vector<KeyChains> keysByTill_;  // per slot
     std::vector<int> nextWithSameKey_;   // per row index; -1 ends a chain
     static void linkKey(KeyChains& chains, std::vector<int>& next, int rowIndex, quint64 hash);
-    static void unlinkKey(KeyChains& chains, std::vector<int>& next, int rowIndex, quint64 hash);
 
     // Till index for the till filter: row indexes of each till (Ik_Ku_Id,
     // trimmed Ik_Kassenummer) in table order.

@@ -34,7 +34,6 @@ public:
     void clearDirty() { fIsDirty_ = false; }
 
     // Till filter flag; takes effect when the table's filter is next switched on.
-    bool innstillingFiltered() const { return fInnstillingFiltered_; }
     void setInnstillingFiltered(bool on) { fInnstillingFiltered_ = on; }
 
     // The changed-lines view ("Vis kun linjer med endringer"): remembers it

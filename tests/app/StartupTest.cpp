@@ -30,7 +30,6 @@ TEST_F(StartupTest, StartsCleanWithTheCentralConnectionOpen) {
     ASSERT_NE(w.connTamrik(), nullptr);
     EXPECT_TRUE(w.connTamrik()->isOpen());
     EXPECT_FALSE(w.IsDirty());
-    EXPECT_FALSE(w.workbench().innstillingFiltered());
     EXPECT_TRUE(w.workbench().memInnstilling().isOpen());
     EXPECT_EQ(w.workbench().memInnstilling().count(), 0);
     EXPECT_TRUE(prompts.messages.isEmpty());

@@ -35,7 +35,6 @@ TEST_F(ProfileReaderTest, ValuesByTheProfileStringRules) {
         "  [ Other ]  \n"
         "Key=other\n");
     const ProfileReader r(path);
-    EXPECT_TRUE(r.fileExists());
     struct Case {
         const char* section;
         const char* key;
@@ -65,7 +64,6 @@ TEST_F(ProfileReaderTest, ValuesByTheProfileStringRules) {
 
 TEST_F(ProfileReaderTest, MissingFileGivesDefaults) {
     const ProfileReader r(dir.filePath("none.ini"));
-    EXPECT_FALSE(r.fileExists());
     EXPECT_EQ(r.value(u"deploy", u"folder", QStringLiteral(".")), QStringLiteral("."));
 }
 

@@ -338,9 +338,13 @@ TEST_F(WriterTest, CleanUpRunsAfterEveryOutcome) {
             else
                 EXPECT_NO_THROW(write());
             EXPECT_FALSE(wb.IsDirty());
-            EXPECT_FALSE(wb.innstillingFiltered());
             EXPECT_EQ(table.filtered(), view);
             EXPECT_EQ(table.count(), view ? 1 : 2);
+            // The till filter is off again: a filter that admits everything
+            // else admits both tills.
+            wb.showOnlyChangedLines(false);
+            table.setFiltered(true);
+            EXPECT_EQ(table.count(), 2);
         }
     }
     EXPECT_EQ(log.lines.size(), 2) << "a failed store logs nothing";

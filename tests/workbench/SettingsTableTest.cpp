@@ -75,13 +75,14 @@ TEST(SettingsTable, SettingFieldsOutsideEditFailsAndMovingAwayPosts) {
     EXPECT_TRUE(t.rowAt(0).Endret);
 }
 
-TEST(SettingsTable, CancelDiscardsAnAppendedRow) {
+TEST(SettingsTable, CancelDiscardsAnEdit) {
     SettingsTable t;
     addRow(t, kTill, "S", "A", "1");
-    t.append();
-    t.setText(SettingsField::Navn, "B");
+    t.edit();
+    t.setNyVerdi(QString("2"));
     t.cancel();
-    EXPECT_EQ(t.count(), 1);
+    EXPECT_EQ(t.state(), SettingsTable::State::Browse);
+    EXPECT_FALSE(t.current().NyVerdi.has_value());
 }
 
 TEST(SettingsTable, WalkSeesEveryRowOnceAndEndsPastTheLast) {
@@ -192,26 +193,8 @@ TEST(SettingsTable, SettingSearchIgnoresBlanksAndCaseAndKeepsTableOrder) {
     EXPECT_EQ(t.rowsWithSetting({1, "1"}, u"Registeret", u"POS", u"Skriver"), std::vector<int>{});
     EXPECT_EQ(t.findKey(1, "1", typeTamrikPosIni(), "pos", "skriver"), a);
     EXPECT_EQ(t.findKey(1, "1", typeTamrikPosIni(), " pos ", "skriver "), b);
-
-    // An edited row moves with its new key.
-    t.moveTo(a);
-    t.edit();
-    t.setText(SettingsField::Navn, "Annen");
-    t.post();
-    EXPECT_EQ(t.rowsWithSetting({1, "1"}, typeTamrikPosIni(), u"pos", u"skriver"), (std::vector<int>{b, c}));
     EXPECT_EQ(t.firstRowOfTill({1, "1"}), a);
     EXPECT_EQ(t.firstRowOfTill({9, "1"}), 0);
-}
-
-TEST(SettingsTable, KeySearchFollowsAnEditedKey) {
-    SettingsTable t;
-    const int a = addRow(t, kTill, "S", "Old", "1");
-    t.moveTo(a);
-    t.edit();
-    t.setText(SettingsField::Navn, "New");
-    t.post();
-    EXPECT_EQ(t.findKey(1, "1", typeTamrikPosIni(), "S", "old"), 0);
-    EXPECT_EQ(t.findKey(1, "1", typeTamrikPosIni(), "S", "new"), a);
 }
 
 TEST(SettingsTable, LocateKeyMovesToTheFoundRowOrStays) {

@@ -66,8 +66,6 @@ public:
     // The exchange's time-out has run out.
     bool timedOut() const { return exchange_.hasExpired(); }
 
-    const QString& qtConnectionName() const noexcept { return name_; }
-
 private:
     void openSqlServer(QSqlDatabase& db);
     void openSqlite(QSqlDatabase& db) const;

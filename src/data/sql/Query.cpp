@@ -227,10 +227,6 @@ void Query::setValue(const QString& column, const QVariant& value) {
     if (!changedColumns_.contains(index)) changedColumns_ << index;
 }
 
-void Query::setNull(const QString& column) {
-    setValue(column, QVariant(record_.field(columnIndex(column)).metaType()));
-}
-
 void Query::setBytes(const QString& column, const QByteArray& data) {
     setValue(column, data.isNull() ? QByteArray("") : data);
 }

@@ -93,7 +93,6 @@ public:
     void edit();    // the current row
     void append();  // a new row, with no column set
     void setValue(const QString& column, const QVariant& value);
-    void setNull(const QString& column);
     void setBytes(const QString& column, const QByteArray& bytes);  // never NULL, may be empty
     void post();
     void cancel() noexcept;

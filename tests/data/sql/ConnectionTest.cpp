@@ -66,24 +66,19 @@ TEST_F(SqliteConnectionTest, MissingOrMalformedDatabaseFailsAndCreatesNothing) {
 }
 
 TEST_F(SqliteConnectionTest, EachConnectionHasItsOwnNameGivenUpAtTheEnd) {
-    QString first;
-    QString second;
+    const QStringList before = QSqlDatabase::connectionNames();
     {
         Connection a(till("tills/avd10", "kasse1.db"));
         Connection b(till("tills/avd10", "kasse1.db"));
         a.open();
         b.open();
-        first = a.qtConnectionName();
-        second = b.qtConnectionName();
-        EXPECT_NE(first, second);
-        EXPECT_TRUE(QSqlDatabase::contains(first));
+        EXPECT_EQ(QSqlDatabase::connectionNames().size(), before.size() + 2);
         // Reopening on another database reuses the name.
         a.setSettings(till("tills/avd10", "kasse1.db"));
         a.open();
-        EXPECT_EQ(a.qtConnectionName(), first);
+        EXPECT_EQ(QSqlDatabase::connectionNames().size(), before.size() + 2);
     }
-    EXPECT_FALSE(QSqlDatabase::contains(first));
-    EXPECT_FALSE(QSqlDatabase::contains(second));
+    EXPECT_EQ(QSqlDatabase::connectionNames(), before);
 }
 
 TEST_F(SqliteConnectionTest, QueryOnAClosedConnectionIsAnError) {

@@ -70,7 +70,7 @@ TEST(QueryTest, BinaryObjectsRoundTripWithNullAndEmptyToldApart) {
         q.setValue("BO_DIRECTION", 0);
         q.setValue("BO_TYPE", "TAMRIKPOS.INI");
         if (c.object.isNull()) {
-            q.setNull("BO_OBJECT");
+            q.setValue("BO_OBJECT", QVariant(QMetaType::fromType<QByteArray>()));
         } else {
             q.setBytes("BO_OBJECT", c.object.toByteArray());
         }
