@@ -35,9 +35,10 @@ protected:
             for (const char* seksjon : {"Kasse", "Pos"})
                 for (int n = 1; n <= kNames; ++n) {
                     const bool changed = n == 7;
-                    const int recId = addRow(table, tillRow, seksjon, QStringLiteral("N%1").arg(n, 2, 10, QChar('0')),
-                                             "1", changed ? std::optional<QString>("2") : std::nullopt,
-                                             changed ? HandlingEndre : HandlingIngenEndring);
+                    const int recId =
+                        addRow(table, tillRow, seksjon, QStringLiteral("N%1").arg(n, 2, 10, QChar('0')), "1",
+                               changed ? std::optional<QString>("2") : std::nullopt,
+                               changed ? HandlingEndre : HandlingIngenEndring);
                     if (t == 9 && changed && QLatin1String(seksjon) == QLatin1String("Pos")) target = recId;
                 }
         }
@@ -53,7 +54,8 @@ protected:
 
     // The person scrolls to the row and clicks it.
     void clickTargetRow() {
-        const QModelIndex row = model().indexOfRecId(target, SettingsGridModel::columnOf(SettingsField::Navn));
+        const QModelIndex row =
+            model().indexOfRecId(target, SettingsGridModel::columnOf(SettingsField::Navn));
         view().scrollTo(row, QAbstractItemView::PositionAtCenter);
         QTest::mouseClick(view().viewport(), Qt::LeftButton, {}, view().visualRect(row).center());
         ASSERT_EQ(model().recIdAt(view().currentIndex()), target);
@@ -76,7 +78,8 @@ protected:
         const auto items = popup->list()->findItems(value, Qt::MatchExactly);
         ASSERT_EQ(items.size(), 1);
         items.front()->setCheckState(Qt::Unchecked);
-        QTest::mouseClick(popup->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QTest::mouseClick(popup->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok),
+                          Qt::LeftButton);
     }
 
     void expectTargetKeptInSight(const char* gesture) {
