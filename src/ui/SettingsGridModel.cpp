@@ -289,14 +289,14 @@ void SettingsGridModel::refresh(const std::function<void()>& change) {
     };
     std::vector<Identity> identities;
     identities.reserve(size_t(before.size()));
-    bool anyGroup = false;
+    int deepestGroup = -1;  // the deepest level of a group held
     for (const QModelIndex& idx : before) {
         Identity id;
         id.column = idx.column();
         if (isGroupRow(idx)) {
             const Node node = ownNode(idx);
             id.groupPath = groupPathKey(node.level, node.group);
-            anyGroup = true;
+            deepestGroup = std::max(deepestGroup, node.level);
         } else {
             id.recId = recIdAt(idx);
         }
@@ -307,14 +307,16 @@ void SettingsGridModel::refresh(const std::function<void()>& change) {
     if (change) change();
     rebuild();
 
+    // A held group keeps its level if it remains (its path names one value
+    // per level): the groups of deeper levels, often most of them, are not
+    // looked for.
     QHash<QString, QModelIndex> groupAt;
-    if (anyGroup)
-        for (int level = 0; level < levelCount(); ++level)
-            for (int g = 0; g < int(levels_[size_t(level)].size()); ++g) {
-                const Group& grp = levels_[size_t(level)][size_t(g)];
-                const quintptr parentId = level == 0 ? 0 : nodeId(level - 1, grp.parent);
-                groupAt.insert(groupPathKey(level, g), createIndex(grp.rowInParent, 0, parentId));
-            }
+    for (int level = 0; level <= std::min(deepestGroup, levelCount() - 1); ++level)
+        for (int g = 0; g < int(levels_[size_t(level)].size()); ++g) {
+            const Group& grp = levels_[size_t(level)][size_t(g)];
+            const quintptr parentId = level == 0 ? 0 : nodeId(level - 1, grp.parent);
+            groupAt.insert(groupPathKey(level, g), createIndex(grp.rowInParent, 0, parentId));
+        }
     QModelIndexList after;
     after.reserve(before.size());
     for (const Identity& id : identities) {

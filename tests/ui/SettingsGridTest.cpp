@@ -1,10 +1,12 @@
 #include "ui/SettingsGrid.h"
 
 #include "testsupport/CheckedModel.h"
+#include "testsupport/GridGestures.h"
 #include "testsupport/QtPrinters.h"
 #include "testsupport/SettingsFixtures.h"
 #include "ui/GroupByPanel.h"
 #include "ui/HeaderFilterPopup.h"
+#include "ui/SettingsGridColumns.h"
 #include "ui/SettingsGridHeader.h"
 #include "ui/SettingsGridModel.h"
 #include "ui/SettingsGridView.h"
@@ -324,6 +326,42 @@ TEST_F(SettingsGridTest, SortArrowShowsLeftOfTheFilterButton) {
     EXPECT_LT(upTop, upBottom) << "ascending points up, as the group panel shows it";
     const auto [downTop, downBottom] = topAndBottom(descending);
     EXPECT_GT(downTop, downBottom) << "descending points down";
+}
+
+// A header carried into the group panel groups by its column, whether the
+// mouse left the header row upwards at once or went along the row first;
+// the columns stay in their order.
+TEST_F(SettingsGridTest, AHeaderCarriedIntoTheGroupPanelGroupsWhicheverWayItLeftTheRow) {
+    for (const HeaderDragPath path : {HeaderDragPath::StraightUp, HeaderDragPath::SidewaysFirst}) {
+        SCOPED_TRACE(path == HeaderDragPath::StraightUp ? "straight up" : "sideways first");
+        grid.pmiAvdnrKassenrType()->trigger();
+        const QStringList columnsBefore = headerTexts();
+        GroupByPanel* panel = grid.groupPanel();
+        dragHeaderIntoGroupPanel(view(), *panel, SettingsField::Navn, QPoint(panel->width() - 10, panel->height() / 2),
+                                 path);
+        EXPECT_EQ(model().grouping(), QList<SettingsField>({SettingsField::Ik_Avdelingsnummer,
+                                                            SettingsField::Ik_Kassenummer, SettingsField::Type,
+                                                            SettingsField::Navn}));
+        QStringList columnsAfter = columnsBefore;
+        columnsAfter.removeAll(columnHeader(SettingsField::Navn));
+        EXPECT_EQ(headerTexts(), columnsAfter) << "no column moved";
+        EXPECT_EQ(model().sortKeys(), QList<SettingsGridModel::SortKey>()) << "no click on the header";
+        EXPECT_EQ(view().header()->cursor().shape(), Qt::ArrowCursor);
+    }
+}
+
+// Let go anywhere but on the panel, a carried header does nothing.
+TEST_F(SettingsGridTest, AHeaderLetGoOverTheRowsNeitherGroupsNorMoves) {
+    const QStringList columnsBefore = headerTexts();
+    const QList<SettingsField> groupingBefore = model().grouping();
+    QHeaderView* header = view().header();
+    const QPoint start(header->sectionViewportPosition(col(SettingsField::Navn)) + 8, header->height() / 2);
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, start);
+    QTest::mouseMove(header->viewport(), start + QPoint(40, 0));
+    QTest::mouseMove(header->viewport(), start + QPoint(40, 100));
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, start + QPoint(40, 100));
+    EXPECT_EQ(model().grouping(), groupingBefore);
+    EXPECT_EQ(headerTexts(), columnsBefore);
 }
 
 TEST_F(SettingsGridTest, OpenAndCloseAllGroupsFromTheContextMenu) {
