@@ -135,7 +135,8 @@ void reportGrid(benchmark::State& state) {
 
 void dropSeksjonOnGroupPanel() {
     GroupByPanel* panel = onFleet().grid().groupPanel();
-    dropHeaderOnGroupPanel(panel, SettingsField::Seksjon, QPoint(panel->width() - 10, panel->height() / 2));
+    dragHeaderIntoGroupPanel(onFleet().view(), *panel, SettingsField::Seksjon,
+                             QPoint(panel->width() - 10, panel->height() / 2));
 }
 
 // A person focuses each department's row and presses "*"; returns the

@@ -7,10 +7,10 @@
 
 namespace tamrik {
 
-// A grid column dragged between the header and the group-by panel.
+// A grouped column dragged from the group-by panel, onto the headers or to
+// another place of the panel.
 class GridColumnMime {
 public:
-    static constexpr const char* kFromHeader = "application/x-tamrik-grid-column";
     static constexpr const char* kFromGroupPanel = "application/x-tamrik-grid-group";
 
     static QMimeData* make(const char* format, SettingsField field) {

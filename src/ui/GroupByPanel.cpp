@@ -113,23 +113,25 @@ int GroupByPanel::dropPosition(const QPoint& pos) const {
 }
 
 void GroupByPanel::dragEnterEvent(QDragEnterEvent* event) {
-    if (GridColumnMime::read(event->mimeData(), GridColumnMime::kFromHeader) ||
-        GridColumnMime::read(event->mimeData(), GridColumnMime::kFromGroupPanel))
+    if (GridColumnMime::read(event->mimeData(), GridColumnMime::kFromGroupPanel))
         event->acceptProposedAction();
 }
 
 void GroupByPanel::dragMoveEvent(QDragMoveEvent* event) { event->acceptProposedAction(); }
 
 void GroupByPanel::dropEvent(QDropEvent* event) {
-    auto field = GridColumnMime::read(event->mimeData(), GridColumnMime::kFromHeader);
-    if (!field) field = GridColumnMime::read(event->mimeData(), GridColumnMime::kFromGroupPanel);
+    const auto field = GridColumnMime::read(event->mimeData(), GridColumnMime::kFromGroupPanel);
     if (!field) return;
-    int position = dropPosition(event->position().toPoint());
-    // Moving a group to the right: its old place no longer counts.
-    const int old = int(model_.grouping().indexOf(*field));
-    if (old >= 0 && old < position) --position;
-    model_.groupBy(*field, position);
+    takeColumn(*field, event->position().toPoint());
     event->acceptProposedAction();
+}
+
+void GroupByPanel::takeColumn(SettingsField field, const QPoint& at) {
+    int position = dropPosition(at);
+    // Moving a group to the right: its old place no longer counts.
+    const int old = int(model_.grouping().indexOf(field));
+    if (old >= 0 && old < position) --position;
+    model_.groupBy(field, position);
 }
 
 }  // namespace tamrik

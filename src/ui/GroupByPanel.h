@@ -1,5 +1,7 @@
 #pragma once
 
+#include "workbench/SettingsRow.h"
+
 #include <QFrame>
 
 class QHBoxLayout;
@@ -11,8 +13,8 @@ namespace tamrik {
 class SettingsGridModel;
 
 // The panel above the headers that shows the grouping: one button per
-// grouped column, outermost first. A header dropped here groups by its
-// column at the drop place; a button dragged onto the headers, or its menu,
+// grouped column, outermost first. A header let go here groups by its
+// column at that place; a button dragged onto the headers, or its menu,
 // ungroups; clicking a button turns its groups' order round.
 class GroupByPanel : public QFrame {
     Q_OBJECT
@@ -21,6 +23,9 @@ public:
 
     // The grouped columns' captions as the panel shows them, in order.
     QStringList captions() const;
+    // A column let go at `at` (panel coordinates): grouped by it there, or
+    // moved there when it is grouped already.
+    void takeColumn(SettingsField field, const QPoint& at);
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;

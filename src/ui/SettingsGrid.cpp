@@ -1,6 +1,7 @@
 #include "ui/SettingsGrid.h"
 
 #include "ui/GroupByPanel.h"
+#include "ui/SettingsGridHeader.h"
 #include "ui/SettingsGridModel.h"
 #include "ui/SettingsGridRows.h"
 #include "ui/SettingsGridView.h"
@@ -16,6 +17,11 @@ SettingsGrid::SettingsGrid(SettingsTable& table, QWidget* parent)
     panel_ = new GroupByPanel(*model_, this);
     view_ = new SettingsGridView(*model_, this);
     order_ = std::make_unique<SettingsGridRows>(*model_, *view_->selectionModel());
+    connect(view_->gridHeader(), &SettingsGridHeader::columnLetGo, panel_,
+            [this](SettingsField field, const QPoint& globalPos) {
+                const QPoint at = panel_->mapFromGlobal(globalPos);
+                if (panel_->rect().contains(at)) panel_->takeColumn(field, at);
+            });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

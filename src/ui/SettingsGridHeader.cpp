@@ -4,9 +4,9 @@
 #include "ui/SettingsGridModel.h"
 
 #include <QApplication>
-#include <QDrag>
 #include <QDragEnterEvent>
 #include <QMouseEvent>
+#include <utility>
 
 namespace tamrik {
 
@@ -43,29 +43,41 @@ void SettingsGridHeader::mousePressEvent(QMouseEvent* event) {
 
 void SettingsGridHeader::mouseMoveEvent(QMouseEvent* event) {
     const QPoint pos = event->position().toPoint();
-    const QPoint moved = pos - pressPos_;
+    if (carried_) return;
     const auto field = SettingsGridModel::fieldOf(pressed_);
-    // Down (or up) out of the header row, before any sideways move: the
-    // column goes to the group-by panel rather than to another place.
-    if (pressed_ >= 0 && field && (event->buttons() & Qt::LeftButton) && !rect().contains(pos) &&
-        std::abs(moved.x()) < QApplication::startDragDistance()) {
-        pressed_ = -1;
-        leftDown_ = false;
-        // Let the header forget the press without taking it as a click.
-        setSectionsClickable(false);
-        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(pressPos_), mapToGlobal(QPointF(pressPos_)),
-                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-        QHeaderView::mouseReleaseEvent(&release);
-        setSectionsClickable(true);
-        auto* drag = new QDrag(this);
-        drag->setMimeData(GridColumnMime::make(GridColumnMime::kFromHeader, *field));
-        drag->exec(Qt::MoveAction);
+    // Up or down out of the header row, whether or not it went sideways
+    // first: the column is carried to the group-by panel, not moved.
+    const bool outOfRow = pos.y() < 0 || pos.y() >= height();
+    if (pressed_ >= 0 && field && (event->buttons() & Qt::LeftButton) && outOfRow) {
+        forgetPress();
+        carried_ = field;
+        setCursor(Qt::DragMoveCursor);
         return;
     }
     QHeaderView::mouseMoveEvent(event);
 }
 
+void SettingsGridHeader::forgetPress() {
+    pressed_ = -1;
+    leftDown_ = false;
+    // Back over the pressed section first, so that a move under way puts
+    // the column back where it was; let go there without a click (a sort).
+    const QPointF at(pressPos_);
+    QMouseEvent back(QEvent::MouseMove, at, mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QHeaderView::mouseMoveEvent(&back);
+    setSectionsClickable(false);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QHeaderView::mouseReleaseEvent(&release);
+    setSectionsClickable(true);
+}
+
 void SettingsGridHeader::mouseReleaseEvent(QMouseEvent* event) {
+    if (const std::optional<SettingsField> field = std::exchange(carried_, std::nullopt)) {
+        unsetCursor();
+        emit columnLetGo(*field, mapToGlobal(event->position().toPoint()));
+        return;
+    }
     pressed_ = -1;
     leftDown_ = false;  // a click sorts on release, which may resize nothing by hand
     QHeaderView::mouseReleaseEvent(event);

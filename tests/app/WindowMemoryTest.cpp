@@ -76,8 +76,8 @@ TEST_F(WindowMemoryTest, SizePlaceColumnsAndGroupingComeBackInTheNextRun) {
     TfrmMain& first = openWindow();
     first.resize(720, 520);
     first.move(30, 40);
-    dropHeaderOnGroupPanel(part<SettingsGrid>(first, "grMain")->groupPanel(), SettingsField::Seksjon,
-                           QPoint(part<SettingsGrid>(first, "grMain")->groupPanel()->width() - 10, 10));
+    GroupByPanel& panel = *part<SettingsGrid>(first, "grMain")->groupPanel();
+    dragHeaderIntoGroupPanel(view(), panel, SettingsField::Seksjon, QPoint(panel.width() - 10, 10));
     dragColumnOnto(SettingsField::Navn, SettingsField::Ku_Adresse1);
     ASSERT_LT(visualOf(SettingsField::Navn), visualOf(SettingsField::Ku_Adresse1))
         << "the drag moved the column";

@@ -21,8 +21,8 @@ enum class HeaderDragPath {
 
 // Presses a column's header, carries it to `at` on the group-by panel (panel
 // coordinates) and lets go there.
-inline void dragHeaderIntoGroupPanel(SettingsGridView& view, GroupByPanel& panel, SettingsField field, QPoint at,
-                                     HeaderDragPath path = HeaderDragPath::StraightUp) {
+inline void dragHeaderIntoGroupPanel(SettingsGridView& view, GroupByPanel& panel, SettingsField field,
+                                     QPoint at, HeaderDragPath path = HeaderDragPath::StraightUp) {
     QHeaderView* header = view.header();
     QWidget* row = header->viewport();
     const int column = SettingsGridModel::columnOf(field);

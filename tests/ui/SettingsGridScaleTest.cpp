@@ -86,7 +86,8 @@ TEST_F(SettingsGridScaleTest, StarOpensEveryGroupBelowAndKeepsOnlyTheGroupsPersi
 TEST_F(SettingsGridScaleTest, ARegroupByDragKeepsThePersistentIndexesFew) {
     starOnEveryDepartment();
     GroupByPanel* panel = grid.groupPanel();
-    dropHeaderOnGroupPanel(panel, SettingsField::Seksjon, QPoint(panel->width() - 10, panel->height() / 2));
+    dragHeaderIntoGroupPanel(*grid.viewMain(), *panel, SettingsField::Seksjon,
+                             QPoint(panel->width() - 10, panel->height() / 2));
     QCoreApplication::processEvents();
 
     ASSERT_EQ(model().grouping(),

@@ -337,11 +337,11 @@ TEST_F(SettingsGridTest, AHeaderCarriedIntoTheGroupPanelGroupsWhicheverWayItLeft
         grid.pmiAvdnrKassenrType()->trigger();
         const QStringList columnsBefore = headerTexts();
         GroupByPanel* panel = grid.groupPanel();
-        dragHeaderIntoGroupPanel(view(), *panel, SettingsField::Navn, QPoint(panel->width() - 10, panel->height() / 2),
-                                 path);
-        EXPECT_EQ(model().grouping(), QList<SettingsField>({SettingsField::Ik_Avdelingsnummer,
-                                                            SettingsField::Ik_Kassenummer, SettingsField::Type,
-                                                            SettingsField::Navn}));
+        dragHeaderIntoGroupPanel(view(), *panel, SettingsField::Navn,
+                                 QPoint(panel->width() - 10, panel->height() / 2), path);
+        EXPECT_EQ(model().grouping(),
+                  QList<SettingsField>({SettingsField::Ik_Avdelingsnummer, SettingsField::Ik_Kassenummer,
+                                        SettingsField::Type, SettingsField::Navn}));
         QStringList columnsAfter = columnsBefore;
         columnsAfter.removeAll(columnHeader(SettingsField::Navn));
         EXPECT_EQ(headerTexts(), columnsAfter) << "no column moved";
