@@ -89,11 +89,12 @@ public:
         return index;
     }
 
-    // Takes a place in the order with a result that needs no worker.
-    int submitDone(Result result) {
+    // Takes a place in the order with a result that needs no worker;
+    // `tallied` false leaves it out of tally().
+    int submitDone(Result result, bool tallied = true) {
         const bool failed = countsAsFailure_ && countsAsFailure_(result);
         std::lock_guard lock(mutex_);
-        tallyLocked(failed);
+        if (tallied) tallyLocked(failed);
         const int index = int(slots_.size());
         slots_.push_back(Slot{State::Done, std::nullopt, std::move(result)});
         doneCv_.notify_all();

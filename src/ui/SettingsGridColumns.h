@@ -28,5 +28,7 @@ QString columnHeader(SettingsField field);
 // Background colours of changed rows and of rows marked for removal.
 inline constexpr unsigned kChangedRgb = 0xC3F5AF;
 inline constexpr unsigned kRemovalRgb = 0xF8BEBE;
+// Text of a row the till never reads (a repeated section block).
+inline constexpr unsigned kUnreadRowRgb = 0x8C8C8C;
 
 }  // namespace tamrik

@@ -1,6 +1,7 @@
 #include "ui/SettingsGridModel.h"
 
 #include "support/Error.h"
+#include "support/Text.h"
 
 #include "ui/SettingsGridColumns.h"
 #include "workbench/CollatedRanks.h"
@@ -201,10 +202,14 @@ void SettingsGridModel::rebuild() {
 
     order_ = std::move(rows);
     orderRecIds_.resize(order_.size());
+    readBefore_.resize(order_.size() + 1);
+    readBefore_[0] = 0;
     positionOf_.assign(size_t(n), -1);
     for (size_t p = 0; p < order_.size(); ++p) {
         positionOf_[size_t(order_[p])] = int(p);
-        orderRecIds_[p] = table_.rowAt(order_[p]).RecId;
+        const SettingsRow& row = table_.rowAt(order_[p]);
+        orderRecIds_[p] = row.RecId;
+        readBefore_[p + 1] = readBefore_[p] + (row.inRepeatedSection ? 0 : 1);
     }
 
     levels_.assign(size_t(levelCount()), {});
@@ -433,6 +438,12 @@ QString SettingsGridModel::groupCaption(SettingsField field, const QString& valu
     return QStringLiteral("%1 : %2 (%3)").arg(columnHeader(field), value, QString::number(rows));
 }
 
+QString SettingsGridModel::unreadRowToolTip(const SettingsRow& row) const {
+    // Named as the till's first block spells it.
+    return QStringLiteral("kassen leser bare den første [%1]")
+        .arg(text::trimmed(table_.sectionSpelling(row.till(), row.Seksjon)));
+}
+
 QString SettingsGridModel::displayText(const SettingsRow& row, SettingsField field) {
     return settingsFieldText(row, field);
 }
@@ -480,8 +491,9 @@ QVariant SettingsGridModel::data(const QModelIndex& index, int role) const {
             case Qt::DisplayRole: {
                 const SettingsField field = grouping_[node.level].field;
                 const SettingsRow* row = rowAtPosition(g.begin);
-                QString caption =
-                    groupCaption(field, row ? displayText(*row, field) : QString(), g.end - g.begin);
+                // A setting counts once per till: rows the till never reads are left out.
+                QString caption = groupCaption(field, row ? displayText(*row, field) : QString(),
+                                               readBefore_[size_t(g.end)] - readBefore_[size_t(g.begin)]);
                 if (field == SettingsField::Ik_Kassenummer && row && tillNote_)
                     if (const QString note = tillNote_(*row); !note.isEmpty())
                         caption += QStringLiteral("  —  ") + note;
@@ -507,6 +519,12 @@ QVariant SettingsGridModel::data(const QModelIndex& index, int role) const {
             if (index.column() == kGroupColumn || !colour.isValid()) return {};
             return QBrush(colour);
         }
+        case Qt::ForegroundRole:
+            if (!row->inRepeatedSection) return {};
+            return QBrush(QColor::fromRgb(QRgb(kUnreadRowRgb)));
+        case Qt::ToolTipRole:
+            if (!row->inRepeatedSection) return {};
+            return unreadRowToolTip(*row);
         default:
             break;
     }

@@ -116,6 +116,9 @@ public:
     static QString groupCaption(SettingsField field, const QString& value, int rows);
     // The text a cell shows for a field of a row.
     static QString displayText(const SettingsRow& row, SettingsField field);
+    // "kassen leser bare den første [General]": the tooltip of a greyed row
+    // from a repeated section block.
+    QString unreadRowToolTip(const SettingsRow& row) const;
 
     // QAbstractItemModel
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
@@ -183,6 +186,7 @@ private:
     std::vector<int> order_;        // admitted indexes in display order
     std::vector<int> orderRecIds_;  // RecId at each position of order_
     std::vector<int> positionOf_;   // per admitted index: position in order_, -1 when filtered out
+    std::vector<int> readBefore_;   // per position of order_ and one past: rows the till reads before it
     std::vector<std::vector<Group>> levels_;
     TillNote tillNote_;
 };

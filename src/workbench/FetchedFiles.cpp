@@ -21,11 +21,16 @@ std::optional<QDateTime> FetchedFiles::waitingSince(const TillKey& till) const {
     return base ? base->waitingSince : std::nullopt;
 }
 
-void FetchedFiles::sent(const TillRow& till, const FileStamps& now, const QStringList& sentLines) {
+void FetchedFiles::sent(const TillRow& till, const FileStamps& now, const QStringList& sentLines,
+                        const QDateTime& at) {
     const auto it = bases_.find(till.key());
     if (it == bases_.end()) return;
+    it->lines = sentLines;
+    it->atFetch = now;
     it->lastSeen = now;
     it->lastSeenLines = sentLines;
+    it->waitingSince = at;
+    it->sentSinceFetch = true;
 }
 
 QString waitingSinceText(const QDateTime& since) {

@@ -15,15 +15,20 @@ namespace tamrik {
 // from, and how its BinaryObject looked when the tool last looked at it.
 struct TillBase {
     // The file the till would see next at the fetch (the waiting file when
-    // there was one, else the published one): its rows were read from it,
-    // and a person's changes are the difference between it and the rows.
+    // there was one, else the published one), or the file this tool has
+    // sent it since: its rows were read from it, and a person's changes are
+    // the difference between it and the rows.
     QStringList lines;
+    // How its files looked when `lines` was taken.
     FileStamps atFetch;
     // At the fetch, or as this tool left it at its last send since.
     FileStamps lastSeen;
     QStringList lastSeenLines;
-    // A file was waiting for the till at the fetch, written then.
+    // A file was waiting for the till at the fetch (or this tool left it
+    // one since), written then.
     std::optional<QDateTime> waitingSince;
+    // This tool has sent the till `lines` since the fetch.
+    bool sentSinceFetch = false;
 };
 
 // The base of every till of the last fetch, by till.
@@ -36,9 +41,10 @@ public:
     QStringList linesOf(const TillRow& till) const;
     std::optional<QDateTime> waitingSince(const TillRow& till) const { return waitingSince(till.key()); }
     std::optional<QDateTime> waitingSince(const TillKey& till) const;
-    // This tool has just left `sentLines` for the till; `now` are the
-    // till's files as they stand after that store.
-    void sent(const TillRow& till, const FileStamps& now, const QStringList& sentLines);
+    // This tool has just left `sentLines` for the till at `at`; `now` are
+    // the till's files as they stand after that store. The sent file is the
+    // till's base from now on: it is what the till will see next.
+    void sent(const TillRow& till, const FileStamps& now, const QStringList& sentLines, const QDateTime& at);
     void clear() { bases_.clear(); }
 
 private:

@@ -1,5 +1,7 @@
 #include "workbench/NotSent.h"
 
+#include "workbench/SeenSettings.h"
+
 namespace tamrik {
 
 QString notSentReason(NotSent why) {
@@ -16,6 +18,8 @@ QString notSentReason(NotSent why) {
             return QStringLiteral("oppdateringen stoppet");
         case NotSent::Unreadable:
             return QStringLiteral("filen den har");
+        case NotSent::AlreadySent:
+            return QStringLiteral("har allerede fått filen, ingen nye endringer");
     }
     return {};
 }
@@ -36,6 +40,14 @@ std::optional<NotSent> whyNotSent(const SettingsWorkbench& workbench, const Grid
             ++shown;
     if (shown == 0) return NotSent::FilterHidesAll;
     if (shown < rows.size()) return NotSent::FilterHidesSome;
+    // Sending the same file again would only restart the till for nothing.
+    if (const TillBase* base = workbench.fetchedFiles().of(till); base && base->sentSinceFetch) {
+        std::vector<const SettingsRow*> tillRows;
+        tillRows.reserve(rows.size());
+        for (int recId : rows) tillRows.push_back(table.findByRecId(recId));
+        if (!SeenSettings::ofFile(base->lines).firstDifference(SeenSettings::askedBy(tillRows)))
+            return NotSent::AlreadySent;
+    }
     return std::nullopt;
 }
 

@@ -17,6 +17,7 @@ enum class NotSent {
     FilterHidesSome,  // ... only some of them: the file would lose the rest
     UpdateStopped,    // an earlier till's failure ended the update
     Unreadable,       // its file did not read cleanly in its encoding: the rows are not the till's text
+    AlreadySent,      // this tool has sent it its file since the fetch, and nothing was changed since
 };
 
 // Whether the update may send the till a new file: empty when it may. A

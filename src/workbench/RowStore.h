@@ -2,6 +2,7 @@
 
 #include "workbench/SettingsRow.h"
 
+#include <utility>
 #include <vector>
 
 namespace tamrik {
@@ -25,6 +26,10 @@ public:
 
     void push_back(SettingsRow&& row);
     void clear();
+    void swap(RowStore& other) noexcept {
+        chunks_.swap(other.chunks_);
+        std::swap(size_, other.size_);
+    }
 
 private:
     static constexpr size_t kChunkBytes = size_t(2) << 20;

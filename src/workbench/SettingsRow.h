@@ -38,6 +38,9 @@ struct SettingsRow {
     std::optional<QString> NyVerdi;  // no value until one is assigned
     std::optional<int> Handling;     // no value counts as 0
     bool Endret = false;
+    // Read from a later block of a section the file already had: the till
+    // reads only the first block, so it never sees this row's line.
+    bool inRepeatedSection = false;
 
     int handlingCode() const { return Handling.value_or(HandlingIngenEndring); }
     TillKey till() const { return TillKey::of(Ik_Ku_Id, Ik_Kassenummer); }
@@ -60,7 +63,8 @@ SettingsRow newRowOfTill(const Till& till, const QString& type, const QString& s
                        .GammelVerdi = {},
                        .NyVerdi = std::nullopt,
                        .Handling = std::nullopt,
-                       .Endret = false};
+                       .Endret = false,
+                       .inRepeatedSection = false};
 }
 
 enum class SettingsField {

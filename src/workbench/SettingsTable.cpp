@@ -406,6 +406,53 @@ std::vector<int> SettingsTable::rowsOfTill(const TillKey& till) const {
     return recIds;
 }
 
+void SettingsTable::replaceRowsOfTills(std::vector<TillRowsReplacement> replacements) {
+    requireOpen();
+    checkBrowseMode();
+    if (replacements.empty()) return;
+    // Which replacement stands in for each row that goes.
+    std::vector<int> replacedBy(size_t(rows_.size()), -1);
+    for (size_t i = 0; i < replacements.size(); ++i)
+        if (const std::vector<int>* old = tillRows(replacements[i].first))
+            for (int rowIndex : *old) replacedBy[size_t(rowIndex)] = int(i);
+
+    RowStore rows;
+    std::vector<bool> placed(replacements.size(), false);
+    const auto place = [&](size_t i) {
+        for (SettingsRow& row : replacements[i].second) rows.push_back(std::move(row));
+        placed[i] = true;
+    };
+    for (int rowIndex = 0; rowIndex < rows_.size(); ++rowIndex) {
+        const int by = replacedBy[size_t(rowIndex)];
+        if (by < 0)
+            rows.push_back(std::move(rows_[rowIndex]));
+        else if (!placed[size_t(by)])
+            place(size_t(by));
+    }
+    for (size_t i = 0; i < replacements.size(); ++i)
+        if (!placed[i]) place(i);
+
+    rows_.swap(rows);
+    rows.clear();
+    keySlot_.clear();
+    keysByTill_ = {};
+    nextWithSameKey_ = {};
+    tillSlot_.clear();
+    rowsByTill_ = {};
+    lastTill_ = {};
+    hashedSection_ = {};
+    // Numbers never given before: a RecId kept from earlier finds no row
+    // rather than another one.
+    for (int rowIndex = 0; rowIndex < rows_.size(); ++rowIndex) {
+        rows_[rowIndex].RecId = nextRecId_++;
+        indexRow(rowIndex);
+    }
+    if (filtered_) rebuildAdmitted();
+    cursor_ = count() > 0 ? 0 : -1;
+    notifyReset();
+    notifyCurrentChanged();
+}
+
 // --- filter ----------------------------------------------------------------
 
 bool SettingsTable::passesFilter(const SettingsRow& row) const {

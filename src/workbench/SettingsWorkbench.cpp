@@ -71,20 +71,18 @@ QString SettingsWorkbench::tillNote(const TillKey& till) const {
     return notes.join(QStringLiteral(", "));
 }
 
-int SettingsWorkbench::LoadSettingsRows(const QString& avdelingsnummer, const QString& kassenummer,
-                                        const QStringList& lines) {
+namespace {
+
+// Each row a till's settings file gives, in file order.
+template <typename Take>
+void forEachRowOfFile(const TillRow& till, const QStringList& lines, Take take) {
     const SettingsFileParser file(lines);
-    DisplaySuspension suspension(memInnstilling_);
-
-    // Staying on the current till when it already is the one asked for keeps
-    // two tills with equal numbers from sending the fetch loop back.
-    if (!memKasse_.currentIs(avdelingsnummer, kassenummer) && !memKasse_.locate(avdelingsnummer, kassenummer))
-        return 0;
-
-    int added = 0;
-    const TillRow& till = memKasse_.current();
     const QString& type = typeTamrikPosIni();
-    for (const SettingsFileParser::Section& section : file.sections()) {
+    const std::vector<SettingsFileParser::Section>& sections = file.sections();
+    for (size_t i = 0; i < sections.size(); ++i) {
+        const SettingsFileParser::Section& section = sections[i];
+        // A later block of a section reads as its first block.
+        const bool repeated = section.linesOf != int(i);
         for (const SettingLine& line : file.linesOf(section)) {
             // Lines without "=", and setting lines commented out with a
             // leading "#" or "//", give no row.
@@ -93,11 +91,42 @@ int SettingsWorkbench::LoadSettingsRows(const QString& avdelingsnummer, const QS
             SettingsRow row = newRowOfTill(till, type, section.name, line.SettingName());
             row.GammelVerdi = line.SettingValue();
             row.Handling = HandlingIngenEndring;
-            memInnstilling_.appendRow(std::move(row));
-            ++added;
+            row.inRepeatedSection = repeated;
+            take(std::move(row));
         }
     }
+}
+
+}  // namespace
+
+int SettingsWorkbench::LoadSettingsRows(const QString& avdelingsnummer, const QString& kassenummer,
+                                        const QStringList& lines) {
+    DisplaySuspension suspension(memInnstilling_);
+
+    // Staying on the current till when it already is the one asked for keeps
+    // two tills with equal numbers from sending the fetch loop back.
+    if (!memKasse_.currentIs(avdelingsnummer, kassenummer) && !memKasse_.locate(avdelingsnummer, kassenummer))
+        return 0;
+
+    int added = 0;
+    forEachRowOfFile(memKasse_.current(), lines, [&](SettingsRow&& row) {
+        memInnstilling_.appendRow(std::move(row));
+        ++added;
+    });
     return added;
+}
+
+void SettingsWorkbench::showSentFiles(const std::vector<SentFile>& sent) {
+    if (sent.empty()) return;
+    std::vector<SettingsTable::TillRowsReplacement> replacements;
+    replacements.reserve(sent.size());
+    for (const SentFile& file : sent) {
+        std::vector<SettingsRow> rows;
+        forEachRowOfFile(file.till, file.lines,
+                         [&rows](SettingsRow&& row) { rows.push_back(std::move(row)); });
+        replacements.emplace_back(file.till.key(), std::move(rows));
+    }
+    memInnstilling_.replaceRowsOfTills(std::move(replacements));
 }
 
 }  // namespace tamrik

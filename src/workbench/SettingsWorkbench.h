@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QStringList>
 #include <optional>
+#include <vector>
 
 namespace tamrik {
 
@@ -51,6 +52,15 @@ public:
     // numbers. A till not in the list adds nothing. Returns the rows added.
     int LoadSettingsRows(const QString& avdelingsnummer, const QString& kassenummer,
                          const QStringList& lines);
+
+    // Tills that were just sent a file: each one's rows give way to the rows
+    // of the file it was sent, with no change pending, since that file is
+    // what the till will see next. The rows are numbered anew.
+    struct SentFile {
+        TillRow till;
+        QStringList lines;
+    };
+    void showSentFiles(const std::vector<SentFile>& sent);
 
     // Tills from which no settings were read: the fetch failed, or it added
     // no row (nothing published, or a file without setting lines). Such a

@@ -375,11 +375,25 @@ private:
 };
 
 // "Oppdater endringer..." once its questions are answered: each till's new file.
+// How many tills of the working till list (of one wave) the update would send a file.
+int tillsGettingAFile(const SettingsWorkbench& workbench, const GridRows& grid,
+                      const std::optional<QSet<TillKey>>& only) {
+    const TillList& tills = workbench.memKasse();
+    if (!tills.isOpen()) return 0;
+    int count = 0;
+    for (int i = 0; i < tills.count(); ++i) {
+        const TillRow& till = tills.at(i);
+        if ((!only || only->contains(till.key())) && !whyNotSent(workbench, grid, till)) ++count;
+    }
+    return count;
+}
+
 class UpdateRun : public PooledRun<StoreJob, TillUpdateOutcome> {
 public:
     UpdateRun(const TillWorkflows::Dependencies& d, bool immediate, std::optional<QSet<TillKey>> only)
+        // The progress counts the tills that get a file.
         : PooledRun(
-              d, WorkflowActivity::Updating, d.workbench.memKasse().count(), &storeTill,
+              d, WorkflowActivity::Updating, tillsGettingAFile(d.workbench, d.grid, only), &storeTill,
               [](const TillUpdateOutcome& stored) {
                   return stored.kind == TillUpdateOutcome::Kind::Failed ||
                          stored.kind == TillUpdateOutcome::Kind::Conflict;
@@ -390,6 +404,7 @@ public:
           d_(d),
           immediate_(immediate),
           only_(std::move(only)),
+          tills_(d.workbench.memKasse().count()),
           writer_(d.workbench, d.grid, d.events, d.applicationFolder, d.clock),
           // The grid follows once, at the end, instead of rebuilding the
           // whole table per till.
@@ -433,10 +448,10 @@ private:
         const auto started = std::chrono::steady_clock::now();
         if (applyReady()) return true;
         bool handedOut = false;
-        while (built_ < total_) {
+        while (built_ < tills_) {
             if (pool().stopped()) {
                 // Not started: they come back without a result, in their place.
-                for (; built_ < total_; ++built_) submitUnbuilt(built_);
+                for (; built_ < tills_; ++built_) submitUnbuilt(built_);
                 return true;
             }
             if (pool().queued() >= ahead_) break;
@@ -448,14 +463,14 @@ private:
         return handedOut;
     }
 
-    bool allApplied() const override { return built_ >= total_ && PooledRun::allApplied(); }
+    bool allApplied() const override { return built_ >= tills_ && PooledRun::allApplied(); }
 
     bool passedOver(const TillRow& till) const { return only_ && !only_->contains(till.key()); }
 
     void submitPassedOver() {
         TillUpdateOutcome passedOver;
         passedOver.kind = TillUpdateOutcome::Kind::PassedOver;
-        pool().submitDone(std::move(passedOver));
+        pool().submitDone(std::move(passedOver), false);
     }
 
     void submitUnbuilt(int index) {
@@ -487,7 +502,7 @@ private:
                 TillUpdateOutcome notSent;
                 notSent.kind = TillUpdateOutcome::Kind::NotSent;
                 notSent.why = prepared.whyNot;
-                pool().submitDone(std::move(notSent));
+                pool().submitDone(std::move(notSent), false);
             }
         } catch (const std::exception& e) {
             TillUpdateOutcome failed;
@@ -503,6 +518,7 @@ private:
         const TillRow& till = tills.current();
         if (!outcome.result) {
             leftWithoutFile_.push_back(outcome.index);
+            ++notSent_;
             return;
         }
         const TillUpdateOutcome& stored = *outcome.result;
@@ -513,10 +529,12 @@ private:
         QString failure = stored.failure;
         if (stored.kind == TillUpdateOutcome::Kind::NotSent) {
             writer_.recordNotSent(till, stored.why);
+            ++notSent_;
         } else if (stored.kind == TillUpdateOutcome::Kind::Sent) {
-            d_.workbench.fetchedFiles().sent(till, stored.after, stored.lines);
-            d_.workbench.setTillState(till,
-                                      justSent(d_.workbench.tillState(till), QDateTime::currentDateTime()));
+            const QDateTime now = QDateTime::currentDateTime();
+            d_.workbench.fetchedFiles().sent(till, stored.after, stored.lines, now);
+            d_.workbench.setTillState(till, justSent(d_.workbench.tillState(till), now));
+            sentFiles_.push_back({till, stored.lines});
             if (stored.rebuiltOn)
                 d_.events.AddToLog(QStringLiteral("Avd. %1 kasse %2: %3")
                                        .arg(till.departmentForMessages(), till.tillForMessages(),
@@ -536,10 +554,12 @@ private:
             // Not sent, and the others go on: the run fails at its end.
             d_.events.AddToLog(stored.failure, true);
             conflicts_.push_back(outcome.index);
+            ++failedTills_;
             applied(true, stored);
             return;
         } else {
             leftWithoutFile_.push_back(outcome.index);
+            ++failedTills_;
         }
         const bool failed = !failure.isEmpty();
         if (failed) {
@@ -553,41 +573,60 @@ private:
 
     void complete() override {
         TillList& tills = d_.workbench.memKasse();
-        if (!firstFailure_ && !cancelled() && conflicts_.empty()) return;
-        if (!firstFailure_ && !cancelled()) {
-            QStringList named;
-            for (int index : conflicts_) named << tillIdentity(tills.at(index));
-            tills.moveTo(conflicts_.front());
-            throw TillsInConflict(
-                QStringLiteral("%1 kasser fikk ikke ny TamrikPOS.ini fil fordi kassen har endret de samme "
-                               "innstillingene siden hentingen: %2. Hent innstillingene på nytt.")
-                    .arg(conflicts_.size())
-                    .arg(named.join(QStringLiteral(", "))));
+        if (firstFailure_ || cancelled())
+            for (int index : leftWithoutFile_) {
+                tills.moveTo(index);
+                d_.events.AddToLog(notSentLine(tills.current(), NotSent::UpdateStopped), false);
+            }
+        if (cancelled() && !firstFailure_) {
+            d_.events.AddToLog(
+                QStringLiteral("Oppdatering av endringer til kasser avbrutt; %1 kasser fikk ikke "
+                               "ny TamrikPOS.ini fil.")
+                    .arg(leftWithoutFile_.size()),
+                false);
+            return;
         }
-        for (int index : leftWithoutFile_) {
-            tills.moveTo(index);
-            d_.events.AddToLog(notSentLine(tills.current(), NotSent::UpdateStopped), false);
-        }
+        logSummary(firstFailure_ ? QStringLiteral("stoppet") : QStringLiteral("fullført"));
         if (firstFailure_) {
             // The caller reports the failure at the till where it happened.
             tills.moveTo(firstFailure_->first);
             throw Error(firstFailure_->second);
         }
+        if (conflicts_.empty()) return;
+        QStringList named;
+        for (int index : conflicts_) named << tillIdentity(tills.at(index));
+        tills.moveTo(conflicts_.front());
+        throw TillsInConflict(
+            QStringLiteral("%1 kasser fikk ikke ny TamrikPOS.ini fil fordi kassen har endret de "
+                           "samme innstillingene siden hentingen: %2. Hent innstillingene på "
+                           "nytt.")
+                .arg(conflicts_.size())
+                .arg(named.join(QStringLiteral(", "))));
+    }
+
+    // "Oppdatering av endringer til kasser fullført: 996 sendt, 3 ikke sendt, 0 feilet."
+    void logSummary(const QString& how) const {
         d_.events.AddToLog(
-            QStringLiteral(
-                "Oppdatering av endringer til kasser avbrutt; %1 kasser fikk ikke ny TamrikPOS.ini fil.")
-                .arg(leftWithoutFile_.size()),
+            QStringLiteral("Oppdatering av endringer til kasser %1: %2 sendt, %3 ikke sendt, %4 "
+                           "feilet.")
+                .arg(how)
+                .arg(sentFiles_.size())
+                .arg(notSent_)
+                .arg(failedTills_),
             false);
     }
 
     void release() override {
         PooledRun::release();
-        suspension_.reset();
+        // The grid follows once, with the sent tills' files in their rows.
+        const CleanupOnExit resume([this] { suspension_.reset(); });
+        d_.workbench.showSentFiles(sentFiles_);
     }
 
     const TillWorkflows::Dependencies& d_;
     const bool immediate_;
     const std::optional<QSet<TillKey>> only_;
+    const int tills_;  // of the working till list
     SettingsFileWriter writer_;
     std::optional<DisplaySuspension> suspension_;
     const int ahead_;
@@ -595,6 +634,9 @@ private:
     std::optional<std::pair<int, QString>> firstFailure_;  // till index, message
     std::vector<int> leftWithoutFile_;                     // till indexes
     std::vector<int> conflicts_;                           // till indexes
+    std::vector<SettingsWorkbench::SentFile> sentFiles_;   // in till-list order
+    int notSent_ = 0;      // not sent by the update's own rules, or never started
+    int failedTills_ = 0;  // could not be sent: a failure or a conflict
 };
 
 }  // namespace
@@ -653,7 +695,14 @@ std::unique_ptr<FleetRun> TillWorkflows::startFetch() {
 std::unique_ptr<FleetRun> TillWorkflows::startUpdate(bool immediateEffect, const Wave& wave) {
     refuseASecondRun();
     if (wave.ask) {
-        if (!d_.prompts.askYesNo(QStringLiteral("Vil du oppdatere TamrikPOS.ini filen på kassene?")))
+        const TillList& tills = d_.workbench.memKasse();
+        int inWave = 0;
+        for (int i = 0; tills.isOpen() && i < tills.count(); ++i)
+            if (!wave.only || wave.only->contains(tills.at(i).key())) ++inWave;
+        if (!d_.prompts.askYesNo(QStringLiteral("Vil du oppdatere TamrikPOS.ini filen på kassene?\n\n"
+                                                "%1 av %2 kasser får ny fil.")
+                                     .arg(tillsGettingAFile(d_.workbench, d_.grid, wave.only))
+                                     .arg(inWave)))
             return nullptr;
         if (immediateEffect && !d_.prompts.confirmRestart()) return nullptr;
         if (d_.grid.columnFilterActive() && !confirmFilteredUpdate()) return nullptr;

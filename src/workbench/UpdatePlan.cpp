@@ -65,7 +65,8 @@ QString describeOutcome(const TillPlan& plan) {
         case TillPlan::Outcome::NotFetched:
             return QStringLiteral("sendes ikke: hentingen feilet");
         case TillPlan::Outcome::NoFile:
-            if (plan.why == NotSent::FilterHidesAll || plan.why == NotSent::FilterHidesSome)
+            if (plan.why == NotSent::FilterHidesAll || plan.why == NotSent::FilterHidesSome ||
+                plan.why == NotSent::AlreadySent)
                 return QStringLiteral("sendes ikke: ") + notSentReason(*plan.why);
             if (plan.why == NotSent::Unreadable)
                 return QStringLiteral("sendes ikke: filen den har ") + plan.unreadable;

@@ -141,13 +141,16 @@ TEST_F(UpdateReviewWindowTest, TheReviewListsWhatTheUpdateThenSendsAndItsButtonR
     prompts.answers = {true};
     QTest::mouseClick(review->btnOppdater(), Qt::LeftButton);
     QTRY_VERIFY(!prompts.questions.isEmpty());
-    EXPECT_EQ(prompts.questions, QStringList{"Vil du oppdatere TamrikPOS.ini filen på kassene?"});
+    EXPECT_EQ(prompts.questions,
+              QStringList{"Vil du oppdatere TamrikPOS.ini filen på kassene?\n\n2 av 3 kasser får ny fil."});
     QTRY_VERIFY(window->review() == nullptr);
     ASSERT_TRUE(waitForRunEnd(*window));
     const QStringList log = window->logLines();
-    EXPECT_TRUE(log[0].contains("Ikke sendt ny TamrikPOS.ini fil avd. " + nothing.avdelingsnummer));
-    EXPECT_TRUE(log[1].contains("Sendt ny TamrikPOS.ini fil avd. " + same.avdelingsnummer));
-    EXPECT_TRUE(log[2].contains("Sendt ny TamrikPOS.ini fil avd. " + changed.avdelingsnummer));
+    EXPECT_TRUE(
+        log[0].contains("Oppdatering av endringer til kasser fullført: 2 sendt, 1 ikke sendt, 0 feilet."));
+    EXPECT_TRUE(log[1].contains("Ikke sendt ny TamrikPOS.ini fil avd. " + nothing.avdelingsnummer));
+    EXPECT_TRUE(log[2].contains("Sendt ny TamrikPOS.ini fil avd. " + same.avdelingsnummer));
+    EXPECT_TRUE(log[3].contains("Sendt ny TamrikPOS.ini fil avd. " + changed.avdelingsnummer));
     EXPECT_TRUE(leftFile(nothing).isEmpty());
     EXPECT_TRUE(leftFile(changed).contains(newLine));
 }
@@ -223,20 +226,21 @@ TEST_F(UpdateReviewWindowTest, HistoryFromTheReviewShowsAKeptFileAndSendsItBack)
     QTest::mouseClick(window->review()->btnHistorikk(), Qt::LeftButton);
     TillHistoryDialog* history = window->historyDialog();
     ASSERT_NE(history, nullptr);
-    // Fetched, then sent; the newest is selected and stands beside the fetched file.
+    // Fetched, then sent; the newest is selected and stands beside the file
+    // the till will see next, which is the one just sent.
     EXPECT_EQ(column(history->fileList(), 2), (QStringList{"hentet", "sendt"}));
     EXPECT_EQ(history->fileList()->currentRow(), 1);
+    for (int r = 0; r < history->compareTable()->rowCount(); ++r)
+        EXPECT_EQ(history->compareTable()->item(r, 0)->text(), history->compareTable()->item(r, 1)->text());
+
+    // Choose the fetched file: it differs from the sent one. Send it back.
+    QTest::mouseClick(history->fileList()->viewport(), Qt::LeftButton, {},
+                      history->fileList()->visualItemRect(history->fileList()->item(0, 0)).center());
     int green = 0;
     for (int r = 0; r < history->compareTable()->rowCount(); ++r)
         if (history->compareTable()->item(r, 1)->background().color() == FileCompareTable::addedColour())
             ++green;
     EXPECT_GE(green, 1);
-
-    // Choose the fetched file and send it back.
-    QTest::mouseClick(history->fileList()->viewport(), Qt::LeftButton, {},
-                      history->fileList()->visualItemRect(history->fileList()->item(0, 0)).center());
-    for (int r = 0; r < history->compareTable()->rowCount(); ++r)
-        EXPECT_EQ(history->compareTable()->item(r, 0)->text(), history->compareTable()->item(r, 1)->text());
     prompts.answers = {true};
     QTest::mouseClick(history->btnSendTilbake(), Qt::LeftButton);
     EXPECT_TRUE(prompts.questions.last().startsWith("Vil du sende "))

@@ -184,10 +184,13 @@ TEST_F(WorkflowWindowTest, UpdateAsksSendsAndGivesTheCommandsBack) {
     part<QAction>(*window, "actiOppdaterEndringer")->trigger();
     ASSERT_TRUE(waitForRunEnd(*window));
 
-    EXPECT_EQ(prompts.questions, QStringList({"Vil du oppdatere TamrikPOS.ini filen på kassene?"}));
+    EXPECT_EQ(prompts.questions,
+              QStringList({"Vil du oppdatere TamrikPOS.ini filen på kassene?\n\n1 av 1 kasser får ny fil."}));
     EXPECT_TRUE(prompts.errors.isEmpty()) << prompts.errors.join('\n').toStdString();
-    EXPECT_TRUE(window->logLines().first().contains("Sendt ny TamrikPOS.ini fil avd. " +
-                                                    ordinary(0).avdelingsnummer));
+    EXPECT_TRUE(window->logLines().first().endsWith(
+        "Oppdatering av endringer til kasser fullført: 1 sendt, 0 ikke sendt, 0 feilet."));
+    EXPECT_TRUE(window->logLines().value(1).contains("Sendt ny TamrikPOS.ini fil avd. " +
+                                                     ordinary(0).avdelingsnummer));
     EXPECT_FALSE(part<QCheckBox>(*window, "cbVisKunEndredeLinjer")->isChecked());
     EXPECT_TRUE(part<QAction>(*window, "actiHentInnstillinger")->isEnabled());
     EXPECT_TRUE(part<SettingsGrid>(*window, "grMain")->isEnabled());
@@ -204,8 +207,10 @@ TEST_F(WorkflowWindowTest, AnUnreachableTillDuringTheUpdateShowsItsError) {
     part<QAction>(*window, "actiOppdaterEndringer")->trigger();
     ASSERT_TRUE(waitForRunEnd(*window));
     EXPECT_EQ(prompts.errors.size(), 1);
-    const QStringList log = window->logLines();
-    ASSERT_GE(log.size(), 3);
+    QStringList log = window->logLines();
+    ASSERT_GE(log.size(), 4);
+    EXPECT_TRUE(log.takeFirst().endsWith(
+        "Oppdatering av endringer til kasser stoppet: 1 sendt, 0 ikke sendt, 1 feilet."));
     EXPECT_TRUE(log[0].contains("Ikke sendt ny TamrikPOS.ini fil avd. " + ordinary(1).avdelingsnummer) &&
                 log[0].endsWith(": oppdateringen stoppet"))
         << log[0].toStdString();
@@ -263,8 +268,9 @@ TEST_F(WorkflowWindowTest, ClosingDuringAnUpdateAsksOnceStopsSendingAndCloses) {
     ASSERT_TRUE(waitForRunEnd(*window));
 
     EXPECT_TRUE(groupingBlocked) << "\"Gruppering\" is blocked while the update writes";
-    EXPECT_EQ(prompts.questions, QStringList({"Vil du oppdatere TamrikPOS.ini filen på kassene?",
-                                              WindowRuns::kCloseDuringUpdateQuestion}));
+    EXPECT_EQ(prompts.questions,
+              QStringList({"Vil du oppdatere TamrikPOS.ini filen på kassene?\n\n3 av 3 kasser får ny fil.",
+                           WindowRuns::kCloseDuringUpdateQuestion}));
     const int sent = logLinesHolding("Sendt ny TamrikPOS.ini");
     EXPECT_GE(sent, 1);
     EXPECT_LE(sent, 2);
@@ -319,7 +325,6 @@ TEST_F(WorkflowWindowTest, CommandsClickedWhileAnUpdatesResultsArriveDoNothing) 
     SettingsTable& table = window->workbench().memInnstilling();
     table.first();
     part<QAction>(*window, "actiDelete")->trigger();  // a change for the update to send
-    const int rows = table.count();
     const QStringList questionsBefore = prompts.questions;
 
     int clicks = 0;
@@ -338,15 +343,17 @@ TEST_F(WorkflowWindowTest, CommandsClickedWhileAnUpdatesResultsArriveDoNothing) 
     ASSERT_TRUE(waitForRunEnd(*window));
 
     EXPECT_EQ(clicks, 6);
-    EXPECT_EQ(prompts.questions,
-              questionsBefore + QStringList{"Vil du oppdatere TamrikPOS.ini filen på kassene?"});
+    EXPECT_EQ(
+        prompts.questions,
+        questionsBefore +
+            QStringList{"Vil du oppdatere TamrikPOS.ini filen på kassene?\n\n3 av 3 kasser får ny fil."});
     EXPECT_TRUE(prompts.errors.isEmpty()) << prompts.errors.join('\n').toStdString();
     EXPECT_TRUE(newValuePrompt.requests.empty());
     EXPECT_EQ(logLinesHolding("Sendt ny TamrikPOS.ini"), 3);
     EXPECT_EQ(logLinesHolding("Starter oppdatering"), 1);
     EXPECT_EQ(logLinesHolding("Starter henting"), 1);
     EXPECT_EQ(window->review(), nullptr);
-    EXPECT_EQ(table.count(), rows);
+    EXPECT_FALSE(window->IsDirty()) << "Delete marked nothing once the files were built";
 }
 
 TEST_F(WorkflowWindowTest, AHeaderFilterThatShowsTillsOnlyInPartSendsThemNothing) {
@@ -380,7 +387,9 @@ TEST_F(WorkflowWindowTest, AHeaderFilterThatShowsTillsOnlyInPartSendsThemNothing
         << prompts.questions[1].toStdString();
     EXPECT_EQ(prompts.defaults[1], Prompts::Default::No);
     const QStringList log = window->logLines();
-    for (int i : {0, 1})
+    EXPECT_TRUE(
+        log[0].endsWith("Oppdatering av endringer til kasser fullført: 0 sendt, 2 ikke sendt, 0 feilet."));
+    for (int i : {1, 2})
         EXPECT_TRUE(log[i].endsWith("autofilteret viser bare en del av kassens linjer"))
             << log[i].toStdString();
     // No local copy: only the history of what was fetched.
@@ -710,6 +719,59 @@ TEST_F(WorkflowWindowTest, AControlCharacterPastedIntoANewValueCellIsRefusedWith
         << prompts.errors.front().toStdString();
     EXPECT_FALSE(table.findByRecId(recId)->NyVerdi.has_value());
     EXPECT_FALSE(window->IsDirty());
+}
+
+// A value typed into the grid and sent: the grid then shows the sent file
+// as the till's current one, with nothing pending, and the till waiting; a
+// second "Oppdater endringer..." has nothing to send.
+TEST_F(WorkflowWindowTest, AfterASendTheGridShowsWhatWasSentAndASecondUpdateSendsNothing) {
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    chooser.answer = std::vector{kasseItemOf(ordinary(0))};
+    QTest::mouseClick(part<QAbstractButton>(*window, "btnHentInnstillinger"), Qt::LeftButton);
+    ASSERT_TRUE(waitForRunEnd(*window));
+    SettingsTable& table = window->workbench().memInnstilling();
+    table.first();
+    const SettingsRow typedInto = table.current();
+    QLineEdit* editor = editNewValue(typedInto.RecId);
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, "sendt verdi");
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return table.findByRecId(typedInto.RecId)->NyVerdi == QString("sendt verdi"); }, 2000));
+
+    prompts.answers = {true};
+    QTest::mouseClick(part<QToolButton>(*window, "btnOppdaterEndringer"), Qt::LeftButton);
+    ASSERT_TRUE(waitForRunEnd(*window));
+    EXPECT_TRUE(prompts.errors.isEmpty()) << prompts.errors.join('\n').toStdString();
+
+    // What the grid shows of that setting now.
+    auto& grid = *part<SettingsGrid>(*window, "grMain");
+    const int recId = table.findKey(typedInto.Ik_Ku_Id, typedInto.Ik_Kassenummer, typedInto.Type,
+                                    typedInto.Seksjon, typedInto.Navn);
+    ASSERT_NE(recId, 0);
+    table.moveTo(recId);  // opens its groups
+    const auto shown = [&](SettingsField field) {
+        return grid.model().indexOfRecId(recId, SettingsGridModel::columnOf(field)).data().toString();
+    };
+    EXPECT_EQ(shown(SettingsField::GammelVerdi), "sendt verdi");
+    EXPECT_EQ(shown(SettingsField::NyVerdi), "");
+    EXPECT_EQ(shown(SettingsField::Handling), "Ingen endring");
+    EXPECT_FALSE(grid.model()
+                     .indexOfRecId(recId, SettingsGridModel::columnOf(SettingsField::Navn))
+                     .data(Qt::BackgroundRole)
+                     .isValid())
+        << "no row is coloured as changed";
+    const QModelIndex tillGroup =
+        grid.model().indexOfRecId(recId, SettingsGridModel::kGroupColumn).parent().parent();
+    EXPECT_TRUE(tillGroup.data().toString().contains("venter")) << tillGroup.data().toString().toStdString();
+    EXPECT_FALSE(window->IsDirty());
+
+    prompts.answers = {false};
+    QTest::mouseClick(part<QToolButton>(*window, "btnOppdaterEndringer"), Qt::LeftButton);
+    ASSERT_TRUE(waitForRunEnd(*window));
+    EXPECT_EQ(prompts.questions.last(),
+              "Vil du oppdatere TamrikPOS.ini filen på kassene?\n\n0 av 1 kasser får ny fil.");
 }
 
 // A value typed into the grid, then "Hent innstillinger" clicked (or its Alt

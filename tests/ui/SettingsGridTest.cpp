@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <limits>
 
@@ -236,6 +237,34 @@ TEST_F(SettingsGridTest, ACommandUnderSuspensionKeepsOpenGroupsAndTheSelection) 
     EXPECT_EQ(grid.gridRows().selectedRecIds(), std::vector<int>({a, b}));
     EXPECT_EQ(grid.selectedRowCount(), 2);
     EXPECT_EQ(model().recIdAt(view().currentIndex()), b);
+}
+
+// A second [General] block reads as the first: its rows show greyed, say
+// why when the mouse rests on them, and count once in the group captions.
+TEST_F(SettingsGridTest, RowsOfARepeatedSectionBlockAreGreyedExplainedAndCountedOnce) {
+    const TillRow t3 = till(3, "30", "1");
+    ASSERT_TRUE(wb.memKasse().append(t3));
+    wb.LoadSettingsRows("30", "1", {"[General]", "A=1", "[Printer]", "P=1", "[GENERAL]", "B=2"});
+    const std::vector<int> rows = table.rowsOfTill(t3.key());
+    ASSERT_EQ(rows.size(), 3u);
+    const int real = rows[0], repeated = rows[2];
+    ASSERT_TRUE(table.findByRecId(repeated)->inRepeatedSection);
+    table.moveTo(repeated);  // opens its groups
+    const QModelIndex cell = model().indexOfRecId(repeated, col(SettingsField::Navn));
+    view().scrollTo(cell);
+
+    QHelpEvent hover(QEvent::ToolTip, view().visualRect(cell).center(),
+                     view().viewport()->mapToGlobal(view().visualRect(cell).center()));
+    QApplication::sendEvent(view().viewport(), &hover);
+    EXPECT_EQ(QToolTip::text(), "kassen leser bare den første [General]");
+    QToolTip::hideText();
+
+    EXPECT_EQ(cell.data(Qt::ForegroundRole).value<QBrush>().color(), QColor(0x8C8C8C));
+    EXPECT_FALSE(model().indexOfRecId(real, col(SettingsField::Navn)).data(Qt::ForegroundRole).isValid());
+    EXPECT_FALSE(model().indexOfRecId(real, col(SettingsField::Navn)).data(Qt::ToolTipRole).isValid());
+    // The till's group counts its two settings, not its three rows.
+    const QModelIndex tillGroup = cell.parent().parent();
+    EXPECT_TRUE(tillGroup.data().toString().contains("(2)")) << tillGroup.data().toString().toStdString();
 }
 
 TEST_F(SettingsGridTest, HeaderFilterNarrowsTheRowsAndIsReportedActive) {

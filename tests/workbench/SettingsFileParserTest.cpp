@@ -70,6 +70,18 @@ TEST_F(ReaderTest, ReadsSettingLinesAsTheRulesSay) {
     }
 }
 
+// The rows of a later block of a section are marked: the till reads the first block only.
+TEST_F(ReaderTest, RowsOfARepeatedSectionBlockAreMarkedAsNeverRead) {
+    load({"[General]", "A=1", "[Printer]", "P=1", "[general]", "B=2", "[Printer ]", "Q=1"});
+    const SettingsTable& t = wb.memInnstilling();
+    QStringList marked;
+    for (int i = 0; i < t.count(); ++i)
+        marked << t.rowAt(i).Seksjon + "/" + t.rowAt(i).Navn +
+                      (t.rowAt(i).inRepeatedSection ? " (gjentatt)" : "");
+    EXPECT_EQ(marked,
+              QStringList({"General/A", "Printer/P", "general/A (gjentatt)", "Printer/P (gjentatt)"}));
+}
+
 TEST_F(ReaderTest, RowsCarryTheTillAndStartUnchanged) {
     load({"[Kasse]", "Skriver=1"});
     const SettingsRow& r = wb.memInnstilling().rowAt(0);

@@ -215,3 +215,43 @@ TEST(SettingsTable, EmptyingRemovesEveryRow) {
     EXPECT_FALSE(t.hasCurrent());
     EXPECT_EQ(t.findKey(1, "1", typeTamrikPosIni(), "S", "A"), 0);
 }
+
+// A till's rows give way to new ones in their place; every other row keeps
+// its place, the indexes follow, and no RecId taken before finds a row.
+TEST(SettingsTable, ReplacingATillsRowsKeepsTheOrderAndTheIndexes) {
+    SettingsTable t;
+    const TillRow a = till(1, "10", "1"), b = till(2, "20", "1"), c = till(3, "30", "1"),
+                  d = till(4, "40", "1");
+    addRow(t, a, "S", "a1", "1");
+    const int oldB = addRow(t, b, "S", "gone", "1", "2", HandlingEndre);
+    addRow(t, c, "S", "c1", "1");
+    addRow(t, b, "S", "gone too", "1");
+    addRow(t, c, "S", "c2", "1");
+    const int lastOld = t.rowAt(t.count() - 1).RecId;
+
+    std::vector<SettingsTable::TillRowsReplacement> replacements;
+    std::vector<SettingsRow> bRows{newRowOfTill(b, typeTamrikPosIni(), "S", "new1"),
+                                   newRowOfTill(b, typeTamrikPosIni(), "S", "new2")};
+    replacements.emplace_back(b.key(), std::move(bRows));
+    std::vector<SettingsRow> dRows{newRowOfTill(d, typeTamrikPosIni(), "S", "d1")};
+    replacements.emplace_back(d.key(), std::move(dRows));
+    QSignalSpy resets(&t, &SettingsTable::reset);
+    t.replaceRowsOfTills(std::move(replacements));
+
+    QStringList names;
+    int previous = lastOld;
+    for (int i = 0; i < t.count(); ++i) {
+        names << t.rowAt(i).Navn;
+        EXPECT_GT(t.rowAt(i).RecId, previous) << "numbered anew, increasing";
+        previous = t.rowAt(i).RecId;
+    }
+    EXPECT_EQ(names, QStringList({"a1", "new1", "new2", "c1", "c2", "d1"}));
+    EXPECT_EQ(t.findByRecId(oldB), nullptr);
+    EXPECT_EQ(t.findKey(2, "1", typeTamrikPosIni(), "S", "gone"), 0);
+    EXPECT_NE(t.findKey(2, "1", typeTamrikPosIni(), "S", "new2"), 0);
+    EXPECT_NE(t.findKey(3, "1", typeTamrikPosIni(), "S", "c2"), 0);
+    EXPECT_EQ(t.rowsOfTill(b.key()).size(), 2u);
+    EXPECT_EQ(t.rowsOfTill(d.key()).size(), 1u);
+    EXPECT_EQ(t.currentRecId(), t.rowAt(0).RecId);
+    EXPECT_EQ(resets.count(), 1);
+}

@@ -1,6 +1,7 @@
 #include "workbench/TillWorkflows.h"
 
 #include "data/Configuration.h"
+#include "data/SettingsFileBytes.h"
 #include "data/sql/Connection.h"
 #include "data/sql/Query.h"
 #include "fleet/DemoFleet.h"
@@ -233,12 +234,15 @@ TEST_F(WorkflowsTest, UpdateSendsTheChangeAndASecondFetchShowsIt) {
     host.runs.clear();
 
     workflows->update(false);
-    EXPECT_EQ(prompts.questions, QStringList({"Vil du oppdatere TamrikPOS.ini filen på kassene?"}));
+    EXPECT_EQ(prompts.questions,
+              QStringList({"Vil du oppdatere TamrikPOS.ini filen på kassene?\n\n1 av 2 kasser får ny fil."}));
     const auto& empty = tillOf(tools::TillCase::NoPublishedFile);
-    EXPECT_EQ(host.log, QStringList({"Ikke sendt ny TamrikPOS.ini fil " + ident(empty) +
-                                         ": ingen innstillinger ble lest fra kassen",
-                                     "Sendt ny TamrikPOS.ini fil " + ident(t),
-                                     "Starter oppdatering av endringer til kasser"}));
+    EXPECT_EQ(
+        host.log,
+        QStringList(
+            {"Oppdatering av endringer til kasser fullført: 1 sendt, 1 ikke sendt, 0 feilet.",
+             "Ikke sendt ny TamrikPOS.ini fil " + ident(empty) + ": ingen innstillinger ble lest fra kassen",
+             "Sendt ny TamrikPOS.ini fil " + ident(t), "Starter oppdatering av endringer til kasser"}));
     EXPECT_EQ(host.runs, QStringList({"update started", "update finished"}));
     EXPECT_FALSE(wb.onlyChangedLinesShown()) << "every row counts for the files";
     EXPECT_TRUE(
@@ -282,7 +286,7 @@ TEST_F(WorkflowsTest, ATillWhoseFetchFailedIsNeverSentAFile) {
     host.log.clear();
 
     workflows->update(false);
-    EXPECT_EQ(host.log.first(),
+    EXPECT_EQ(host.log.value(1),
               "Ikke sendt ny TamrikPOS.ini fil " + ident(t) + ": innstillingene kunne ikke hentes");
     EXPECT_FALSE(QDir(appFolder + "IniFiles").exists());
 }
@@ -297,12 +301,13 @@ TEST_F(WorkflowsTest, AnUnreachableTillEndsTheUpdateThere) {
     host.log.clear();
 
     EXPECT_THROW(workflows->update(false), Error);
-    // Newest first: the till left without a file, the failure, the till sent.
-    ASSERT_EQ(host.log.size(), 4);
-    EXPECT_EQ(host.log[0], "Ikke sendt ny TamrikPOS.ini fil " + ident(later) + ": oppdateringen stoppet");
-    EXPECT_TRUE(host.log[1].startsWith("!! Oppdateringen stoppet ved " + ident(later) + ": "))
-        << host.log[1].toStdString();
-    EXPECT_EQ(host.log[2], "Sendt ny TamrikPOS.ini fil " + ident(ok));
+    // Newest first: the summary, the till left without a file, the failure, the till sent.
+    ASSERT_EQ(host.log.size(), 5);
+    EXPECT_EQ(host.log[0], "Oppdatering av endringer til kasser stoppet: 1 sendt, 0 ikke sendt, 1 feilet.");
+    EXPECT_EQ(host.log[1], "Ikke sendt ny TamrikPOS.ini fil " + ident(later) + ": oppdateringen stoppet");
+    EXPECT_TRUE(host.log[2].startsWith("!! Oppdateringen stoppet ved " + ident(later) + ": "))
+        << host.log[2].toStdString();
+    EXPECT_EQ(host.log[3], "Sendt ny TamrikPOS.ini fil " + ident(ok));
     EXPECT_EQ(host.runs.last(), "update finished");
     EXPECT_EQ(host.status, "");
 }
@@ -361,20 +366,74 @@ TEST_F(WorkflowsTest, AnUpdateWithoutEditsKeepsEverySettingTheReaderSaw) {
         << "lost: " << lost.join(" | ").toStdString() << "\ngained: " << gained.join(" | ").toStdString();
 }
 
-TEST_F(WorkflowsTest, ASecondUpdateSendsTheSameSettingsAgain) {
-    const auto& t = tillOf(tools::TillCase::Ordinary);
-    chooser.answer = std::vector{kasseItemOf(t)};
+// After a send a till's rows are the file it was sent, with nothing
+// pending: that is what it will see next. A second update sends only the
+// tills changed since.
+TEST_F(WorkflowsTest, AfterASendTheRowsAreTheSentFileAndASecondUpdateSendsOnlyNewChanges) {
+    const auto& t = tillOf(tools::TillCase::Ordinary, 0);
+    const auto& u = tillOf(tools::TillCase::Ordinary, 1);
+    chooser.answer = std::vector{kasseItemOf(t), kasseItemOf(u)};
     workflows->fetch();
-    wb.memInnstilling().first();
-    wb.memInnstilling().edit();
-    wb.memInnstilling().setNyVerdi(QString("42"));
-    wb.memInnstilling().post();
+    SettingsTable& table = wb.memInnstilling();
+    const std::vector<int> rowsOfT = table.rowsOfTill({t.kuId, t.kassenummer});
+    ASSERT_GE(rowsOfT.size(), 2u);
+    const SettingsRow changed = *table.findByRecId(rowsOfT[0]);
+    const SettingsRow removed = *table.findByRecId(rowsOfT[1]);
+    table.moveTo(changed.RecId);
+    table.edit();
+    table.setNyVerdi(QString("42"));
+    table.post();
+    table.moveTo(removed.RecId);
+    table.edit();
+    table.setHandling(HandlingFjern);
+    table.post();
 
     workflows->update(false);
-    const QByteArray first = leftFile(t);
+    const auto rowOf = [&](const tools::FleetTill& till, const SettingsRow& like) {
+        return table.findByRecId(
+            table.findKey(till.kuId, till.kassenummer, like.Type, like.Seksjon, like.Navn));
+    };
+    const SettingsRow* now = rowOf(t, changed);
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(now->GammelVerdi, "42");
+    EXPECT_FALSE(now->NyVerdi.has_value());
+    EXPECT_EQ(now->handlingCode(), HandlingIngenEndring);
+    EXPECT_EQ(rowOf(t, removed), nullptr) << "a removed setting is gone from the sent file";
+    for (int i = 0; i < table.count(); ++i)
+        EXPECT_FALSE(table.rowAt(i).Endret || table.rowAt(i).handlingCode() != HandlingIngenEndring)
+            << table.rowAt(i).Navn.toStdString();
+    EXPECT_EQ(wb.fetchedFiles().linesOf(wb.memKasse().at(0)),
+              SettingsFileBytes::decode(leftFile(t), config.codePage))
+        << "the sent file is the till's base";
+    ASSERT_TRUE(wb.tillState(wb.memKasse().at(0)));
+    EXPECT_EQ(wb.tillState(wb.memKasse().at(0))->kind, TillStateKind::Waiting);
+
+    // Nothing changed since: nobody is sent a file again.
+    prompts.questions.clear();
+    host.log.clear();
     workflows->update(false);
-    EXPECT_TRUE(leftFile(t) == first) << "the clock is fixed, so even the header line is the same";
-    EXPECT_TRUE(first.contains("=42\r\n")) << first.left(300).toStdString();
+    EXPECT_EQ(prompts.questions,
+              QStringList({"Vil du oppdatere TamrikPOS.ini filen på kassene?\n\n0 av 2 kasser får ny fil."}));
+    EXPECT_EQ(
+        host.log,
+        QStringList(
+            {"Oppdatering av endringer til kasser fullført: 0 sendt, 2 ikke sendt, 0 feilet.",
+             "Ikke sendt ny TamrikPOS.ini fil " + ident(u) + ": har allerede fått filen, ingen nye endringer",
+             "Ikke sendt ny TamrikPOS.ini fil " + ident(t) + ": har allerede fått filen, ingen nye endringer",
+             "Starter oppdatering av endringer til kasser"}));
+
+    // A change on one till: that till alone is sent, on top of what it was sent.
+    table.moveTo(rowOf(u, *table.findByRecId(table.rowsOfTill({u.kuId, u.kassenummer}).front()))->RecId);
+    table.edit();
+    table.setNyVerdi(QString("43"));
+    table.post();
+    host.log.clear();
+    workflows->update(false);
+    EXPECT_EQ(host.log.first(),
+              "Oppdatering av endringer til kasser fullført: 1 sendt, 1 ikke sendt, 0 feilet.");
+    EXPECT_TRUE(host.log.contains("Sendt ny TamrikPOS.ini fil " + ident(u)));
+    EXPECT_TRUE(leftFile(t).contains("=42\r\n"));
+    EXPECT_TRUE(leftFile(u).contains("=43\r\n"));
 }
 
 TEST_F(WorkflowsTest, ATillFromWhichNothingWasReadGetsNoCopiedRowAndNoFile) {
@@ -397,12 +456,14 @@ TEST_F(WorkflowsTest, ATillFromWhichNothingWasReadGetsNoCopiedRowAndNoFile) {
 
     host.log.clear();
     workflows->update(false);
-    EXPECT_EQ(host.log, QStringList({"Ikke sendt ny TamrikPOS.ini fil " + ident(status1) +
-                                         ": ingen innstillinger ble lest fra kassen",
-                                     "Ikke sendt ny TamrikPOS.ini fil " + ident(nothing) +
-                                         ": ingen innstillinger ble lest fra kassen",
-                                     "Sendt ny TamrikPOS.ini fil " + ident(ordinary),
-                                     "Starter oppdatering av endringer til kasser"}));
+    EXPECT_EQ(host.log,
+              QStringList({"Oppdatering av endringer til kasser fullført: 1 sendt, 2 ikke sendt, 0 feilet.",
+                           "Ikke sendt ny TamrikPOS.ini fil " + ident(status1) +
+                               ": ingen innstillinger ble lest fra kassen",
+                           "Ikke sendt ny TamrikPOS.ini fil " + ident(nothing) +
+                               ": ingen innstillinger ble lest fra kassen",
+                           "Sendt ny TamrikPOS.ini fil " + ident(ordinary),
+                           "Starter oppdatering av endringer til kasser"}));
     EXPECT_TRUE(leftFile(nothing).isEmpty());
     EXPECT_EQ(leftFile(status1), status1Before);
 }
@@ -415,10 +476,12 @@ TEST_F(WorkflowsTest, ATillUnreachableAtFetchTimeIsSkippedWithoutStoppingTheOthe
     host.log.clear();
 
     EXPECT_NO_THROW(workflows->update(false));
-    EXPECT_EQ(host.log, QStringList({"Sendt ny TamrikPOS.ini fil " + ident(ordinary),
-                                     "Ikke sendt ny TamrikPOS.ini fil " + ident(missing) +
-                                         ": innstillingene kunne ikke hentes",
-                                     "Starter oppdatering av endringer til kasser"}));
+    EXPECT_EQ(host.log,
+              QStringList(
+                  {"Oppdatering av endringer til kasser fullført: 1 sendt, 1 ikke sendt, 0 feilet.",
+                   "Sendt ny TamrikPOS.ini fil " + ident(ordinary),
+                   "Ikke sendt ny TamrikPOS.ini fil " + ident(missing) + ": innstillingene kunne ikke hentes",
+                   "Starter oppdatering av endringer til kasser"}));
 }
 
 TEST_F(WorkflowsTest, TheAutofilterChoosesWholeTillsAndNeverSendsAPartialFile) {
@@ -439,8 +502,8 @@ TEST_F(WorkflowsTest, TheAutofilterChoosesWholeTillsAndNeverSendsAPartialFile) {
               "får ny fil, "
               "2 kasser hoppes over. Vil du likevel fortsette?");
     EXPECT_EQ(prompts.defaults.back(), Prompts::Default::No) << "Enter must not send";
-    EXPECT_EQ(host.log.first(), "Ikke sendt ny TamrikPOS.ini fil " + ident(second) +
-                                    ": autofilteret viser bare en del av kassens linjer");
+    EXPECT_EQ(host.log.value(1), "Ikke sendt ny TamrikPOS.ini fil " + ident(second) +
+                                     ": autofilteret viser bare en del av kassens linjer");
     // No local copy: only the history of what was fetched.
     EXPECT_TRUE(QDir(appFolder + "IniFiles").entryList({"*.ini"}, QDir::Files).isEmpty());
 
@@ -450,10 +513,12 @@ TEST_F(WorkflowsTest, TheAutofilterChoosesWholeTillsAndNeverSendsAPartialFile) {
     prompts.answers = {true, true};
     workflows->update(false);
     EXPECT_TRUE(prompts.questions.last().contains("1 kasser får ny fil, 1 kasser hoppes over"));
-    EXPECT_EQ(host.log, QStringList({"Ikke sendt ny TamrikPOS.ini fil " + ident(second) +
-                                         ": autofilteret viser ingen av kassens linjer",
-                                     "Sendt ny TamrikPOS.ini fil " + ident(first),
-                                     "Starter oppdatering av endringer til kasser"}));
+    EXPECT_EQ(host.log,
+              QStringList({"Oppdatering av endringer til kasser fullført: 1 sendt, 1 ikke sendt, 0 feilet.",
+                           "Ikke sendt ny TamrikPOS.ini fil " + ident(second) +
+                               ": autofilteret viser ingen av kassens linjer",
+                           "Sendt ny TamrikPOS.ini fil " + ident(first),
+                           "Starter oppdatering av endringer til kasser"}));
     EXPECT_EQ(leftFile(second), secondBefore);
 }
 
@@ -594,7 +659,8 @@ TEST(ParallelWorkflowsTest, OneTillAtATimeAndSixteenAtOnceLeaveTheSameTableLogAn
     EXPECT_TRUE(one.localCopies == sixteen.localCopies);
     EXPECT_TRUE(one.leftFiles == sixteen.leftFiles);
     EXPECT_EQ(sixteen.progress.first(), "0 av 39 kasser, 0 feil");
-    EXPECT_EQ(sixteen.progress.last(), "39 av 39 kasser, 0 feil");
+    // The update counts only the tills that get a file: three of the 39 have no settings to build one from.
+    EXPECT_EQ(sixteen.progress.last(), "36 av 36 kasser, 0 feil");
 }
 
 TEST_F(WorkflowsTest, AFailureDuringAParallelUpdateStartsNoFurtherTillAndTheLogNamesWhoWasLeft) {
