@@ -65,6 +65,23 @@ void BM_LoadFleet(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadFleet)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The end of an update that sent every till a file: each till's rows give
+// way to the rows of the file it was sent.
+void BM_ShowSentFilesOfEveryTill(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto wb = loadedWorkbench();
+        std::vector<SettingsWorkbench::SentFile> sent;
+        for (const GeneratedTill& g : fleet()) sent.push_back({g.till, g.lines});
+        state.ResumeTiming();
+        wb->showSentFiles(sent);
+        state.PauseTiming();
+        wb.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ShowSentFilesOfEveryTill)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void BM_SettingExists(benchmark::State& state) {
     static auto wb = loadedWorkbench();
     SettingsTable& t = wb->memInnstilling();
