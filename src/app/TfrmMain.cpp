@@ -45,6 +45,7 @@ Part* givenOr(Part* given, std::unique_ptr<Part>& own, Args&&... args) {
 TfrmMain::TfrmMain(const TfrmMainSetup& setup, QWidget* parent)
     : QMainWindow(parent),
       applicationFolder_(setup.applicationFolder),
+      clock_(setup.clock ? *setup.clock : Clock::system()),
       windowStateFile_(setup.windowStateFile) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QLatin1String(kCaption));
@@ -111,9 +112,8 @@ void TfrmMain::wireCommands() {
         runs_->update(settingsPage_->immediateEffect());
     });
     bind(actions_.forhandsvisEndringer, [this, &grid] {
-        reviewAndHistory_->openReview(
-            planUpdate(wb_, grid.gridRows(), QDateTime::currentDateTime(), configuration_.codePage),
-            actions_.oppdaterEndringer);
+        reviewAndHistory_->openReview(planUpdate(wb_, grid.gridRows(), clock_.now(), configuration_.codePage),
+                                      actions_.oppdaterEndringer);
     });
     bind(actions_.eksporter, [this, &grid] {
         const auto file = exportFilePrompt_->askSaveFileName(QStringLiteral("Eksporter synlige linjer"),
@@ -186,18 +186,19 @@ void TfrmMain::createRuns(const TfrmMainSetup& setup) {
     catalogue_ = std::make_unique<TillCatalogue>(*connTamrik_);
     // The window's own link, for a till's history and a restore; the runs'
     // workers open links of their own.
-    link_ = std::make_unique<TillLink>(configuration_, applicationFolder_,
-                                       [this](const QString& text) { ShowStatus(text); });
+    link_ = std::make_unique<TillLink>(
+        configuration_, applicationFolder_, [this](const QString& text) { ShowStatus(text); }, nullptr,
+        clock_);
     TillChooser* chooser = givenOr<VelgInternkundeKasseChooser>(setup.tillChooser, ownChooser_, this,
                                                                 *catalogue_, windowStateFile_);
     runEvents_ = std::make_unique<WindowRunEvents>(WindowRunEvents::Parts{
-        *centralWidget(), *settingsPage_, *tsLog_, *statusBar_, wb_,
+        *centralWidget(), *settingsPage_, *tsLog_, *statusBar_, wb_, clock_,
         [this](bool blocked) { setCommandsBlocked(blocked); }, [this] { tillStatesChanged(); }});
     const auto runStep = [this](const std::function<void()>& step) { return runCommand(step); };
     runs_ = std::make_unique<WindowRuns>(
         TillWorkflows::Dependencies{wb_, *catalogue_, configuration_, *chooser,
                                     settingsPage_->grid().gridRows(), *prompts_, *runEvents_,
-                                    applicationFolder_, &QDateTime::currentDateTime,
+                                    applicationFolder_, clock_,
                                     [this](const TillRow&) { actions_.oppdaterEndringer->setEnabled(true); }},
         runStep, setup.rolloutPoll);
     reviewAndHistory_ = std::make_unique<ReviewAndHistory>(
@@ -244,9 +245,7 @@ void TfrmMain::FormCreate(const QString& programFileName) {
 
 // ---------------------------------------------------------------- log, status and states
 
-void TfrmMain::AddToLog(const QString& message, bool isError) {
-    tsLog_->add(message, isError, QDateTime::currentDateTime());
-}
+void TfrmMain::AddToLog(const QString& message, bool isError) { tsLog_->add(message, isError, clock_.now()); }
 int TfrmMain::logLineCount() const { return tsLog_->lineCount(); }
 QStringList TfrmMain::logLines() const { return tsLog_->lines(); }
 void TfrmMain::ShowStatus(const QString& message) { statusBar_->showStatus(message); }

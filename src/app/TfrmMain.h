@@ -6,6 +6,7 @@
 #include "data/TillChooser.h"
 #include "data/TillLink.h"
 #include "data/sql/Connection.h"
+#include "support/Clock.h"
 #include "ui/FirstShowCentring.h"
 #include "workbench/EditingCommands.h"
 #include "workbench/FileNamePrompt.h"
@@ -47,6 +48,9 @@ struct TfrmMainSetup {
     QString windowStateFile;
     // How often a staged rollout reads its first wave's states.
     std::chrono::milliseconds rolloutPoll{std::chrono::seconds(30)};
+    // For the log's times, the files' header lines, the history and a
+    // rollout's wait; nullptr: the system's clock.
+    const Clock* clock = nullptr;
 };
 
 // The main window: owns the workbench (settings table, working till list,
@@ -128,6 +132,7 @@ private:
     SettingsWorkbench wb_;
     EditingCommands commands_{wb_};
     QString applicationFolder_;
+    const Clock& clock_;
     QString windowStateFile_;
     Configuration configuration_;
     std::unique_ptr<sql::Connection> connTamrik_;

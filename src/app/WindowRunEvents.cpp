@@ -12,7 +12,7 @@
 namespace tamrik {
 
 void WindowRunEvents::AddToLog(const QString& text, bool isError) {
-    p_.log.add(text, isError, QDateTime::currentDateTime());
+    p_.log.add(text, isError, p_.clock.now());
 }
 
 void WindowRunEvents::ShowStatus(const QString& text) { p_.statusBar.showStatus(text); }

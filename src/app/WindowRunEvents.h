@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/Clock.h"
 #include "workbench/WorkflowEvents.h"
 
 #include <functional>
@@ -24,6 +25,7 @@ public:
         LogPage& log;
         RunStatusBar& statusBar;
         const SettingsWorkbench& workbench;
+        const Clock& clock;                               // the log's times
         std::function<void(bool blocked)> blockCommands;  // while an update writes
         std::function<void()> runEnded;                   // after any run
     };

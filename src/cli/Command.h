@@ -5,6 +5,7 @@
 #include "cli/ExitCode.h"
 #include "cli/FleetSession.h"
 #include "support/AtomicFile.h"
+#include "support/Clock.h"
 #include "workbench/TableExport.h"
 
 #include <QCommandLineParser>
@@ -24,7 +25,7 @@ struct CommandContext {
     QTextStream& out;
     QTextStream& err;
     QTextStream& in;
-    std::function<QDateTime()> clock;
+    const Clock& clock;
     bool showProgress = false;
     std::function<bool()> interrupted;                                // may be empty
     std::function<void(std::chrono::milliseconds)> waitBetweenPolls;  // may be empty

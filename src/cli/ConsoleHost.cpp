@@ -4,13 +4,13 @@
 
 namespace tamrik::cli {
 
-ConsoleHost::ConsoleHost(QTextStream& err, QTextStream& in, std::function<QDateTime()> clock)
-    : err_(err), in_(in), clock_(std::move(clock)) {}
+ConsoleHost::ConsoleHost(QTextStream& err, QTextStream& in, const Clock& clock)
+    : err_(err), in_(in), clock_(clock) {}
 
 void ConsoleHost::AddToLog(const QString& text, bool isError) {
     // The log line takes the progress line's place; the next progress redraws it.
     clearProgressLine();
-    const QString stamp = text::formatDateTime(QLatin1String(text::kLogTimePattern), clock_());
+    const QString stamp = text::formatDateTime(QLatin1String(text::kLogTimePattern), clock_.now());
     err_ << (isError ? QStringLiteral("!! ") : QStringLiteral("   ")) << stamp << QStringLiteral("   ")
          << text::escapedControls(text) << '\n';
     err_.flush();

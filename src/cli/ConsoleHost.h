@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/Clock.h"
 #include "workbench/Prompts.h"
 #include "workbench/WorkflowEvents.h"
 
@@ -15,8 +16,7 @@ namespace tamrik::cli {
 // once when the person said so on the command line (--yes).
 class ConsoleHost : public WorkflowEvents, public Prompts {
 public:
-    ConsoleHost(QTextStream& err, QTextStream& in,
-                std::function<QDateTime()> clock = &QDateTime::currentDateTime);
+    ConsoleHost(QTextStream& err, QTextStream& in, const Clock& clock = Clock::system());
 
     void setAssumeYes(bool yes) { assumeYes_ = yes; }
     // Whether a question was answered No since the last reset.
@@ -47,7 +47,7 @@ public:
 private:
     QTextStream& err_;
     QTextStream& in_;
-    std::function<QDateTime()> clock_;
+    const Clock& clock_;
     bool assumeYes_ = false;
     bool declined_ = false;
     bool showProgress_ = false;

@@ -11,9 +11,8 @@
 
 namespace tamrik::cli {
 
-FleetSession::FleetSession(const QString& applicationFolder, ConsoleHost& host,
-                           std::function<QDateTime()> clock)
-    : host_(host), clock_(std::move(clock)), applicationFolder_(applicationFolder) {
+FleetSession::FleetSession(const QString& applicationFolder, ConsoleHost& host, const Clock& clock)
+    : host_(host), clock_(clock), applicationFolder_(applicationFolder) {
     configuration_ = Configuration::load(applicationFolder_ + QLatin1String(Configuration::kFileName));
     central_ =
         std::make_unique<sql::Connection>(configuration_.centralConnectionSettings(applicationFolder_));
@@ -87,7 +86,7 @@ void FleetSession::apply(const std::vector<ChangeLine>& changes) {
 }
 
 std::vector<TillPlan> FleetSession::plan() {
-    return planUpdate(workbench_, grid_, clock_(), configuration_.codePage);
+    return planUpdate(workbench_, grid_, clock_.now(), configuration_.codePage);
 }
 
 void FleetSession::update(bool immediateEffect) {
@@ -104,7 +103,7 @@ FleetSession::RolloutEnd FleetSession::rollout(
     ListChooser noChoice({});
     TillWorkflows workflows(
         {workbench_, *catalogue_, configuration_, noChoice, grid_, host_, host_, applicationFolder_, clock_});
-    StagedRollout rollout(workflows, workbench_, host_, plan, immediateEffect, clock_);
+    StagedRollout rollout(workflows, workbench_, host_, plan, immediateEffect);
     // Each step runs to its end; a failure goes on to the caller.
     const auto ranToEnd = [](const std::unique_ptr<FleetRun>& run) {
         if (!run) return;
@@ -153,8 +152,9 @@ std::vector<QStringList> FleetSession::deviations() const {
 }
 
 bool FleetSession::restore(const TillRef& till, const QString& fileName, bool immediateEffect) {
-    TillLink link(configuration_, applicationFolder_,
-                  [this](const QString& text) { host_.ShowStatus(text); });
+    TillLink link(
+        configuration_, applicationFolder_, [this](const QString& text) { host_.ShowStatus(text); }, {},
+        clock_);
     try {
         link.history().entry(till.department, till.till, fileName);
     } catch (const Error& e) {

@@ -6,6 +6,7 @@
 #include "data/TillCatalogue.h"
 #include "data/TillLink.h"
 #include "data/sql/Connection.h"
+#include "support/Clock.h"
 #include "workbench/HeadlessGridRows.h"
 #include "workbench/SettingsWorkbench.h"
 #include "workbench/StagedRollout.h"
@@ -28,8 +29,7 @@ struct TillStatus {
 // till link, the settings table and the fetch and update workflows.
 class FleetSession {
 public:
-    FleetSession(const QString& applicationFolder, ConsoleHost& host,
-                 std::function<QDateTime()> clock = &QDateTime::currentDateTime);
+    FleetSession(const QString& applicationFolder, ConsoleHost& host, const Clock& clock = Clock::system());
     ~FleetSession();
 
     // The active tills of the catalogue, as the selection dialog offers them
@@ -84,7 +84,7 @@ public:
 
 private:
     ConsoleHost& host_;
-    std::function<QDateTime()> clock_;
+    const Clock& clock_;
     QString applicationFolder_;
     Configuration configuration_;
     std::unique_ptr<sql::Connection> central_;

@@ -56,12 +56,8 @@ std::unique_ptr<Command> commandNamed(const QString& name) {
 }
 
 Tamrikpos::Tamrikpos(QString applicationFolder, QTextStream& out, QTextStream& err, QTextStream& in,
-                     std::function<QDateTime()> clock)
-    : applicationFolder_(std::move(applicationFolder)),
-      out_(out),
-      err_(err),
-      in_(in),
-      clock_(std::move(clock)) {}
+                     const Clock& clock)
+    : applicationFolder_(std::move(applicationFolder)), out_(out), err_(err), in_(in), clock_(clock) {}
 
 int Tamrikpos::run(const QStringList& arguments) {
     const CommandContext context{applicationFolder_, out_, err_, in_, clock_, showProgress_, interrupted_,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/ExitCode.h"
+#include "support/Clock.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -17,7 +18,7 @@ namespace tamrik::cli {
 class Tamrikpos {
 public:
     Tamrikpos(QString applicationFolder, QTextStream& out, QTextStream& err, QTextStream& in,
-              std::function<QDateTime()> clock = &QDateTime::currentDateTime);
+              const Clock& clock = Clock::system());
 
     // `arguments` without the program name. Returns the exit code.
     int run(const QStringList& arguments);
@@ -38,7 +39,7 @@ private:
     QTextStream& out_;
     QTextStream& err_;
     QTextStream& in_;
-    std::function<QDateTime()> clock_;
+    const Clock& clock_;
     bool showProgress_ = false;
     std::function<bool()> interrupted_;
     std::function<void(std::chrono::milliseconds)> waitBetweenPolls_;

@@ -62,8 +62,8 @@ QString historyDirectionName(HistoryDirection direction) {
     return direction == HistoryDirection::Sent ? QStringLiteral("sendt") : QStringLiteral("hentet");
 }
 
-TillHistory::TillHistory(QString applicationFolder, int keepDays, std::function<QDateTime()> clock)
-    : applicationFolder_(std::move(applicationFolder)), keepDays_(keepDays), clock_(std::move(clock)) {}
+TillHistory::TillHistory(QString applicationFolder, int keepDays, const Clock& clock)
+    : applicationFolder_(std::move(applicationFolder)), keepDays_(keepDays), clock_(&clock) {}
 
 QString TillHistory::folderOf(const QString& department, const QString& till) const {
     return applicationFolder_ + QStringLiteral("IniFiles/") + QLatin1String(kFolderName) + u'/' +
@@ -75,7 +75,7 @@ HistoryEntry TillHistory::keep(const QString& department, const QString& till, H
     const QString folder = folderOf(department, till);
     if (!QDir().mkpath(folder)) throw Error(QStringLiteral("Kan ikke opprette mappen %1").arg(folder));
 
-    const QDateTime now = clock_();
+    const QDateTime now = clock_->now();
     const QString stem =
         now.toString(QString::fromUtf16(kTimeFormat)) + u'_' + historyDirectionName(direction);
     QString name = stem + QStringLiteral(".ini");
@@ -122,7 +122,7 @@ QByteArray TillHistory::read(const QString& department, const QString& till, con
 int TillHistory::prune(const QString& department, const QString& till) const {
     if (keepDays_ <= 0) return 0;
     const QString folder = folderOf(department, till);
-    const QDateTime oldestKept = clock_().addDays(-keepDays_);
+    const QDateTime oldestKept = clock_->now().addDays(-keepDays_);
     // A name starts with its local time in fixed width, so names sort as
     // their times do. Only a name before a day past the limit (a day covers
     // any shift of the clock) can be old enough; only those are read as a

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "support/Clock.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
-#include <functional>
 #include <vector>
 
 namespace tamrik {
@@ -34,7 +35,7 @@ public:
     static constexpr const char* kFolderName = "historikk";
 
     explicit TillHistory(QString applicationFolder, int keepDays = kDefaultKeepDays,
-                         std::function<QDateTime()> clock = &QDateTime::currentDateTime);
+                         const Clock& clock = Clock::system());
 
     // The till's folder, ending with "/".
     QString folderOf(const QString& department, const QString& till) const;
@@ -61,7 +62,7 @@ public:
 private:
     QString applicationFolder_;
     int keepDays_;
-    std::function<QDateTime()> clock_;
+    const Clock* clock_;
 };
 
 }  // namespace tamrik

@@ -33,13 +33,14 @@ std::shared_ptr<LatestFileWriter> TillLink::scratchFileOf(const QString& applica
 }
 
 TillLink::TillLink(const Configuration& configuration, const QString& applicationFolder,
-                   StatusSink showStatus, std::shared_ptr<LatestFileWriter> scratchFile)
+                   StatusSink showStatus, std::shared_ptr<LatestFileWriter> scratchFile, const Clock& clock)
     : base_(configuration.tillConnectionSettings(applicationFolder)),
       codePage_(configuration.codePage),
       scratchFile_(scratchFile ? std::move(scratchFile) : scratchFileOf(applicationFolder)),
       showStatus_(std::move(showStatus)),
       connection_(base_),
-      history_(applicationFolder, configuration.historyDays) {}
+      history_(applicationFolder, configuration.historyDays, clock),
+      clock_(clock) {}
 
 void TillLink::showStatus(const QString& text) const {
     if (showStatus_) showStatus_(text);
@@ -220,7 +221,7 @@ TillLink::StoreReceipt TillLink::storeInTransaction(const BytesFor& bytesFor, bo
             if (query.atEnd()) query.first();
             query.edit();
         }
-        query.setValue(QStringLiteral("BO_DATETIME"), QDateTime::currentDateTime());
+        query.setValue(QStringLiteral("BO_DATETIME"), clock_.now());
         query.setValue(QStringLiteral("BO_DIRECTION"), 0);
         query.setValue(QStringLiteral("BO_STATUS"), immediateEffect ? 2 : 0);
         query.setValue(QStringLiteral("BO_TYPE"), QLatin1String(kSettingsFileType));

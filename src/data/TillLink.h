@@ -12,6 +12,7 @@
 #include "data/TillHistory.h"
 #include "data/TillList.h"
 #include "data/sql/Connection.h"
+#include "support/Clock.h"
 #include "support/LatestFileWriter.h"
 
 namespace tamrik {
@@ -34,8 +35,9 @@ class TillLink {
 public:
     // `scratchFile`: the writer shared with the other links of a run; a
     // link of its own when none is given.
+    // `clock` dates the stored files and the history's entries.
     TillLink(const Configuration& configuration, const QString& applicationFolder, StatusSink showStatus,
-             std::shared_ptr<LatestFileWriter> scratchFile = {});
+             std::shared_ptr<LatestFileWriter> scratchFile = {}, const Clock& clock = Clock::system());
     TillLink(const TillLink&) = delete;
     TillLink& operator=(const TillLink&) = delete;
 
@@ -133,6 +135,7 @@ private:
     const StatusSink showStatus_;
     sql::Connection connection_;
     TillHistory history_;
+    const Clock& clock_;
     QString department_;  // of the till connected last, trimmed
     QString till_;
     sql::Provider provider_ = sql::Provider::prSQL;

@@ -94,12 +94,12 @@ QString localCopyFileName(const QString& avdelingsnummer, const QString& kassenu
 }
 
 SettingsFileWriter::SettingsFileWriter(SettingsWorkbench& workbench, GridRows& grid, ActivityLog& log,
-                                       QString applicationFolder, std::function<QDateTime()> clock)
+                                       QString applicationFolder, const Clock& clock)
     : wb_(workbench),
       grid_(grid),
       log_(log),
       applicationFolder_(std::move(applicationFolder)),
-      clock_(std::move(clock)) {}
+      clock_(clock) {}
 
 std::optional<QStringList> buildTillFile(SettingsWorkbench& workbench, const GridRows& grid,
                                          const TillRow& till, const QDateTime& writtenAt) {
@@ -154,7 +154,7 @@ SettingsFileWriter::Outcome SettingsFileWriter::prepare(const TillRow& till) {
     const CleanupOnExit clearDirty([this] { wb_.clearDirty(); });
     // The update shows the order it writes in: sorted by section and name.
     grid_.sortBySectionAndName();
-    std::optional<QStringList> lines = buildTillFile(wb_, grid_, till, clock_());
+    std::optional<QStringList> lines = buildTillFile(wb_, grid_, till, clock_.now());
     if (!lines) return {};
     const SettingsTable& table = wb_.memInnstilling();
     std::vector<const SettingsRow*> tillRows;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/Clock.h"
 #include "workbench/ActivityLog.h"
 #include "workbench/GridRows.h"
 #include "workbench/NotSent.h"
@@ -73,8 +74,7 @@ private:
 class SettingsFileWriter {
 public:
     SettingsFileWriter(SettingsWorkbench& workbench, GridRows& grid, ActivityLog& log,
-                       QString applicationFolder,
-                       std::function<QDateTime()> clock = &QDateTime::currentDateTime);
+                       QString applicationFolder, const Clock& clock = Clock::system());
 
     // The new file of `till`, the current till of the working till list, or
     // why it is sent none: it may not be sent one (NotSent), or its file
@@ -97,7 +97,7 @@ private:
     GridRows& grid_;
     ActivityLog& log_;
     QString applicationFolder_;
-    std::function<QDateTime()> clock_;
+    const Clock& clock_;
 };
 
 }  // namespace tamrik

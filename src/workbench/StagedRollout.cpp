@@ -18,13 +18,13 @@ std::vector<TillKey> firstTillsToSend(const SettingsWorkbench& workbench, const 
 }
 
 StagedRollout::StagedRollout(TillWorkflows& workflows, SettingsWorkbench& workbench, ActivityLog& log,
-                             RolloutPlan plan, bool immediateEffect, std::function<QDateTime()> clock)
+                             RolloutPlan plan, bool immediateEffect)
     : workflows_(workflows),
       wb_(workbench),
       log_(log),
       plan_(std::move(plan)),
       immediate_(immediateEffect),
-      clock_(std::move(clock)) {}
+      clock_(workflows.clock()) {}
 
 QString StagedRollout::nameOf(const TillKey& key) const {
     const TillList& tills = wb_.memKasse();
@@ -45,7 +45,7 @@ std::unique_ptr<FleetRun> StagedRollout::start() {
     return run;
 }
 
-void StagedRollout::firstWaveSent() { deadline_ = clock_().addMSecs(plan_.wait.count()); }
+void StagedRollout::firstWaveSent() { deadline_ = clock_.now().addMSecs(plan_.wait.count()); }
 
 std::unique_ptr<FleetRun> StagedRollout::startReading() {
     const QSet<TillKey> wave(plan_.firstWave.begin(), plan_.firstWave.end());
@@ -72,7 +72,7 @@ StagedRollout::Verdict StagedRollout::verdictOn(const std::vector<TillState>& st
         return Verdict::Stopped;
     }
     if (takenUp_ == int(plan_.firstWave.size())) return Verdict::TakenUp;
-    if (clock_() >= deadline_) {
+    if (clock_.now() >= deadline_) {
         for (size_t i = 0; i < states.size() && i < plan_.firstWave.size(); ++i)
             if (states[i].kind != TillStateKind::TakenUp)
                 log_.AddToLog(

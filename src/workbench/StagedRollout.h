@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/Clock.h"
 #include "workbench/ActivityLog.h"
 #include "workbench/GridRows.h"
 #include "workbench/SettingsWorkbench.h"
@@ -31,8 +32,9 @@ std::vector<TillKey> firstTillsToSend(const SettingsWorkbench& workbench, const 
 // from a loop; it never waits itself.
 class StagedRollout {
 public:
+    // The wait is timed by the workflows' clock.
     StagedRollout(TillWorkflows& workflows, SettingsWorkbench& workbench, ActivityLog& log, RolloutPlan plan,
-                  bool immediateEffect, std::function<QDateTime()> clock = &QDateTime::currentDateTime);
+                  bool immediateEffect);
 
     // Each step that works on the tills is a run (FleetRun) the caller
     // drives to its end. start(): the first wave's update, with the update's
@@ -70,7 +72,7 @@ private:
     ActivityLog& log_;
     RolloutPlan plan_;
     bool immediate_;
-    std::function<QDateTime()> clock_;
+    const Clock& clock_;
     QDateTime deadline_;
     int takenUp_ = 0;
 };

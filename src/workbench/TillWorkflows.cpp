@@ -60,12 +60,12 @@ public:
               std::min(dependencies.configuration.parallel, std::max(total, 1)),
               [&configuration = dependencies.configuration, folder = dependencies.applicationFolder,
                status = &status_, scratchFile = TillLink::scratchFileOf(dependencies.applicationFolder),
-               work = std::move(work)]() -> typename Pool::Work {
+               clock = &dependencies.clock, work = std::move(work)]() -> typename Pool::Work {
                   // Made on the worker's own thread: its connection lives
                   // and dies there. The workers share the scratch file.
                   auto link = std::make_shared<TillLink>(
                       configuration, folder, [status](const QString& text) { status->set(text); },
-                      scratchFile);
+                      scratchFile, *clock);
                   return [link, status, work](const Job& job) { return work(*link, *status, job); };
               },
               std::move(stopsPool), failed, [this] { wake(); })) {
@@ -497,7 +497,7 @@ private:
                                            "hentet fra er ukjent")
                                 .arg(tillIdentity(till)));
             if (prepared.file) {
-                pool().submit(StoreJob{till, std::move(prepared.file), *base, d_.clock(), immediate_});
+                pool().submit(StoreJob{till, std::move(prepared.file), *base, d_.clock.now(), immediate_});
             } else {
                 TillUpdateOutcome notSent;
                 notSent.kind = TillUpdateOutcome::Kind::NotSent;
@@ -531,7 +531,7 @@ private:
             writer_.recordNotSent(till, stored.why);
             ++notSent_;
         } else if (stored.kind == TillUpdateOutcome::Kind::Sent) {
-            const QDateTime now = QDateTime::currentDateTime();
+            const QDateTime now = d_.clock.now();
             d_.workbench.fetchedFiles().sent(till, stored.after, stored.lines, now);
             d_.workbench.setTillState(till, justSent(d_.workbench.tillState(till), now));
             sentFiles_.push_back({till, stored.lines});

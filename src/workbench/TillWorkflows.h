@@ -3,6 +3,7 @@
 #include "data/Configuration.h"
 #include "data/TillCatalogue.h"
 #include "data/TillChooser.h"
+#include "support/Clock.h"
 #include "workbench/FleetRun.h"
 #include "workbench/GridRows.h"
 #include "workbench/Prompts.h"
@@ -48,7 +49,7 @@ public:
         Prompts& prompts;
         WorkflowEvents& events;
         QString applicationFolder;
-        std::function<QDateTime()> clock = &QDateTime::currentDateTime;
+        const Clock& clock = Clock::system();
         // Told of every till whose settings were fetched.
         std::function<void(const TillRow& till)> fetched = {};
     };
@@ -59,6 +60,9 @@ public:
         "Vil du likevel hente innstillinger på nytt (du mister endringene)?";
 
     explicit TillWorkflows(Dependencies dependencies);
+
+    // The clock the runs read, for whatever goes along with them.
+    const Clock& clock() const { return d_.clock; }
 
     // Some of the tills (a wave of a staged rollout): the others are passed
     // over without a word. `ask` false: the questions were answered for an

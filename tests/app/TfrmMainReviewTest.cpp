@@ -8,6 +8,7 @@
 #include "testsupport/ScriptedNewValuePrompt.h"
 #include "testsupport/ScriptedPrompts.h"
 #include "testsupport/ScriptedWindowSetup.h"
+#include "testsupport/TestClock.h"
 #include "testsupport/WindowPart.h"
 #include "ui/FileCompareTable.h"
 #include "ui/SettingsGrid.h"
@@ -47,6 +48,7 @@ protected:
         TfrmMainSetup s = scriptedWindowSetup(dir.path() + "/", prompts, newValuePrompt);
         s.tillChooser = &chooser;
         s.exportFilePrompt = &fileName;
+        s.clock = &clock;
         window = std::make_unique<TfrmMain>(s);
         ASSERT_TRUE(window->startedUp()) << prompts.messages.join('\n').toStdString();
         window->show();
@@ -89,6 +91,7 @@ protected:
     ScriptedNewValuePrompt newValuePrompt;
     ScriptedTillChooser chooser;
     ScriptedFileName fileName;
+    const TestClock clock;
     std::unique_ptr<TfrmMain> window;
 };
 
@@ -119,14 +122,17 @@ TEST_F(UpdateReviewWindowTest, TheReviewListsWhatTheUpdateThenSendsAndItsButtonR
     QTest::mouseClick(review->tillTable()->viewport(), Qt::LeftButton, {},
                       review->tillTable()->visualItemRect(review->tillTable()->item(0, 2)).center());
     int red = 0, green = 0;
-    QString newLine;
+    QString newLine, header;
     for (int r = 0; r < files->rowCount(); ++r) {
         if (files->item(r, 0)->background().color() == FileCompareTable::removedColour()) ++red;
         if (files->item(r, 1)->background().color() == FileCompareTable::addedColour()) {
             ++green;
             if (files->item(r, 1)->text().contains("Endret av testen")) newLine = files->item(r, 1)->text();
+            if (files->item(r, 1)->text().startsWith("//")) header = files->item(r, 1)->text();
         }
     }
+    EXPECT_TRUE(header.endsWith("05.03.2024 14:07"))
+        << "the window's clock dates the file: " << header.toStdString();
     EXPECT_GE(red, 1);
     EXPECT_GE(green, 2);  // the header line and the changed setting
     EXPECT_FALSE(newLine.isEmpty());

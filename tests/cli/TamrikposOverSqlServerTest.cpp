@@ -7,6 +7,7 @@
 
 #include "fleet/DemoFleet.h"
 #include "testsupport/TdsTestServer.h"
+#include "testsupport/TestClock.h"
 
 using namespace tamrik;
 using tamrik::testing::TdsTestServer;
@@ -39,8 +40,8 @@ protected:
     static Output run(const tools::Fleet& fleet, const QStringList& args) {
         QString out, err, in;
         QTextStream o(&out), e(&err), i(&in);
-        cli::Tamrikpos program(fleet.folder + "/", o, e, i,
-                               [] { return QDateTime(QDate(2024, 3, 5), QTime(14, 7)); });
+        const tamrik::testing::TestClock clock;
+        cli::Tamrikpos program(fleet.folder + "/", o, e, i, clock);
         Output r;
         r.code = program.run(args);
         o.flush();

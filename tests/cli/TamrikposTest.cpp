@@ -10,6 +10,7 @@
 #include "support/AtomicFile.h"
 #include "support/Error.h"
 #include "testsupport/FleetFixtures.h"
+#include "testsupport/TestClock.h"
 #include "workbench/SeenSettings.h"
 
 #include <gtest/gtest.h>
@@ -63,7 +64,7 @@ protected:
     Result run(const QStringList& args, const QString& input = {}) {
         QString out, err, in = input;
         QTextStream o(&out), e(&err), i(&in);
-        Tamrikpos program(appFolder, o, e, i, [] { return QDateTime(QDate(2024, 3, 5), QTime(14, 7)); });
+        Tamrikpos program(appFolder, o, e, i, clock);
         Result r;
         r.code = program.run(args);
         o.flush();
@@ -138,6 +139,10 @@ protected:
     QTemporaryDir dir;
     tools::Fleet fleet;
     QString appFolder;
+    // One for all runs of a test, a millisecond per reading: the history's
+    // files keep their order; the files' header lines (to the minute) stay.
+    const tamrik::testing::TestClock clock{QDateTime(QDate(2024, 3, 5), QTime(14, 7)),
+                                           std::chrono::milliseconds(1)};
 };
 
 const QByteArray kEveryAction =
@@ -401,7 +406,8 @@ TEST_F(TamrikposTest, FetchPrintsTheSameTableOneTillAtATimeAndSixteenAtOnce) {
     QTimer::singleShot(300, [&] { held.reset(); });
     QString out, err, in;
     QTextStream o(&out), e(&err), i(&in);
-    Tamrikpos program(appFolder, o, e, i, [] { return QDateTime(QDate(2024, 3, 5), QTime(14, 7)); });
+    const tamrik::testing::TestClock clock;
+    Tamrikpos program(appFolder, o, e, i, clock);
     int polled = 0;
     // The timer above runs in the run's own event loop meanwhile.
     program.setInterrupted([&] {
@@ -668,7 +674,7 @@ TEST_F(TamrikposTest, RestoreRefusesUnknownAndEmptyFilesAndSendsNothingOnNo) {
     const auto& a = tillOf(tools::TillCase::Ordinary, 0);
     ASSERT_EQ(run({"fetch", "--till", ref(a)}).code, ExitAllDone);
     const QString fetchedFile = historyOf(a).at(0).front();
-    const TillHistory history(appFolder);
+    const TillHistory history(appFolder, TillHistory::kDefaultKeepDays, clock);
     const QString commentsOnly =
         history
             .keep(a.avdelingsnummer, a.kassenummer, HistoryDirection::Fetched, "; tom\r\n[Kasse]\r\n#x=1\r\n")
@@ -976,15 +982,6 @@ TEST_F(TamrikposTest, ATillWhoseFileTheCodePageCannotReadIsHeldBackAndEveryOther
     }
 }
 
-namespace {
-
-// The clock of a rollout test: it moves only when the test waits.
-struct RolloutClock {
-    QDateTime now = QDateTime(QDate(2026, 12, 13), QTime(14, 0));
-};
-
-}  // namespace
-
 // Staged rollouts with the till simulator playing the tills while apply
 // waits between two readings of the first wave's states.
 TEST_F(TamrikposTest, AStagedRolloutSendsTheRestOnlyWhenTheFirstWaveTookUpItsFiles) {
@@ -1033,14 +1030,15 @@ TEST_F(TamrikposTest, AStagedRolloutSendsTheRestOnlyWhenTheFirstWaveTookUpItsFil
             db.open();
             db.execute("DELETE FROM BinaryObject WHERE BO_DIRECTION = 0");
         }
-        RolloutClock clock;
+        // The clock moves only when the rollout waits.
+        tamrik::testing::TestClock clock(QDateTime(QDate(2026, 12, 13), QTime(14, 0)));
         int polls = 0;
         QString out, err, in;
         QTextStream o(&out), e(&err), i(&in);
-        Tamrikpos program(appFolder, o, e, i, [&clock] { return clock.now; });
+        Tamrikpos program(appFolder, o, e, i, clock);
         program.setWaitBetweenPolls([&](std::chrono::milliseconds span) {
             rolloutCase.tills(polls++);
-            clock.now = clock.now.addMSecs(span.count());
+            clock.advance(span);
         });
         const int code = program.run(QStringList{"apply", changes, "--yes"} + tills + rolloutCase.options);
         o.flush();

@@ -1,6 +1,7 @@
 #include "data/TillHistory.h"
 
 #include "support/Error.h"
+#include "testsupport/TestClock.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -13,7 +14,7 @@ namespace {
 class TillHistoryTest : public ::testing::Test {
 protected:
     TillHistory history(int days = TillHistory::kDefaultKeepDays, const QString& sub = {}) {
-        return TillHistory(dir.path() + "/" + sub, days, [this] { return now; });
+        return TillHistory(dir.path() + "/" + sub, days, clock);
     }
     QStringList namesOf(const std::vector<HistoryEntry>& entries) {
         QStringList names;
@@ -22,7 +23,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    QDateTime now{QDate(2024, 3, 5), QTime(14, 7, 0, 123)};
+    testing::TestClock clock{QDateTime(QDate(2024, 3, 5), QTime(14, 7, 0, 123))};
 };
 
 TEST_F(TillHistoryTest, KeepsBytesUnderTheTrimmedTillNamedByTimeAndDirection) {
@@ -30,7 +31,7 @@ TEST_F(TillHistoryTest, KeepsBytesUnderTheTrimmedTillNamedByTimeAndDirection) {
     const HistoryEntry kept = history().keep(" 10 ", "2  ", HistoryDirection::Fetched, bytes);
 
     EXPECT_EQ(kept.fileName, "20240305-140700-123_hentet.ini");
-    EXPECT_EQ(kept.time, now);
+    EXPECT_EQ(kept.time, clock.now());
     const QString folder = dir.path() + "/IniFiles/historikk/10_2/";
     EXPECT_EQ(history().folderOf("10", "2"), folder);
     QFile file(folder + kept.fileName);
@@ -44,9 +45,9 @@ TEST_F(TillHistoryTest, ListsOldestFirstAndTellsFilesOfOneMillisecondApart) {
     h.keep("10", "2", HistoryDirection::Fetched, "a");
     h.keep("10", "2", HistoryDirection::Sent, "b");
     h.keep("10", "2", HistoryDirection::Sent, "c");  // same millisecond, same direction
-    now = now.addSecs(-3600);
+    clock.set(clock.now().addSecs(-3600));
     h.keep("10", "2", HistoryDirection::Sent, "d");
-    now = now.addSecs(7200);
+    clock.set(clock.now().addSecs(7200));
     h.keep("10", "3", HistoryDirection::Fetched, "other till");
 
     const std::vector<HistoryEntry> entries = h.entries("10", "2");
@@ -89,19 +90,19 @@ TEST_F(TillHistoryTest, PrunesFilesOlderThanTheDaysToKeepWhenKeepingANewOne) {
           "20231206-140700-123_hentet.ini", "20231210-140700-123_hentet.ini",
           "20240305-140700-123_sendt.ini"}},
     };
-    const QDateTime today = now;
+    const QDateTime today = clock.now();
     for (const Case& c : cases) {
         const QString sub = QStringLiteral("days%1/").arg(c.days);
-        now = QDateTime(QDate(2023, 1, 1), QTime(0, 0));
+        clock.set(QDateTime(QDate(2023, 1, 1), QTime(0, 0)));
         history(c.days, sub).keep("10", "2", HistoryDirection::Fetched, "very old");
         // One millisecond past the limit, and right at it.
-        now = today.addDays(-90).addMSecs(-1);
+        clock.set(today.addDays(-90).addMSecs(-1));
         history(c.days, sub).keep("10", "2", HistoryDirection::Fetched, "just too old");
-        now = today.addDays(-90);
+        clock.set(today.addDays(-90));
         history(c.days, sub).keep("10", "2", HistoryDirection::Fetched, "90 days old");
-        now = today.addDays(-86);
+        clock.set(today.addDays(-86));
         history(c.days, sub).keep("10", "2", HistoryDirection::Fetched, "86 days old");
-        now = today;
+        clock.set(today);
         QFile foreign(history(c.days, sub).folderOf("10", "2") + "20000101-000000-000_sendt.txt");
         ASSERT_TRUE(foreign.open(QIODevice::WriteOnly));
         foreign.close();

@@ -5,6 +5,7 @@
 #include "support/Error.h"
 #include "support/Text.h"
 #include "testsupport/SettingsFixtures.h"
+#include "testsupport/TestClock.h"
 #include "workbench/HeadlessGridRows.h"
 
 #include <gtest/gtest.h>
@@ -75,7 +76,7 @@ protected:
     // The current till, as the update sends it.
     QStringList write() { return write(grid); }
     QStringList write(GridRows& order) {
-        SettingsFileWriter writer(wb, order, log, dir.path() + "/", [] { return kWhen; });
+        SettingsFileWriter writer(wb, order, log, dir.path() + "/", clock);
         const TillRow current = wb.memKasse().current();
         SettingsFileWriter::Outcome prepared = writer.prepare(current);
         if (!prepared.file) {
@@ -93,6 +94,7 @@ protected:
     const TillRow kTill = till(1, "10", "2");
     const TillRow kOther = till(2, "20", "1");
     QTemporaryDir dir;
+    const TestClock clock{kWhen};
     SettingsWorkbench wb;
     SettingsTable& table = wb.memInnstilling();
     SortedGrid grid{table};

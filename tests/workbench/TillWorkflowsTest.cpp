@@ -11,6 +11,7 @@
 #include "testsupport/FleetFixtures.h"
 #include "testsupport/ScriptedNewValuePrompt.h"
 #include "testsupport/ScriptedPrompts.h"
+#include "testsupport/TestClock.h"
 #include "workbench/EditingCommands.h"
 #include "workbench/HeadlessGridRows.h"
 #include "workbench/UpdatePlan.h"
@@ -85,9 +86,8 @@ protected:
         config = Configuration::load(appFolder + "TamrikPosManager.ini");
         central.setSettings(config.centralConnectionSettings(appFolder));
         central.open();
-        workflows = std::make_unique<TillWorkflows>(
-            TillWorkflows::Dependencies{wb, catalogue, config, chooser, grid, prompts, host, appFolder,
-                                        [] { return QDateTime(QDate(2024, 3, 5), QTime(14, 7)); }});
+        workflows = std::make_unique<TillWorkflows>(TillWorkflows::Dependencies{
+            wb, catalogue, config, chooser, grid, prompts, host, appFolder, clock});
     }
 
     const tools::FleetTill& tillOf(tools::TillCase c, int nth = 0) const { return fleetTill(fleet, c, nth); }
@@ -126,6 +126,7 @@ protected:
     }
 
     QTemporaryDir dir;
+    const TestClock clock;
     tools::Fleet fleet;
     QString appFolder;
     Configuration config;
@@ -588,8 +589,8 @@ FleetOutcome runOnFreshFleet(int parallel) {
     prompts.unscripted = true;
     RecordingHost host;
     FilteredGrid grid(wb.memInnstilling());
-    TillWorkflows workflows({wb, catalogue, config, chooser, grid, prompts, host, appFolder,
-                             [] { return QDateTime(QDate(2024, 3, 5), QTime(14, 7)); }});
+    const TestClock clock;
+    TillWorkflows workflows({wb, catalogue, config, chooser, grid, prompts, host, appFolder, clock});
 
     std::vector<TKasseItem> items;
     for (const auto& t : fleet.tills)
