@@ -152,7 +152,7 @@ double starOnEveryDepartment() {
 }
 
 // The review has every till's outcome.
-bool reviewComplete(const UpdateReviewDialog& review) { return !review.lblSummary()->text().isEmpty(); }
+bool reviewComplete(const UpdateReviewDialog& review) { return review.planComplete(); }
 
 // Runs the window's event loop until `done` (looked at every millisecond).
 void runEventsUntil(const std::function<bool()>& done) {

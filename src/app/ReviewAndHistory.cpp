@@ -1,5 +1,6 @@
 #include "app/ReviewAndHistory.h"
 
+#include "app/ReviewPlanRun.h"
 #include "support/Error.h"
 #include "ui/TillHistoryDialog.h"
 #include "ui/UpdateReviewDialog.h"
@@ -20,10 +21,18 @@ const TillRow* tillNamed(const TillList& tills, const QString& department, const
 
 ReviewAndHistory::ReviewAndHistory(Dependencies dependencies) : d_(std::move(dependencies)) {}
 
-void ReviewAndHistory::openReview(std::vector<TillPlan> plans, QAction* update) {
-    auto* review = new UpdateReviewDialog(std::move(plans), &d_.window);
+ReviewAndHistory::~ReviewAndHistory() { delete review_.data(); }
+
+void ReviewAndHistory::openReview(std::unique_ptr<UpdatePlanner> planner, QAction* update) {
+    auto* review = new UpdateReviewDialog(planner->tillCount(), &d_.window);
     review->setAttribute(Qt::WA_DeleteOnClose);
     review->setWindowModality(Qt::WindowModal);
+    auto* run = new ReviewPlanRun(std::move(planner), d_.workbench.memInnstilling(), d_.planSlice, review);
+    connect(run, &ReviewPlanRun::planned, review, &UpdateReviewDialog::addPlans);
+    connect(run, &ReviewPlanRun::finished, review, &UpdateReviewDialog::finishPlan);
+    connect(run, &ReviewPlanRun::failed, review, &UpdateReviewDialog::planFailed);
+    // Closed (also by its "Oppdater", before the update starts): the table is given back at once.
+    connect(review, &QDialog::finished, run, &ReviewPlanRun::cancel);
     connect(review, &UpdateReviewDialog::updateRequested, update, &QAction::trigger, Qt::QueuedConnection);
     connect(review, &UpdateReviewDialog::historyRequested, this,
             [this](const QString& department, const QString& till) {
@@ -31,6 +40,7 @@ void ReviewAndHistory::openReview(std::vector<TillPlan> plans, QAction* update) 
             });
     review_ = review;
     review->show();
+    run->start();
 }
 
 void ReviewAndHistory::openHistory(const QString& department, const QString& till) {

@@ -11,7 +11,9 @@
 
 #include <QObject>
 #include <QPointer>
+#include <chrono>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QWidget;
@@ -32,13 +34,17 @@ public:
         QString applicationFolder;
         RolloutDriver::StepRunner runCommand;
         std::function<bool()> immediateEffect;  // "Umiddelbar virkning" for a restore
+        std::chrono::milliseconds planSlice;    // how long one turn of the event loop plans the review
     };
 
     explicit ReviewAndHistory(Dependencies dependencies);
+    // An open review goes first: its plan may still hold the table.
+    ~ReviewAndHistory() override;
 
     // Modal to the main window, but not blocking: the review is a window of
-    // its own. Its "Oppdater" triggers `update`.
-    void openReview(std::vector<TillPlan> plans, QAction* update);
+    // its own, and its plan is built while it shows (ReviewPlanRun); closing
+    // it stops the build. Its "Oppdater" triggers `update`.
+    void openReview(std::unique_ptr<UpdatePlanner> planner, QAction* update);
     // The history of a till named by its trimmed numbers.
     void openHistory(const QString& department, const QString& till);
     // Sends a kept file back to a till of the working till list (TillRestore).

@@ -65,6 +65,8 @@ TfrmMain::TfrmMain(const TfrmMainSetup& setup, QWidget* parent)
 }
 
 TfrmMain::~TfrmMain() {
+    // An open review's plan holds the table: it lets go while everything is there.
+    reviewAndHistory_.reset();
     // A run still under way (a test ends) stops while the widgets it
     // reports to are all there; its workers under way finish first.
     runs_.reset();
@@ -112,8 +114,9 @@ void TfrmMain::wireCommands() {
         runs_->update(settingsPage_->immediateEffect());
     });
     bind(actions_.forhandsvisEndringer, [this, &grid] {
-        reviewAndHistory_->openReview(planUpdate(wb_, grid.gridRows(), clock_.now(), configuration_.codePage),
-                                      actions_.oppdaterEndringer);
+        reviewAndHistory_->openReview(
+            std::make_unique<UpdatePlanner>(wb_, grid.gridRows(), clock_.now(), configuration_.codePage),
+            actions_.oppdaterEndringer);
     });
     bind(actions_.eksporter, [this, &grid] {
         const auto file = exportFilePrompt_->askSaveFileName(QStringLiteral("Eksporter synlige linjer"),
@@ -201,9 +204,9 @@ void TfrmMain::createRuns(const TfrmMainSetup& setup) {
                                     applicationFolder_, clock_,
                                     [this](const TillRow&) { actions_.oppdaterEndringer->setEnabled(true); }},
         runStep, setup.rolloutPoll);
-    reviewAndHistory_ = std::make_unique<ReviewAndHistory>(
-        ReviewAndHistory::Dependencies{*this, wb_, *link_, *prompts_, *runEvents_, applicationFolder_,
-                                       runStep, [this] { return settingsPage_->immediateEffect(); }});
+    reviewAndHistory_ = std::make_unique<ReviewAndHistory>(ReviewAndHistory::Dependencies{
+        *this, wb_, *link_, *prompts_, *runEvents_, applicationFolder_, runStep,
+        [this] { return settingsPage_->immediateEffect(); }, setup.reviewPlanSlice});
     // While the first wave is awaited the window reads as usual, but nothing
     // may change the table or start another run.
     connect(runs_.get(), &WindowRuns::rolloutWaiting, this,

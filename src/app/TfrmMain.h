@@ -51,6 +51,9 @@ struct TfrmMainSetup {
     // For the log's times, the files' header lines, the history and a
     // rollout's wait; nullptr: the system's clock.
     const Clock* clock = nullptr;
+    // How long one turn of the event loop builds the review's plan before
+    // the window handles its events again (0: one till a turn).
+    std::chrono::milliseconds reviewPlanSlice{20};
 };
 
 // The main window: owns the workbench (settings table, working till list,

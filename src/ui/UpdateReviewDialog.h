@@ -6,6 +6,7 @@
 #include <vector>
 
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QTableWidget;
 
@@ -21,10 +22,24 @@ namespace tamrik {
 // its current file beside its new file, line by line, removed lines red and
 // added lines green. "Oppdater endringer..." closes the review and asks the
 // main window to run the update as its own button does; "Lukk" sends nothing.
+//
+// The plans come in a few at a time while they are built: the first till is
+// shown as soon as it is in, a progress bar and a busy cursor show that more
+// are coming, and the summary follows once every till is in.
 class UpdateReviewDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit UpdateReviewDialog(std::vector<TillPlan> plans, QWidget* parent = nullptr);
+    // For a plan of `tills` tills, none of them in yet.
+    explicit UpdateReviewDialog(int tills, QWidget* parent = nullptr);
+
+    // The next tills' plans, in order.
+    void addPlans(const std::vector<TillPlan>& plans);
+    // Every till is in: the summary shows.
+    void finishPlan();
+    // The plan could not be built; the message says why.
+    void planFailed(const QString& message);
+    bool planComplete() const { return complete_; }
+    QProgressBar* progress() const { return progress_; }
 
     QTableWidget* tillTable() const { return tills_; }
     FileCompareTable* fileTable() const { return files_; }
@@ -42,7 +57,11 @@ signals:
 private:
     void showTill(int row);
 
+    void endBuilding();
+
     std::vector<TillPlan> plans_;
+    bool complete_ = false;
+    QProgressBar* progress_;
     QTableWidget* tills_;
     FileCompareTable* files_;
     QPushButton* btnHistorikk_;

@@ -1,6 +1,7 @@
 #include "workbench/UpdatePlan.h"
 
 #include "data/SettingsFileBytes.h"
+#include "support/CleanupOnExit.h"
 #include "support/Error.h"
 #include "workbench/SeenSettings.h"
 #include "workbench/SettingsFileWriter.h"
@@ -23,40 +24,55 @@ SettingChanges settingChanges(const QStringList& from, const QStringList& to) {
     return changes;
 }
 
+UpdatePlanner::UpdatePlanner(SettingsWorkbench& workbench, GridRows& grid, QDateTime writtenAt,
+                             QString codePage)
+    : workbench_(workbench),
+      grid_(grid),
+      writtenAt_(std::move(writtenAt)),
+      codePage_(std::move(codePage)),
+      count_(workbench.memKasse().isOpen() ? workbench.memKasse().count() : 0) {}
+
+TillPlan UpdatePlanner::planNext() {
+    TillList& tills = workbench_.memKasse();
+    if (done() || next_ >= tills.count()) throw Error(QStringLiteral("Planen har ingen flere kasser"));
+    // buildTillFile makes the till the current one of the list: put back after.
+    const int position = tills.position();
+    const CleanupOnExit putBack([&tills, position] {
+        if (position >= 0) tills.moveTo(position);
+    });
+    const TillRow& till = tills.at(next_++);
+    TillPlan plan;
+    plan.department = till.departmentForMessages();
+    plan.till = till.tillForMessages();
+    plan.currentFile = workbench_.fetchedFiles().linesOf(till);
+    plan.waitingSince = workbench_.fetchedFiles().waitingSince(till);
+    // The update's own rule: tills it would skip are planned as skipped.
+    if (const auto why = whyNotSent(workbench_, grid_, till)) {
+        plan.why = why;
+        if (*why == NotSent::Unreadable) plan.unreadable = workbench_.unreadable(till).value_or(QString());
+        plan.outcome =
+            *why == NotSent::FetchFailed ? TillPlan::Outcome::NotFetched : TillPlan::Outcome::NoFile;
+    } else if (std::optional<QStringList> file = buildTillFile(workbench_, grid_, till, writtenAt_)) {
+        plan.newFile = std::move(*file);
+        plan.changes = settingChanges(plan.currentFile, plan.newFile);
+        try {
+            (void)SettingsFileBytes::encode(plan.newFile, codePage_);
+        } catch (const Error& e) {
+            plan.failure = e.message();
+        }
+    } else {
+        plan.outcome = TillPlan::Outcome::NoFile;
+    }
+    return plan;
+}
+
 std::vector<TillPlan> planUpdate(SettingsWorkbench& workbench, GridRows& grid, const QDateTime& writtenAt,
                                  const QString& codePage) {
     std::vector<TillPlan> plans;
-    TillList& tills = workbench.memKasse();
-    if (!tills.isOpen()) return plans;
-    const int position = tills.position();
-    DisplaySuspension suspension(workbench.memInnstilling());
-    for (tills.first(); !tills.eof(); tills.next()) {
-        const TillRow& till = tills.current();
-        TillPlan plan;
-        plan.department = till.departmentForMessages();
-        plan.till = till.tillForMessages();
-        plan.currentFile = workbench.fetchedFiles().linesOf(till);
-        plan.waitingSince = workbench.fetchedFiles().waitingSince(till);
-        // The update's own rule: tills it would skip are planned as skipped.
-        if (const auto why = whyNotSent(workbench, grid, till)) {
-            plan.why = why;
-            if (*why == NotSent::Unreadable) plan.unreadable = workbench.unreadable(till).value_or(QString());
-            plan.outcome =
-                *why == NotSent::FetchFailed ? TillPlan::Outcome::NotFetched : TillPlan::Outcome::NoFile;
-        } else if (std::optional<QStringList> file = buildTillFile(workbench, grid, till, writtenAt)) {
-            plan.newFile = std::move(*file);
-            plan.changes = settingChanges(plan.currentFile, plan.newFile);
-            try {
-                (void)SettingsFileBytes::encode(plan.newFile, codePage);
-            } catch (const Error& e) {
-                plan.failure = e.message();
-            }
-        } else {
-            plan.outcome = TillPlan::Outcome::NoFile;
-        }
-        plans.push_back(std::move(plan));
-    }
-    if (position >= 0) tills.moveTo(position);
+    UpdatePlanner planner(workbench, grid, writtenAt, codePage);
+    const DisplaySuspension suspension(workbench.memInnstilling());
+    const SavedPosition position(workbench.memInnstilling());
+    while (!planner.done()) plans.push_back(planner.planNext());
     return plans;
 }
 

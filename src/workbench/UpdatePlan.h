@@ -44,12 +44,35 @@ struct TillPlan {
     QString failure;  // NewFile: why storing it would fail (a character the code page lacks)
 };
 
-// Each till of the working till list, in its order, with the file the update
-// would build for it now (buildTillFile, after the update's own NotSent
-// rule). Nothing is stored, the unsent-changes flag stays, the table's filter
-// is put back afterwards.
+// Plans the tills of the working till list one at a time, in its order,
+// each with the file the update would build for it now (buildTillFile, after
+// the update's own NotSent rule). Nothing is stored, the unsent-changes flag
+// stays; after each till the table's filter and the working till list's
+// current till are as they were (the table's current row is not: the
+// caller keeps it, and suspends the table's display while it plans).
 // `codePage` is the till files' encoding: a file it cannot hold is planned as
 // one that will fail.
+class UpdatePlanner {
+public:
+    UpdatePlanner(SettingsWorkbench& workbench, GridRows& grid, QDateTime writtenAt, QString codePage);
+
+    int tillCount() const { return count_; }
+    int planned() const { return next_; }
+    bool done() const { return next_ >= count_; }
+    // The next till's plan; only while not done().
+    TillPlan planNext();
+
+private:
+    SettingsWorkbench& workbench_;
+    GridRows& grid_;
+    const QDateTime writtenAt_;
+    const QString codePage_;
+    const int count_;
+    int next_ = 0;
+};
+
+// Every till's plan at once (UpdatePlanner to its end, under one display
+// suspension; the table's current row is put back afterwards).
 std::vector<TillPlan> planUpdate(SettingsWorkbench& workbench, GridRows& grid, const QDateTime& writtenAt,
                                  const QString& codePage);
 

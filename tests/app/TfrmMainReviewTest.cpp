@@ -24,6 +24,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableWidget>
@@ -46,6 +47,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         fleet = tools::buildDemoFleet(dir.path(), {.tills = 12});
         TfrmMainSetup s = scriptedWindowSetup(dir.path() + "/", prompts, newValuePrompt);
+        s.reviewPlanSlice = planSlice;
         s.tillChooser = &chooser;
         s.exportFilePrompt = &fileName;
         s.clock = &clock;
@@ -78,6 +80,15 @@ protected:
         table.post();
     }
 
+    // "Forhåndsvis endringer..." clicked: the review once its plan is complete.
+    UpdateReviewDialog* openReview() {
+        QTest::mouseClick(part<QToolButton>(*window, "btnForhandsvis"), Qt::LeftButton);
+        UpdateReviewDialog* review = window->review();
+        if (review == nullptr || !QTest::qWaitFor([review] { return review->planComplete(); }, 5000))
+            return nullptr;
+        return review;
+    }
+
     QStringList column(QTableWidget* table, int c) const {
         QStringList out;
         for (int r = 0; r < table->rowCount(); ++r)
@@ -85,6 +96,7 @@ protected:
         return out;
     }
 
+    std::chrono::milliseconds planSlice{20};
     QTemporaryDir dir;
     tools::Fleet fleet;
     ScriptedPrompts prompts;
@@ -106,8 +118,7 @@ TEST_F(UpdateReviewWindowTest, TheReviewListsWhatTheUpdateThenSendsAndItsButtonR
     ASSERT_TRUE(part<QAction>(*window, "actiForhandsvisEndringer")->isEnabled());
     changeFirstSettingOf(changed, "Endret av testen");
 
-    QTest::mouseClick(part<QToolButton>(*window, "btnForhandsvis"), Qt::LeftButton);
-    UpdateReviewDialog* review = window->review();
+    UpdateReviewDialog* review = openReview();
     ASSERT_NE(review, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(review));
     EXPECT_EQ(column(review->tillTable(), 1),
@@ -161,6 +172,102 @@ TEST_F(UpdateReviewWindowTest, TheReviewListsWhatTheUpdateThenSendsAndItsButtonR
     EXPECT_TRUE(leftFile(changed).contains(newLine));
 }
 
+// The review builds its plan one till per turn of the event loop: it shows
+// the first till's diff before the rest are in and answers meanwhile.
+class ProgressiveReviewTest : public UpdateReviewWindowTest {
+protected:
+    void SetUp() override {
+        planSlice = std::chrono::milliseconds(0);
+        UpdateReviewWindowTest::SetUp();
+        std::vector<TKasseItem> all;
+        for (const tools::FleetTill& t : fleet.tills)
+            if (t.tillCase != tools::TillCase::Inactive) all.push_back(kasseItemOf(t));
+        chooser.answer = all;
+        part<QAction>(*window, "actiHentInnstillinger")->trigger();
+        ASSERT_TRUE(waitForRunEnd(*window));
+        tills = int(all.size());
+        first = &tillOf(tools::TillCase::Ordinary, 0);
+        changeFirstSettingOf(*first, "Endret av testen");
+    }
+
+    // Clicks "Forhåndsvis endringer..." and waits for the first till to show.
+    UpdateReviewDialog* openUntilTheFirstTill() {
+        QTest::mouseClick(part<QToolButton>(*window, "btnForhandsvis"), Qt::LeftButton);
+        UpdateReviewDialog* review = window->review();
+        if (review == nullptr || !QTest::qWaitFor([review] { return review->tillTable()->rowCount() > 0; }))
+            return nullptr;
+        return review;
+    }
+
+    int tills = 0;
+    const tools::FleetTill* first = nullptr;
+};
+
+TEST_F(ProgressiveReviewTest, TheFirstTillShowsWhileTheRestAreStillBeingPlanned) {
+    SettingsTable& table = window->workbench().memInnstilling();
+    const int currentRow = table.currentRecId();
+    UpdateReviewDialog* review = openUntilTheFirstTill();
+    ASSERT_NE(review, nullptr);
+    EXPECT_FALSE(review->planComplete());
+    EXPECT_LT(review->tillTable()->rowCount(), tills);
+    EXPECT_GT(review->fileTable()->rowCount(), 0) << "the first till's files side by side";
+    EXPECT_TRUE(review->progress()->isVisible());
+    EXPECT_EQ(review->cursor().shape(), Qt::BusyCursor);
+    EXPECT_TRUE(review->lblSummary()->text().startsWith("Bygger planen"));
+
+    // The window answers meanwhile: a click on the second till shows its files.
+    ASSERT_TRUE(QTest::qWaitFor([review] { return review->tillTable()->rowCount() > 1; }));
+    QTest::mouseClick(review->tillTable()->viewport(), Qt::LeftButton, {},
+                      review->tillTable()->visualItemRect(review->tillTable()->item(1, 0)).center());
+    EXPECT_EQ(review->tillTable()->currentRow(), 1);
+    EXPECT_FALSE(review->planComplete());
+
+    ASSERT_TRUE(QTest::qWaitFor([review] { return review->planComplete(); }));
+    EXPECT_EQ(review->tillTable()->rowCount(), tills);
+    EXPECT_EQ(review->tillTable()->item(0, 2)->text(), "ny fil: 0 lagt til, 1 endret, 0 fjernet");
+    EXPECT_TRUE(review->lblSummary()->text().contains("(1 med endringer)"))
+        << review->lblSummary()->text().toStdString();
+    EXPECT_FALSE(review->progress()->isVisible());
+    EXPECT_NE(review->cursor().shape(), Qt::BusyCursor);
+    EXPECT_EQ(review->tillTable()->currentRow(), 1) << "the till the person chose stays chosen";
+    EXPECT_FALSE(table.displaySuspended());
+    EXPECT_EQ(table.currentRecId(), currentRow);
+}
+
+// Closed while it builds, by "Lukk" or by the update it asks for, the review
+// gives the table back at once; the window closing meanwhile is safe too.
+TEST_F(ProgressiveReviewTest, ClosingTheReviewWhileItBuildsGivesTheTableBack) {
+    SettingsTable& table = window->workbench().memInnstilling();
+    auto& grid = *part<SettingsGrid>(*window, "grMain");
+    const int currentRow = table.currentRecId();
+    const int rowsShown = grid.model().displayedRowCount();
+
+    UpdateReviewDialog* review = openUntilTheFirstTill();
+    ASSERT_NE(review, nullptr);
+    ASSERT_FALSE(review->planComplete());
+    QTest::mouseClick(review->btnLukk(), Qt::LeftButton);
+    EXPECT_FALSE(table.displaySuspended());
+    EXPECT_EQ(table.currentRecId(), currentRow);
+    EXPECT_EQ(grid.model().displayedRowCount(), rowsShown);
+    QTRY_VERIFY(window->review() == nullptr);
+    EXPECT_TRUE(prompts.questions.isEmpty());
+
+    // "Oppdater endringer..." before the plan is complete: the update runs on the whole table.
+    review = openUntilTheFirstTill();
+    ASSERT_NE(review, nullptr);
+    ASSERT_FALSE(review->planComplete());
+    prompts.answers = {true};
+    QTest::mouseClick(review->btnOppdater(), Qt::LeftButton);
+    EXPECT_FALSE(table.displaySuspended());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !prompts.questions.isEmpty(); }));
+    ASSERT_TRUE(waitForRunEnd(*window));
+    EXPECT_TRUE(leftFile(*first).join('\n').contains("Endret av testen"));
+
+    // And once more, left open while the window goes.
+    ASSERT_NE(openUntilTheFirstTill(), nullptr);
+    window.reset();
+}
+
 TEST_F(UpdateReviewWindowTest, ClosingTheReviewSendsNothing) {
     const auto& a = tillOf(tools::TillCase::Ordinary, 0);
     chooser.answer = std::vector{kasseItemOf(a)};
@@ -169,8 +276,7 @@ TEST_F(UpdateReviewWindowTest, ClosingTheReviewSendsNothing) {
     changeFirstSettingOf(a, "x");
     const int logLines = window->logLineCount();
 
-    QTest::mouseClick(part<QToolButton>(*window, "btnForhandsvis"), Qt::LeftButton);
-    ASSERT_NE(window->review(), nullptr);
+    ASSERT_NE(openReview(), nullptr);
     QTest::mouseClick(window->review()->btnLukk(), Qt::LeftButton);
     QTRY_VERIFY(window->review() == nullptr);
     EXPECT_TRUE(prompts.questions.isEmpty());
@@ -195,8 +301,7 @@ TEST_F(UpdateReviewWindowTest, OpeningTheReviewLeavesTheGridsSortAsItWas) {
     ASSERT_EQ(sortedByValue.size(), 1);
     ASSERT_EQ(sortedByValue.front().field, SettingsField::GammelVerdi);
 
-    QTest::mouseClick(part<QToolButton>(*window, "btnForhandsvis"), Qt::LeftButton);
-    ASSERT_NE(window->review(), nullptr);
+    ASSERT_NE(openReview(), nullptr);
     EXPECT_EQ(grid.model().sortKeys(), sortedByValue);
     QTest::mouseClick(window->review()->btnLukk(), Qt::LeftButton);
     QTRY_VERIFY(window->review() == nullptr);
@@ -227,8 +332,7 @@ TEST_F(UpdateReviewWindowTest, HistoryFromTheReviewShowsAKeptFileAndSendsItBack)
     ASSERT_FALSE(leftFile(a).isEmpty());
     const QStringList sent = leftFile(a);
 
-    QTest::mouseClick(part<QToolButton>(*window, "btnForhandsvis"), Qt::LeftButton);
-    ASSERT_NE(window->review(), nullptr);
+    ASSERT_NE(openReview(), nullptr);
     QTest::mouseClick(window->review()->btnHistorikk(), Qt::LeftButton);
     TillHistoryDialog* history = window->historyDialog();
     ASSERT_NE(history, nullptr);
