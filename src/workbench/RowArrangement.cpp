@@ -58,6 +58,9 @@ const QString& textValue(const SettingsRow& row, SettingsField field) {
     }
 }
 
+// Up to this many rows, distinct texts are found by sorting rather than hashing.
+constexpr size_t kFewRows = 4096;
+
 // Rank of each listed row's value of one field (per admitted index).
 std::vector<int> ranksOf(const SettingsTable& table, SettingsField field, const std::vector<int>& rows,
                          const QCollator& collator, bool distinctByExactText) {
@@ -75,26 +78,47 @@ std::vector<int> ranksOf(const SettingsTable& table, SettingsField field, const 
         return rank;
     }
 
-    // Rows of one till come together and share most values with the row
-    // before, so comparing with the previous text saves most hash look-ups.
-    QHash<QString, int> ids;
     std::vector<QString> distinct;
     std::vector<int> idOf;
-    idOf.reserve(rows.size());
-    const QString* last = nullptr;
-    int lastId = -1;
-    for (int a : rows) {
-        const QString& text = textValue(table.rowAt(a), field);
-        if (last == nullptr || *last != text) {
-            auto it = ids.constFind(text);
-            if (it == ids.cend()) {
-                it = ids.insert(text, int(distinct.size()));
-                distinct.push_back(text);
-            }
-            lastId = *it;
-            last = &text;
+    if (rows.size() <= kFewRows) {
+        // A few rows (one till's, as a file is written): sorting them by
+        // text is much cheaper than filling a hash.
+        std::vector<const QString*> texts;
+        texts.reserve(rows.size());
+        for (int a : rows) texts.push_back(&textValue(table.rowAt(a), field));
+        std::vector<int> byText(rows.size());
+        std::iota(byText.begin(), byText.end(), 0);
+        const auto text = [&](int i) -> const QString& { return *texts[size_t(i)]; };
+        // Often one value throughout (the till's department and number): no sort then.
+        const bool oneValue =
+            std::all_of(texts.begin(), texts.end(), [&](const QString* t) { return *t == *texts.front(); });
+        if (!oneValue)
+            std::sort(byText.begin(), byText.end(), [&](int x, int y) { return text(x) < text(y); });
+        idOf.resize(rows.size());
+        for (size_t k = 0; k < byText.size(); ++k) {
+            if (k == 0 || text(byText[k - 1]) != text(byText[k])) distinct.push_back(text(byText[k]));
+            idOf[size_t(byText[k])] = int(distinct.size()) - 1;
         }
-        idOf.push_back(lastId);
+    } else {
+        // Rows of one till come together and share most values with the row
+        // before, so comparing with the previous text saves most hash look-ups.
+        QHash<QString, int> ids;
+        idOf.reserve(rows.size());
+        const QString* last = nullptr;
+        int lastId = -1;
+        for (int a : rows) {
+            const QString& text = textValue(table.rowAt(a), field);
+            if (last == nullptr || *last != text) {
+                auto it = ids.constFind(text);
+                if (it == ids.cend()) {
+                    it = ids.insert(text, int(distinct.size()));
+                    distinct.push_back(text);
+                }
+                lastId = *it;
+                last = &text;
+            }
+            idOf.push_back(lastId);
+        }
     }
     // Department and till numbers read as a person reads them: 9 before 10.
     const bool numbers = field == SettingsField::Ik_Avdelingsnummer || field == SettingsField::Ik_Kassenummer;
