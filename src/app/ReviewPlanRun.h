@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/OrderedWorkPool.h"
 #include "workbench/SettingsTable.h"
 #include "workbench/UpdatePlan.h"
 
@@ -14,7 +15,11 @@ namespace tamrik {
 
 // The review's plan built from the window's own event loop, a slice of tills
 // per turn, so that the first tills show at once and the window answers
-// meanwhile. While it runs the table's display is suspended (the planner
+// meanwhile. Each till's new file is built here (that needs the table and
+// the grid); a worker thread counts its changes and tries its code page, and
+// the plans come out in the working till list's order.
+//
+// Until every file is built the table's display is suspended (the planner
 // switches the table's filter for each till; the grid sees one refresh, at
 // the end) and the table's current row is kept. cancel(), or destroying the
 // run, ends it there and then.
@@ -42,6 +47,7 @@ signals:
 
 private:
     void step();
+    void releaseTable();
     void end();
 
     std::unique_ptr<UpdatePlanner> planner_;
@@ -50,6 +56,8 @@ private:
     // Released in this order at the end: the current row back, then one refresh.
     std::optional<DisplaySuspension> suspension_;
     std::optional<SavedPosition> position_;
+    std::unique_ptr<OrderedWorkPool<TillPlan, TillPlan>> assessing_;
+    int handedOut_ = 0;
     QTimer turn_;
     bool running_ = false;
 };

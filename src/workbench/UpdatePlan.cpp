@@ -33,6 +33,22 @@ UpdatePlanner::UpdatePlanner(SettingsWorkbench& workbench, GridRows& grid, QDate
       count_(workbench.memKasse().isOpen() ? workbench.memKasse().count() : 0) {}
 
 TillPlan UpdatePlanner::planNext() {
+    TillPlan plan = buildNext();
+    assess(plan, codePage_);
+    return plan;
+}
+
+void UpdatePlanner::assess(TillPlan& plan, const QString& codePage) {
+    if (plan.outcome != TillPlan::Outcome::NewFile) return;
+    plan.changes = settingChanges(plan.currentFile, plan.newFile);
+    try {
+        (void)SettingsFileBytes::encode(plan.newFile, codePage);
+    } catch (const Error& e) {
+        plan.failure = e.message();
+    }
+}
+
+TillPlan UpdatePlanner::buildNext() {
     TillList& tills = workbench_.memKasse();
     if (done() || next_ >= tills.count()) throw Error(QStringLiteral("Planen har ingen flere kasser"));
     // buildTillFile makes the till the current one of the list: put back after.
@@ -54,12 +70,6 @@ TillPlan UpdatePlanner::planNext() {
             *why == NotSent::FetchFailed ? TillPlan::Outcome::NotFetched : TillPlan::Outcome::NoFile;
     } else if (std::optional<QStringList> file = buildTillFile(workbench_, grid_, till, writtenAt_)) {
         plan.newFile = std::move(*file);
-        plan.changes = settingChanges(plan.currentFile, plan.newFile);
-        try {
-            (void)SettingsFileBytes::encode(plan.newFile, codePage_);
-        } catch (const Error& e) {
-            plan.failure = e.message();
-        }
     } else {
         plan.outcome = TillPlan::Outcome::NoFile;
     }

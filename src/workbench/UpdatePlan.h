@@ -61,6 +61,13 @@ public:
     bool done() const { return next_ >= count_; }
     // The next till's plan; only while not done().
     TillPlan planNext();
+    // The same without what assess() adds, which needs neither the table
+    // nor the grid and may be worked out on another thread.
+    TillPlan buildNext();
+    // A new file's changes against the till's current file, and whether the
+    // code page can hold it.
+    static void assess(TillPlan& plan, const QString& codePage);
+    const QString& codePage() const { return codePage_; }
 
 private:
     SettingsWorkbench& workbench_;
