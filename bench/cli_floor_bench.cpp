@@ -37,18 +37,22 @@ int changeLines() {
 }
 
 // Linux keeps the process's peak resident size; writing 5 to clear_refs
-// starts it again from the present size.
+// starts it again from the present size. Elsewhere the peak reads 0.
 void resetPeakMemory() {
+#ifdef Q_OS_LINUX
     QFile f(QStringLiteral("/proc/self/clear_refs"));
     if (f.open(QIODevice::WriteOnly)) f.write("5");
+#endif
 }
 
 double peakMiB() {
+#ifdef Q_OS_LINUX
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly)) return 0;
     for (const QByteArray& line : f.readAll().split('\n')) {
         if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').front().toDouble() / 1024.0;
     }
+#endif
     return 0;
 }
 

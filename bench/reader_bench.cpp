@@ -15,6 +15,7 @@
 #include <ini.h>
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <limits>
 #include <memory>
@@ -82,9 +83,14 @@ void readWithInih() {
 // The calling thread's CPU time in seconds: on a machine shared with other
 // work, wall-clock time measures the neighbours as much as the reader.
 double threadSeconds() {
+#ifdef Q_OS_UNIX
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+#else
+    // No thread CPU clock in the standard library: the wall clock stands in.
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+#endif
 }
 
 // Both readers in one run, alternating, each timed on its best pass (CPU

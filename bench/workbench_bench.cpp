@@ -3,10 +3,14 @@
 #include "workbench/SettingsWorkbench.h"
 
 #include <benchmark/benchmark.h>
+#include <QtGlobal>
 
+#include <memory>
+// The memory figures come from glibc and the kernel; elsewhere they read 0.
+#ifdef Q_OS_LINUX
 #include <malloc.h>
 #include <sys/resource.h>
-#include <memory>
+#endif
 
 using namespace tamrik;
 using namespace tamrik::testing;
@@ -23,14 +27,22 @@ const std::vector<GeneratedTill>& fleet() {
 
 // Bytes handed out by malloc right now, small and large blocks alike.
 double heapInUse() {
+#ifdef Q_OS_LINUX
     const struct mallinfo2 m = mallinfo2();
     return double(m.uordblks + m.hblkhd);
+#else
+    return 0;
+#endif
 }
 
 double peakResidentMiB() {
+#ifdef Q_OS_LINUX
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_maxrss) / 1024.0;
+#else
+    return 0;
+#endif
 }
 
 std::unique_ptr<SettingsWorkbench> loadedWorkbench() {

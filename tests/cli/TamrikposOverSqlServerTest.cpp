@@ -25,8 +25,7 @@ struct Output {
 class TamrikposOverSqlServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!TdsTestServer::freeTdsInstalled())
-            GTEST_SKIP() << "FreeTDS ODBC driver not registered (run script/bootstrap)";
+        if (!TdsTestServer::available()) GTEST_SKIP() << TdsTestServer::kUnavailable;
         ASSERT_TRUE(dir.isValid());
         sqlite = tools::buildDemoFleet(dir.filePath("sqlite"), {.tills = 12});
         QDir(dir.path()).mkpath("sqlserver");

@@ -1,3 +1,6 @@
+// Watches the wire through a POSIX-socket relay.
+#if TAMRIK_POSIX_TEST_HELPERS
+
 #include <gtest/gtest.h>
 
 #include "TdsTillFixture.h"
@@ -30,8 +33,7 @@ QByteArray obfuscated(const QString& password) {
 class LoginEncryptionOverTdsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!TdsTestServer::freeTdsInstalled())
-            GTEST_SKIP() << "FreeTDS ODBC driver not registered (run script/bootstrap)";
+        if (!TdsTestServer::available()) GTEST_SKIP() << TdsTestServer::kUnavailable;
     }
 };
 
@@ -114,3 +116,13 @@ TEST_F(LoginEncryptionOverTdsTest, AnUncheckableCertificateIsNeverTakenWhenTrust
 
 }  // namespace
 }  // namespace tamrik
+
+#else
+
+#include <gtest/gtest.h>
+
+TEST(LoginEncryptionOverTdsTest, NeedsPosixSockets) {
+    GTEST_SKIP() << "the test's helpers use POSIX sockets";
+}
+
+#endif  // TAMRIK_POSIX_TEST_HELPERS

@@ -22,8 +22,7 @@ using testing::TdsTillFolder;
 class TillLinkOverTdsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!TdsTestServer::freeTdsInstalled())
-            GTEST_SKIP() << "FreeTDS ODBC driver not registered (run script/bootstrap)";
+        if (!TdsTestServer::available()) GTEST_SKIP() << TdsTestServer::kUnavailable;
     }
 };
 

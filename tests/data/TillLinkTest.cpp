@@ -629,6 +629,9 @@ TEST_F(TillLinkTest, StoreWaitsForAWriterThatHoldsTheLock) {
 // --- SQL Server through FreeTDS, loopback only ---------------------------------
 
 TEST_F(TillLinkTest, UnreachableSqlServerTillFailsWithTheDriversMessage) {
+#if !TAMRIK_POSIX_TEST_HELPERS
+    GTEST_SKIP() << "the refused port is found over POSIX sockets";
+#else
     if (!sql::installedOdbcDrivers().contains(QLatin1String(sql::kFreeTdsDriver), Qt::CaseInsensitive)) {
         GTEST_SKIP() << "FreeTDS ODBC driver not registered (run script/bootstrap)";
     }
@@ -647,6 +650,7 @@ TEST_F(TillLinkTest, UnreachableSqlServerTillFailsWithTheDriversMessage) {
     EXPECT_EQ(folder.statuses, QStringList{"Kobler til kasse 4 på avdeling 30 ..."});
     EXPECT_EQ(link.connectionSettings().timeoutSeconds, 6);
     for (const QString& s : folder.statuses) EXPECT_FALSE(s.contains(till.Ikk_Passord));
+#endif
 }
 
 }  // namespace

@@ -6,7 +6,10 @@
 //   file_size_limit_probe LIMIT_BYTES TARGET SIZE
 //
 // Exit 0: written; 1: refused, the error's message on standard output;
-// 2: wrong use.
+// 2: wrong use. Built on POSIX systems only (file-size limits).
+#include <QtGlobal>
+
+#ifdef Q_OS_UNIX
 #include <sys/resource.h>
 #include <csignal>
 #include <cstdio>
@@ -37,3 +40,4 @@ int main(int argc, char** argv) {
     }
     return 0;
 }
+#endif  // Q_OS_UNIX

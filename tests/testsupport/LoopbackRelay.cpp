@@ -1,3 +1,6 @@
+// POSIX sockets: built where TAMRIK_POSIX_TEST_HELPERS holds (the tests' CMakeLists.txt).
+#if TAMRIK_POSIX_TEST_HELPERS
+
 #include "LoopbackRelay.h"
 
 #include <arpa/inet.h>
@@ -90,3 +93,5 @@ void LoopbackRelay::carry(int client) {
 }
 
 }  // namespace tamrik::testing
+
+#endif  // TAMRIK_POSIX_TEST_HELPERS

@@ -1,5 +1,8 @@
 #pragma once
 
+// POSIX sockets: built where TAMRIK_POSIX_TEST_HELPERS holds (the tests' CMakeLists.txt).
+#if TAMRIK_POSIX_TEST_HELPERS
+
 #include <QByteArray>
 #include <atomic>
 #include <mutex>
@@ -35,3 +38,5 @@ private:
 };
 
 }  // namespace tamrik::testing
+
+#endif  // TAMRIK_POSIX_TEST_HELPERS

@@ -1,3 +1,6 @@
+// POSIX sockets: built where TAMRIK_POSIX_TEST_HELPERS holds (the tests' CMakeLists.txt).
+#if TAMRIK_POSIX_TEST_HELPERS
+
 #include "RawTdsClient.h"
 
 #include <arpa/inet.h>
@@ -246,3 +249,5 @@ RawTdsClient::Answer RawTdsClient::read(const QByteArray& message) {
 }
 
 }  // namespace tamrik::testing
+
+#endif  // TAMRIK_POSIX_TEST_HELPERS

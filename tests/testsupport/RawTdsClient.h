@@ -1,5 +1,8 @@
 #pragma once
 
+// POSIX sockets: built where TAMRIK_POSIX_TEST_HELPERS holds (the tests' CMakeLists.txt).
+#if TAMRIK_POSIX_TEST_HELPERS
+
 #include <QByteArray>
 #include <QString>
 #include <QVector>
@@ -67,3 +70,5 @@ private:
 inline constexpr std::uint16_t kDoneAttentionBit = 0x20;
 
 }  // namespace tamrik::testing
+
+#endif  // TAMRIK_POSIX_TEST_HELPERS

@@ -69,8 +69,12 @@ QString TdsTestServer::errorOutput() {
     return stderr_;
 }
 
-bool TdsTestServer::freeTdsInstalled() {
+bool TdsTestServer::available() {
+#if TAMRIK_TDS_TEST_SERVER
     return sql::installedOdbcDrivers().contains(QLatin1String(sql::kFreeTdsDriver), Qt::CaseInsensitive);
+#else
+    return false;
+#endif
 }
 
 }  // namespace tamrik::testing

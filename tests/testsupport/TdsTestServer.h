@@ -55,8 +55,13 @@ public:
     // Marks a refused statement in the server's log.
     static constexpr const char* kRefusedMarker = "refused statement: ";
 
-    // Whether the FreeTDS ODBC driver is registered (script/bootstrap does it).
-    static bool freeTdsInstalled();
+    // Whether the server can serve here: it is built on POSIX systems only,
+    // and the FreeTDS ODBC driver must be registered (script/bootstrap
+    // does it). A test that needs it skips itself otherwise.
+    static bool available();
+    static constexpr const char* kUnavailable =
+        "no TDS test server here (built on POSIX systems only) or FreeTDS ODBC driver not registered "
+        "(run script/bootstrap)";
 
 private:
     QProcess process_;

@@ -1,3 +1,6 @@
+// Listens on loopback ports over POSIX sockets.
+#if TAMRIK_POSIX_TEST_HELPERS
+
 #include <gtest/gtest.h>
 #include <QElapsedTimer>
 #include <QStringList>
@@ -92,3 +95,11 @@ TEST_F(ConnectionOverOdbcTest, HostileValuesCannotRedirectTheConnection) {
 
 }  // namespace
 }  // namespace tamrik::sql
+
+#else
+
+#include <gtest/gtest.h>
+
+TEST(ConnectionOverOdbcTest, NeedsPosixSockets) { GTEST_SKIP() << "the test's helpers use POSIX sockets"; }
+
+#endif  // TAMRIK_POSIX_TEST_HELPERS

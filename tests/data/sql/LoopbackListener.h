@@ -1,5 +1,8 @@
 #pragma once
 
+// POSIX sockets: built where TAMRIK_POSIX_TEST_HELPERS holds (the tests' CMakeLists.txt).
+#if TAMRIK_POSIX_TEST_HELPERS
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -67,3 +70,5 @@ inline int refusedPort() {
 }
 
 }  // namespace tamrik::sql::testing
+
+#endif  // TAMRIK_POSIX_TEST_HELPERS

@@ -38,8 +38,7 @@ struct Column {
 };
 
 TEST(QueryOverTdsTest, NationalLettersInEveryTextColumnBothWays) {
-    if (!TdsTestServer::freeTdsInstalled())
-        GTEST_SKIP() << "FreeTDS ODBC driver not registered (run script/bootstrap)";
+    if (!TdsTestServer::available()) GTEST_SKIP() << TdsTestServer::kUnavailable;
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     tools::createSqliteDatabase(dir.filePath("sentral.db"), kSchema);
@@ -122,8 +121,7 @@ TEST(QueryOverTdsTest, NationalLettersInEveryTextColumnBothWays) {
 // time-out, however long the session; a run of statements in one exchange
 // is cut off when the time-out is spent.
 TEST(QueryOverTdsTest, TheTimeOutBoundsEachExchangeNotTheConnection) {
-    if (!TdsTestServer::freeTdsInstalled())
-        GTEST_SKIP() << "FreeTDS ODBC driver not registered (run script/bootstrap)";
+    if (!TdsTestServer::available()) GTEST_SKIP() << TdsTestServer::kUnavailable;
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     tools::createSqliteDatabase(dir.filePath("sen.db"), tools::sqliteTillSchema());

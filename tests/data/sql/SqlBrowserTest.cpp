@@ -1,3 +1,6 @@
+// The browser stand-in answers over POSIX sockets.
+#if TAMRIK_POSIX_TEST_HELPERS
+
 #include "data/sql/SqlBrowser.h"
 
 #include <gtest/gtest.h>
@@ -49,8 +52,7 @@ TEST(SqlBrowserTest, ReadsTheTcpPortOfTheAskedInstanceOnly) {
 class NamedInstanceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!TdsTestServer::freeTdsInstalled())
-            GTEST_SKIP() << "FreeTDS ODBC driver not registered (run script/bootstrap)";
+        if (!TdsTestServer::available()) GTEST_SKIP() << TdsTestServer::kUnavailable;
         ASSERT_TRUE(dir.isValid());
         tools::createSqliteDatabase(dir.filePath(QStringLiteral("kasse.db")), tools::sqliteTillSchema());
         server = std::make_unique<TdsTestServer>(dir.path());
@@ -126,3 +128,11 @@ TEST_F(NamedInstanceTest, NoPortFromTheBrowserIsAClearErrorWithinTheTimeOut) {
 
 }  // namespace
 }  // namespace tamrik::sql
+
+#else
+
+#include <gtest/gtest.h>
+
+TEST(SqlBrowserTest, NeedsPosixSockets) { GTEST_SKIP() << "the test's helpers use POSIX sockets"; }
+
+#endif  // TAMRIK_POSIX_TEST_HELPERS

@@ -1,3 +1,6 @@
+// Drives the TDS test server over POSIX sockets.
+#if TAMRIK_POSIX_TEST_HELPERS
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -127,7 +130,7 @@ TEST(TdsServerProtocolTest, MalformedInputClosesTheConnection) {
     const QString log = server.errorOutput();
     for (const Case& c : cases) EXPECT_TRUE(log.contains(QLatin1String(c.reason))) << c.name;
 
-    if (!TdsTestServer::freeTdsInstalled()) return;
+    if (!TdsTestServer::available()) return;
     ConnectionSettings s = server.loginTo(QStringLiteral("kasse"));
     s.timeoutSeconds = 5;
     Connection connection(s);
@@ -135,7 +138,7 @@ TEST(TdsServerProtocolTest, MalformedInputClosesTheConnection) {
 }
 
 TEST(TdsServerProtocolTest, AnUnknownStatementIsRefusedWithAnError) {
-    if (!TdsTestServer::freeTdsInstalled()) GTEST_SKIP() << "FreeTDS ODBC driver not registered";
+    if (!TdsTestServer::available()) GTEST_SKIP() << TdsTestServer::kUnavailable;
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     tools::createSqliteDatabase(dir.filePath(QStringLiteral("kasse.db")), tools::sqliteTillSchema());
@@ -215,7 +218,7 @@ TEST_F(TdsServerSessionTest, LoginAgreesOnTheProtocolVersion) {
 
 // A till on an older server: FreeTDS asking for TDS 7.3 reads and writes.
 TEST_F(TdsServerSessionTest, FreeTdsSpeakingTds73IsServed) {
-    if (!TdsTestServer::freeTdsInstalled()) GTEST_SKIP() << "FreeTDS ODBC driver not registered";
+    if (!TdsTestServer::available()) GTEST_SKIP() << TdsTestServer::kUnavailable;
     QString connectionString =
         odbcConnectionString(server_->loginTo(QStringLiteral("kasse")), QLatin1String(kFreeTdsDriver));
     ASSERT_TRUE(connectionString.contains(QLatin1String("TDS_Version=7.4")));
@@ -317,3 +320,11 @@ TEST_F(TdsServerSessionTest, AWithdrawnRequestIsAnsweredWithOneDoneToken) {
 
 }  // namespace
 }  // namespace tamrik::sql
+
+#else
+
+#include <gtest/gtest.h>
+
+TEST(TdsServerProtocolTest, NeedsPosixSockets) { GTEST_SKIP() << "the test's helpers use POSIX sockets"; }
+
+#endif  // TAMRIK_POSIX_TEST_HELPERS

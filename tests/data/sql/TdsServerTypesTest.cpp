@@ -23,7 +23,7 @@ using tamrik::testing::TdsTestServer;
 class TdsServerTypesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!TdsTestServer::freeTdsInstalled()) GTEST_SKIP() << "FreeTDS ODBC driver not registered";
+        if (!TdsTestServer::available()) GTEST_SKIP() << TdsTestServer::kUnavailable;
         ASSERT_TRUE(dir_.isValid());
         tools::createSqliteDatabase(
             dir_.filePath(QStringLiteral("kasse.db")),
