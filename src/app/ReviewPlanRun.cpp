@@ -21,12 +21,13 @@ void ReviewPlanRun::start() {
     running_ = true;
     suspension_.emplace(table_);
     position_.emplace(table_);
-    const QString codePage = planner_->codePage();
-    assessing_ = std::make_unique<OrderedWorkPool<TillPlan, TillPlan>>(1, [codePage] {
-        return [codePage](const TillPlan& built) {
-            TillPlan plan = built;
-            UpdatePlanner::assess(plan, codePage);
-            return plan;
+    completing_ = std::make_unique<OrderedWorkPool<UpdatePlanner::Draft, Completed>>(1, [] {
+        return [](const UpdatePlanner::Draft& draft) {
+            try {
+                return Completed{UpdatePlanner::complete(draft), {}};
+            } catch (const Error& e) {
+                return Completed{draft.plan, e.message()};
+            }
         };
     });
     turn_.start(0);
@@ -44,8 +45,8 @@ void ReviewPlanRun::end() {
     if (!running_) return;
     running_ = false;
     releaseTable();
-    if (assessing_) assessing_->stop();
-    assessing_.reset();  // the till under way is finished first
+    if (completing_) completing_->stop();
+    completing_.reset();  // the till under way is finished first
 }
 
 void ReviewPlanRun::step() {
@@ -55,19 +56,33 @@ void ReviewPlanRun::step() {
         spent.start();
         try {
             do {
-                assessing_->submit(planner_->buildNext());
+                completing_->submit(planner_->draftNext());
             } while (!planner_->done() && spent.elapsed() < slice_.count());
         } catch (const Error& e) {
             end();
             emit failed(e.message());
             return;
         }
-        // Every file built: the grid may show the table again while the rest are assessed.
+        // Every till's rows copied: the grid may show the table again while the files are written.
         if (planner_->done()) releaseTable();
     }
     std::vector<TillPlan> plans;
-    while (std::optional<OrderedWorkPool<TillPlan, TillPlan>::Outcome> out = assessing_->tryNext())
-        if (out->result) plans.push_back(std::move(*out->result));
+    QString failure;
+    while (std::optional<OrderedWorkPool<UpdatePlanner::Draft, Completed>::Outcome> out =
+               completing_->tryNext()) {
+        if (!out->result) continue;
+        if (!out->result->failure.isEmpty()) {
+            failure = out->result->failure;
+            break;
+        }
+        plans.push_back(std::move(out->result->plan));
+    }
+    if (!failure.isEmpty()) {
+        end();
+        if (!plans.empty()) emit planned(plans);
+        emit failed(failure);
+        return;
+    }
     handedOut_ += int(plans.size());
     const bool complete = planner_->done() && handedOut_ >= planner_->tillCount();
     if (complete) end();

@@ -15,11 +15,12 @@ namespace tamrik {
 
 // The review's plan built from the window's own event loop, a slice of tills
 // per turn, so that the first tills show at once and the window answers
-// meanwhile. Each till's new file is built here (that needs the table and
-// the grid); a worker thread counts its changes and tries its code page, and
-// the plans come out in the working till list's order.
+// meanwhile. Each till's rows are found here, in its file's order (that
+// needs the table and the grid); a worker thread writes the file from copies
+// of them, counts its changes and tries its code page, and the plans come
+// out in the working till list's order.
 //
-// Until every file is built the table's display is suspended (the planner
+// Until every till's rows are found the table's display is suspended (the planner
 // switches the table's filter for each till; the grid sees one refresh, at
 // the end) and the table's current row is kept. cancel(), or destroying the
 // run, ends it there and then.
@@ -56,7 +57,12 @@ private:
     // Released in this order at the end: the current row back, then one refresh.
     std::optional<DisplaySuspension> suspension_;
     std::optional<SavedPosition> position_;
-    std::unique_ptr<OrderedWorkPool<TillPlan, TillPlan>> assessing_;
+    // A till's plan completed on the worker, or why it could not be.
+    struct Completed {
+        TillPlan plan;
+        QString failure;
+    };
+    std::unique_ptr<OrderedWorkPool<UpdatePlanner::Draft, Completed>> completing_;
     int handedOut_ = 0;
     QTimer turn_;
     bool running_ = false;

@@ -101,8 +101,9 @@ SettingsFileWriter::SettingsFileWriter(SettingsWorkbench& workbench, GridRows& g
       applicationFolder_(std::move(applicationFolder)),
       clock_(clock) {}
 
-std::optional<QStringList> buildTillFile(SettingsWorkbench& workbench, const GridRows& grid,
-                                         const TillRow& till, const QDateTime& writtenAt) {
+std::optional<std::vector<const SettingsRow*>> tillRowsInFileOrder(SettingsWorkbench& workbench,
+                                                                   const GridRows& grid,
+                                                                   const TillRow& till) {
     // The table's till filter admits the current till of the working till
     // list: that till is made current here, whatever the caller stood on.
     TillList& tills = workbench.memKasse();
@@ -127,10 +128,22 @@ std::optional<QStringList> buildTillFile(SettingsWorkbench& workbench, const Gri
     std::vector<const SettingsRow*> rows;
     for (int recId : grid.fileOrder())
         if (const SettingsRow* row = workbench.memInnstilling().findByRecId(recId)) rows.push_back(row);
-    QStringList lines = buildSettingsFile(rows, writtenAt);
+    return rows;
+}
+
+std::optional<QStringList> tillFileOf(const std::vector<const SettingsRow*>& rowsInOrder,
+                                      const QDateTime& writtenAt) {
+    QStringList lines = buildSettingsFile(rowsInOrder, writtenAt);
     // The header alone would replace the till's whole configuration with nothing.
     if (lines.size() < 2) return std::nullopt;
     return lines;
+}
+
+std::optional<QStringList> buildTillFile(SettingsWorkbench& workbench, const GridRows& grid,
+                                         const TillRow& till, const QDateTime& writtenAt) {
+    const auto rows = tillRowsInFileOrder(workbench, grid, till);
+    if (!rows) return std::nullopt;
+    return tillFileOf(*rows, writtenAt);
 }
 
 TillFile::TillFile(const TillRow& till, QStringList lines, SeenSettings asked)

@@ -45,6 +45,14 @@ void saveLocalCopy(const QString& applicationFolder, const TillRow& till, const 
 // afterwards, however it ends; nothing else changes.
 std::optional<QStringList> buildTillFile(SettingsWorkbench& workbench, const GridRows& grid,
                                          const TillRow& till, const QDateTime& writtenAt);
+// Its two halves: the till's rows in the order of its file (pointers into
+// the table, good until the table changes; empty when the till is not in the
+// working till list), then the file of such rows, which needs neither the
+// table nor the grid.
+std::optional<std::vector<const SettingsRow*>> tillRowsInFileOrder(SettingsWorkbench& workbench,
+                                                                   const GridRows& grid, const TillRow& till);
+std::optional<QStringList> tillFileOf(const std::vector<const SettingsRow*>& rowsInOrder,
+                                      const QDateTime& writtenAt);
 
 // A till's new file, ready to be stored, with what its rows ask the till to
 // see.

@@ -32,32 +32,40 @@ UpdatePlanner::UpdatePlanner(SettingsWorkbench& workbench, GridRows& grid, QDate
       codePage_(std::move(codePage)),
       count_(workbench.memKasse().isOpen() ? workbench.memKasse().count() : 0) {}
 
-TillPlan UpdatePlanner::planNext() {
-    TillPlan plan = buildNext();
-    assess(plan, codePage_);
-    return plan;
-}
+TillPlan UpdatePlanner::planNext() { return complete(draftNext()); }
 
-void UpdatePlanner::assess(TillPlan& plan, const QString& codePage) {
-    if (plan.outcome != TillPlan::Outcome::NewFile) return;
+TillPlan UpdatePlanner::complete(const Draft& draft) {
+    TillPlan plan = draft.plan;
+    if (plan.outcome != TillPlan::Outcome::NewFile) return plan;
+    std::vector<const SettingsRow*> rows;
+    rows.reserve(draft.rows.size());
+    for (const SettingsRow& row : draft.rows) rows.push_back(&row);
+    std::optional<QStringList> file = tillFileOf(rows, draft.writtenAt);
+    if (!file) {
+        plan.outcome = TillPlan::Outcome::NoFile;
+        return plan;
+    }
+    plan.newFile = std::move(*file);
     plan.changes = settingChanges(plan.currentFile, plan.newFile);
     try {
-        (void)SettingsFileBytes::encode(plan.newFile, codePage);
+        (void)SettingsFileBytes::encode(plan.newFile, draft.codePage);
     } catch (const Error& e) {
         plan.failure = e.message();
     }
+    return plan;
 }
 
-TillPlan UpdatePlanner::buildNext() {
+UpdatePlanner::Draft UpdatePlanner::draftNext() {
     TillList& tills = workbench_.memKasse();
     if (done() || next_ >= tills.count()) throw Error(QStringLiteral("Planen har ingen flere kasser"));
-    // buildTillFile makes the till the current one of the list: put back after.
+    // Finding the till's rows makes it the current one of the list: put back after.
     const int position = tills.position();
     const CleanupOnExit putBack([&tills, position] {
         if (position >= 0) tills.moveTo(position);
     });
     const TillRow& till = tills.at(next_++);
-    TillPlan plan;
+    Draft draft{.plan = {}, .rows = {}, .writtenAt = writtenAt_, .codePage = codePage_};
+    TillPlan& plan = draft.plan;
     plan.department = till.departmentForMessages();
     plan.till = till.tillForMessages();
     plan.currentFile = workbench_.fetchedFiles().linesOf(till);
@@ -68,12 +76,13 @@ TillPlan UpdatePlanner::buildNext() {
         if (*why == NotSent::Unreadable) plan.unreadable = workbench_.unreadable(till).value_or(QString());
         plan.outcome =
             *why == NotSent::FetchFailed ? TillPlan::Outcome::NotFetched : TillPlan::Outcome::NoFile;
-    } else if (std::optional<QStringList> file = buildTillFile(workbench_, grid_, till, writtenAt_)) {
-        plan.newFile = std::move(*file);
+    } else if (const auto rows = tillRowsInFileOrder(workbench_, grid_, till)) {
+        draft.rows.reserve(rows->size());
+        for (const SettingsRow* row : *rows) draft.rows.push_back(*row);
     } else {
         plan.outcome = TillPlan::Outcome::NoFile;
     }
-    return plan;
+    return draft;
 }
 
 std::vector<TillPlan> planUpdate(SettingsWorkbench& workbench, GridRows& grid, const QDateTime& writtenAt,

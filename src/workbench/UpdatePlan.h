@@ -61,13 +61,21 @@ public:
     bool done() const { return next_ >= count_; }
     // The next till's plan; only while not done().
     TillPlan planNext();
-    // The same without what assess() adds, which needs neither the table
-    // nor the grid and may be worked out on another thread.
-    TillPlan buildNext();
-    // A new file's changes against the till's current file, and whether the
-    // code page can hold it.
-    static void assess(TillPlan& plan, const QString& codePage);
-    const QString& codePage() const { return codePage_; }
+
+    // The same in two halves. What the plan needs of the table and the
+    // grid: its outcome so far and, for a till that gets a file, copies of
+    // its rows in file order.
+    struct Draft {
+        TillPlan plan;
+        std::vector<SettingsRow> rows;
+        QDateTime writtenAt;
+        QString codePage;
+    };
+    Draft draftNext();
+    // Then, on any thread: the new file, its changes against the till's
+    // current file, and whether the code page can hold it. Throws as
+    // writing the file does.
+    static TillPlan complete(const Draft& draft);
 
 private:
     SettingsWorkbench& workbench_;
