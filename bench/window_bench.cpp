@@ -259,7 +259,8 @@ BENCHMARK(BM_DragSeksjonIntoGroupPanelAllOpen)->UseManualTime()->Unit(benchmark:
 // "Forhåndsvis endringer..." (after the copy above: a changed row on every
 // till): how long until the first till's diff shows ("first_diff_ms"), and
 // until the whole plan is in (the iteration time), with the longest time the
-// window's event loop was kept from its events meanwhile ("longest_block_ms").
+// window's event loop was kept from its events meanwhile ("longest_block_ms",
+// looked at every 5 ms).
 // The review is closed again outside the timing.
 void BM_ReviewWindow(benchmark::State& state) {
     WindowOnFleet& w = onFleet();
@@ -273,7 +274,7 @@ void BM_ReviewWindow(benchmark::State& state) {
             longestBlock = std::max(longestBlock, double(sinceTick.nsecsElapsed()) / 1e9);
             sinceTick.restart();
         });
-        tick.start(0);
+        tick.start(5);  // often enough to see a block, seldom enough not to take the machine
         timer.start();
         sinceTick.start();
         part<QAction>(*w.window, "actiForhandsvisEndringer")->trigger();
