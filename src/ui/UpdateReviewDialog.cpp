@@ -46,7 +46,9 @@ UpdateReviewDialog::UpdateReviewDialog(int tills, QWidget* parent) : QDialog(par
 
     auto* buttons = new QHBoxLayout;
     btnHistorikk_ = new QPushButton(QStringLiteral("Historikk..."), this);
-    btnHistorikk_->setEnabled(false);  // until a till is selected
+    // Until a till is selected and the plan is complete: a restore from the
+    // history changes what the plan is being built from.
+    btnHistorikk_->setEnabled(false);
     buttons->addWidget(btnHistorikk_);
     buttons->addStretch(1);
     btnOppdater_ = new QPushButton(QStringLiteral("Oppdater endringer..."), this);
@@ -101,6 +103,7 @@ void UpdateReviewDialog::finishPlan() {
                           .arg(changed)
                           .arg(int(plans_.size()) - sent));
     complete_ = true;
+    btnHistorikk_->setEnabled(tills_->currentRow() >= 0);
     endBuilding();
 }
 
@@ -121,7 +124,7 @@ void UpdateReviewDialog::showTill(int row) {
     }
     const TillPlan& plan = plans_[size_t(row)];
     files_->showFiles(plan.currentFile, plan.newFile);  // the new file is empty when nothing is sent
-    btnHistorikk_->setEnabled(true);
+    btnHistorikk_->setEnabled(complete_);
 }
 
 }  // namespace tamrik

@@ -214,6 +214,7 @@ TEST_F(ProgressiveReviewTest, TheFirstTillShowsWhileTheRestAreStillBeingPlanned)
     EXPECT_TRUE(review->progress()->isVisible());
     EXPECT_EQ(review->cursor().shape(), Qt::BusyCursor);
     EXPECT_TRUE(review->lblSummary()->text().startsWith("Bygger planen"));
+    EXPECT_FALSE(review->btnHistorikk()->isEnabled()) << "a restore would change what is planned";
 
     // The window answers meanwhile: a click on the second till shows its files.
     ASSERT_TRUE(QTest::qWaitFor([review] { return review->tillTable()->rowCount() > 1; }));
@@ -230,6 +231,7 @@ TEST_F(ProgressiveReviewTest, TheFirstTillShowsWhileTheRestAreStillBeingPlanned)
     EXPECT_FALSE(review->progress()->isVisible());
     EXPECT_NE(review->cursor().shape(), Qt::BusyCursor);
     EXPECT_EQ(review->tillTable()->currentRow(), 1) << "the till the person chose stays chosen";
+    EXPECT_TRUE(review->btnHistorikk()->isEnabled());
     EXPECT_FALSE(table.displaySuspended());
     EXPECT_EQ(table.currentRecId(), currentRow);
 }
