@@ -25,11 +25,21 @@ endfunction()
 # tamrik_library(NAME DEPS...)
 # A library made of every .cpp/.h under the calling folder, so adding a file
 # needs no edit here.
+# tamrik_explicit_text(TARGET...)
+# Every text that enters the program says its encoding: no implicit
+# conversion between char strings and QString either way.
+function(tamrik_explicit_text)
+  foreach(target ${ARGN})
+    target_compile_definitions(${target} PRIVATE QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII)
+  endforeach()
+endfunction()
+
 function(tamrik_library name)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_library(${name} STATIC ${sources})
   tamrik_layer_includes(${name} ${name})
+  tamrik_explicit_text(${name})
   target_link_libraries(${name} PUBLIC ${ARGN})
 endfunction()
 

@@ -124,8 +124,10 @@ private:
                                till.state.differences.join(QStringLiteral("; "))});
             only.push_back(till.state);
         }
-        writeRecords({"department", "till", "state", "sent", "published", "differences"}, records,
-                     output_.format(), output_.stream());
+        writeRecords(
+            QStringList{QStringLiteral("department"), QStringLiteral("till"), QStringLiteral("state"),
+                        QStringLiteral("sent"), QStringLiteral("published"), QStringLiteral("differences")},
+            records, output_.format(), output_.stream());
         output_.commit();
         output_.stream().flush();
         context.err << tillStateCounts(only) << '\n';

@@ -32,7 +32,9 @@ public:
             records.push_back({text::trimmed(till.ik_avdelingsnummer.toString()), till.ku_adresse1.toString(),
                                text::trimmed(till.ikk_kassenummer.toString())});
         output_.open(context.out);
-        writeRecords({"department", "department_name", "till"}, records, output_.format(), output_.stream());
+        writeRecords(QStringList{QStringLiteral("department"), QStringLiteral("department_name"),
+                                 QStringLiteral("till")},
+                     records, output_.format(), output_.stream());
         output_.commit();
         return ExitAllDone;
     }

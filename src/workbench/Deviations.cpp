@@ -155,8 +155,10 @@ DeviationRowFilter rowFilterOf(const SettingsTable& table, const FleetDeviations
 }
 
 QStringList deviationHeader() {
-    return {"type",           "section", "setting", "deviates", "tills_with",
-            "tills_compared", "value",   "missing", "count",    "tills"};
+    return {QStringLiteral("type"),     QStringLiteral("section"),    QStringLiteral("setting"),
+            QStringLiteral("deviates"), QStringLiteral("tills_with"), QStringLiteral("tills_compared"),
+            QStringLiteral("value"),    QStringLiteral("missing"),    QStringLiteral("count"),
+            QStringLiteral("tills")};
 }
 
 std::vector<QStringList> deviationRecords(const FleetDeviations& found,

@@ -21,7 +21,7 @@ QStringList buildSettingsFile(const std::vector<const SettingsRow*>& rowsInOrder
                               const QDateTime& writtenAt) {
     QStringList lines;
     lines << QStringLiteral("// TamrikPOS.ini oppdatert fra TamrikPosManager %1")
-                 .arg(text::formatDateTime(text::kFileHeaderTimePattern, writtenAt));
+                 .arg(text::formatDateTime(QLatin1String(text::kFileHeaderTimePattern), writtenAt));
 
     // Table order decides which row speaks for a setting and how a section
     // is spelt: the till's own first entry comes first there.

@@ -95,8 +95,10 @@ void writeRecords(const QStringList& header, const std::vector<QStringList>& rec
 
 void exportRows(const SettingsTable& table, const std::vector<int>& recIds, ExportFormat format,
                 QTextStream& out) {
-    static const QStringList header = {"department", "till", "department_name", "type", "section",
-                                       "setting",    "value"};
+    static const QStringList header = {
+        QStringLiteral("department"), QStringLiteral("till"),    QStringLiteral("department_name"),
+        QStringLiteral("type"),       QStringLiteral("section"), QStringLiteral("setting"),
+        QStringLiteral("value")};
     std::vector<QStringList> records;
     records.reserve(recIds.size());
     for (int recId : recIds) {
