@@ -5,6 +5,7 @@
 #include <QHash>
 #include <algorithm>
 #include <numeric>
+#include <optional>
 
 namespace tamrik {
 
@@ -61,25 +62,16 @@ const QString& textValue(const SettingsRow& row, SettingsField field) {
 // Up to this many rows, distinct texts are found by sorting rather than hashing.
 constexpr size_t kFewRows = 4096;
 
-// Rank of each listed row's value of one field (per admitted index).
-std::vector<int> ranksOf(const SettingsTable& table, SettingsField field, const std::vector<int>& rows,
-                         const QCollator& collator, bool distinctByExactText) {
-    std::vector<int> rank(size_t(table.count()), 0);
-    if (isNumeric(field)) {
-        std::vector<int> values;
-        values.reserve(rows.size());
-        for (int a : rows) values.push_back(numericValue(table.rowAt(a), field));
-        std::vector<int> distinct = values;
-        std::sort(distinct.begin(), distinct.end());
-        distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
-        for (size_t i = 0; i < rows.size(); ++i)
-            rank[size_t(rows[i])] =
-                int(std::lower_bound(distinct.begin(), distinct.end(), values[i]) - distinct.begin());
-        return rank;
-    }
-
+// The distinct texts of a field over the rows, and which one each row has.
+struct DistinctTexts {
     std::vector<QString> distinct;
-    std::vector<int> idOf;
+    std::vector<int> idOf;  // per row of `rows`
+};
+
+DistinctTexts distinctTextsOf(const SettingsTable& table, SettingsField field, const std::vector<int>& rows) {
+    DistinctTexts found;
+    std::vector<QString>& distinct = found.distinct;
+    std::vector<int>& idOf = found.idOf;
     if (rows.size() <= kFewRows) {
         // A few rows (one till's, as a file is written): sorting them by
         // text is much cheaper than filling a hash.
@@ -120,6 +112,32 @@ std::vector<int> ranksOf(const SettingsTable& table, SettingsField field, const 
             idOf.push_back(lastId);
         }
     }
+    return found;
+}
+
+// Rank of each listed row's value of one field (per admitted index). `texts`
+// holds the field's distinct texts once found.
+std::vector<int> ranksOf(const SettingsTable& table, SettingsField field, const std::vector<int>& rows,
+                         const QCollator& collator, bool distinctByExactText,
+                         std::optional<DistinctTexts>& texts) {
+    std::vector<int> rank(size_t(table.count()), 0);
+    if (isNumeric(field)) {
+        std::vector<int> values;
+        values.reserve(rows.size());
+        for (int a : rows) values.push_back(numericValue(table.rowAt(a), field));
+        std::vector<int> distinct = values;
+        std::sort(distinct.begin(), distinct.end());
+        distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+        for (size_t i = 0; i < rows.size(); ++i)
+            rank[size_t(rows[i])] =
+                int(std::lower_bound(distinct.begin(), distinct.end(), values[i]) - distinct.begin());
+        return rank;
+    }
+
+    // Both passes over a sort key use the same texts: they are found once.
+    if (!texts) texts = distinctTextsOf(table, field, rows);
+    const std::vector<QString>& distinct = texts->distinct;
+    const std::vector<int>& idOf = texts->idOf;
     // Department and till numbers read as a person reads them: 9 before 10.
     const bool numbers = field == SettingsField::Ik_Avdelingsnummer || field == SettingsField::Ik_Kassenummer;
     const std::vector<int> rankOfId = numbers ? numberAwareRanks(distinct, collator, distinctByExactText)
@@ -180,9 +198,13 @@ RowArrangement::Result RowArrangement::order(const SettingsTable& table) const {
     const int levels = int(grouping.size());
     result.groupRanks.resize(size_t(levels));
     std::vector<int> sorted(rows.size());
+    // By field; ids refer to `rows` in its order before the first pass.
+    const std::vector<int> unsortedRows = rows;
+    QHash<int, std::optional<DistinctTexts>> textsOf;
     for (int k = int(passes.size()) - 1; k >= 0; --k) {
         const Pass& pass = passes[size_t(k)];
-        std::vector<int> rank = ranksOf(table, pass.key.field, rows, collator, pass.distinctByExactText);
+        std::vector<int> rank = ranksOf(table, pass.key.field, unsortedRows, collator,
+                                        pass.distinctByExactText, textsOf[int(pass.key.field)]);
         int count = 0;
         for (int a : rows) count = std::max(count, rank[size_t(a)] + 1);
         if (pass.key.order == Qt::DescendingOrder)

@@ -21,12 +21,7 @@ void SettingsTable::open() {
 void SettingsTable::close() {
     rows_.clear();
     admitted_ = {};
-    keySlot_.clear();
-    keysByTill_ = {};
-    nextWithSameKey_ = {};
-    tillSlot_.clear();
-    rowsByTill_ = {};
-    lastTill_ = {};
+    clearIndexes();
     cursor_ = -1;
     state_ = State::Browse;
     open_ = false;
@@ -323,6 +318,16 @@ quint64 SettingsTable::nameHashOfNewRow(const SettingsRow& r) {
     return text::foldedHash(text::trimmedView(r.Navn), hashedSection_.hash);
 }
 
+void SettingsTable::clearIndexes() {
+    keySlot_.clear();
+    keysByTill_ = {};
+    nextWithSameKey_ = {};
+    tillSlot_.clear();
+    rowsByTill_ = {};
+    lastTill_ = {};
+    hashedSection_ = {};
+}
+
 void SettingsTable::indexRow(int rowIndex) {
     const SettingsRow& r = rows_[rowIndex];
     const TillSlots found = slotsOf(r);
@@ -434,13 +439,7 @@ void SettingsTable::replaceRowsOfTills(std::vector<TillRowsReplacement> replacem
 
     rows_.swap(rows);
     rows.clear();
-    keySlot_.clear();
-    keysByTill_ = {};
-    nextWithSameKey_ = {};
-    tillSlot_.clear();
-    rowsByTill_ = {};
-    lastTill_ = {};
-    hashedSection_ = {};
+    clearIndexes();
     // Numbers never given before: a RecId kept from earlier finds no row
     // rather than another one.
     for (int rowIndex = 0; rowIndex < rows_.size(); ++rowIndex) {

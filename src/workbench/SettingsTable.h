@@ -165,6 +165,7 @@ private:
     // makes it current (when admitted); returns its row index.
     int insertRow(SettingsRow&& row);
     void indexRow(int rowIndex);
+    void clearIndexes();
 
     void notifyReset();
     void notifyRowChanged(int recId);
