@@ -202,14 +202,18 @@ void SettingsGridModel::rebuild() {
 
     order_ = std::move(rows);
     orderRecIds_.resize(order_.size());
-    readBefore_.resize(order_.size() + 1);
-    readBefore_[0] = 0;
     positionOf_.assign(size_t(n), -1);
     for (size_t p = 0; p < order_.size(); ++p) {
         positionOf_[size_t(order_[p])] = int(p);
-        const SettingsRow& row = table_.rowAt(order_[p]);
-        orderRecIds_[p] = row.RecId;
-        readBefore_[p + 1] = readBefore_[p] + (row.inRepeatedSection ? 0 : 1);
+        orderRecIds_[p] = table_.rowAt(order_[p]).RecId;
+    }
+    // Only a table with such rows pays for a second look at every row.
+    readBefore_.clear();
+    if (table_.rowsInRepeatedSections() > 0) {
+        readBefore_.resize(order_.size() + 1);
+        readBefore_[0] = 0;
+        for (size_t p = 0; p < order_.size(); ++p)
+            readBefore_[p + 1] = readBefore_[p] + (table_.rowAt(order_[p]).inRepeatedSection ? 0 : 1);
     }
 
     levels_.assign(size_t(levelCount()), {});
@@ -492,8 +496,10 @@ QVariant SettingsGridModel::data(const QModelIndex& index, int role) const {
                 const SettingsField field = grouping_[node.level].field;
                 const SettingsRow* row = rowAtPosition(g.begin);
                 // A setting counts once per till: rows the till never reads are left out.
-                QString caption = groupCaption(field, row ? displayText(*row, field) : QString(),
-                                               readBefore_[size_t(g.end)] - readBefore_[size_t(g.begin)]);
+                const int counted = readBefore_.empty()
+                                        ? g.end - g.begin
+                                        : readBefore_[size_t(g.end)] - readBefore_[size_t(g.begin)];
+                QString caption = groupCaption(field, row ? displayText(*row, field) : QString(), counted);
                 if (field == SettingsField::Ik_Kassenummer && row && tillNote_)
                     if (const QString note = tillNote_(*row); !note.isEmpty())
                         caption += QStringLiteral("  —  ") + note;

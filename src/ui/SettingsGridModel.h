@@ -186,7 +186,8 @@ private:
     std::vector<int> order_;        // admitted indexes in display order
     std::vector<int> orderRecIds_;  // RecId at each position of order_
     std::vector<int> positionOf_;   // per admitted index: position in order_, -1 when filtered out
-    std::vector<int> readBefore_;   // per position of order_ and one past: rows the till reads before it
+    std::vector<int> readBefore_;   // per position of order_ and one past: rows the till reads before it;
+                                    // empty when every row is read
     std::vector<std::vector<Group>> levels_;
     TillNote tillNote_;
 };

@@ -20,6 +20,7 @@ void SettingsTable::open() {
 
 void SettingsTable::close() {
     rows_.clear();
+    rowsInRepeatedSections_ = 0;
     admitted_ = {};
     clearIndexes();
     cursor_ = -1;
@@ -213,6 +214,7 @@ void SettingsTable::post() {
 
 int SettingsTable::insertRow(SettingsRow&& row) {
     const int rowIndex = int(rows_.size());
+    if (row.inRepeatedSection) ++rowsInRepeatedSections_;
     rows_.push_back(std::move(row));
     indexRow(rowIndex);
     if (filtered_) {
@@ -442,8 +444,10 @@ void SettingsTable::replaceRowsOfTills(std::vector<TillRowsReplacement> replacem
     clearIndexes();
     // Numbers never given before: a RecId kept from earlier finds no row
     // rather than another one.
+    rowsInRepeatedSections_ = 0;
     for (int rowIndex = 0; rowIndex < rows_.size(); ++rowIndex) {
         rows_[rowIndex].RecId = nextRecId_++;
+        if (rows_[rowIndex].inRepeatedSection) ++rowsInRepeatedSections_;
         indexRow(rowIndex);
     }
     if (filtered_) rebuildAdmitted();

@@ -55,6 +55,8 @@ public:
     int admittedIndexOf(int recId) const;  // -1 when not admitted
     // All rows, hidden or not.
     int totalCount() const { return rows_.size(); }
+    // Rows, hidden or not, read from a repeated block of a section.
+    int rowsInRepeatedSections() const { return rowsInRepeatedSections_; }
     const SettingsRow* findByRecId(int recId) const;
 
     // Current row (the edit buffer while editing).
@@ -172,6 +174,7 @@ private:
     void notifyCurrentChanged();
 
     bool open_ = true;
+    int rowsInRepeatedSections_ = 0;
     // Rows in table order; RecIds increase along it.
     RowStore rows_;
     int nextRecId_ = 1;
