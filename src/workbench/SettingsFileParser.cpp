@@ -14,8 +14,10 @@ bool isSectionLine(QStringView line) {
 
 SettingLine::SettingLine(QStringView trimmedLine) : text_(trimmedLine), eq_(trimmedLine.indexOf(u'=')) {}
 
-QString SettingLine::SettingName() const {
-    return eq_ < 0 ? QString() : text::trimmedView(text_.left(eq_)).toString();
+QString SettingLine::SettingName() const { return nameView().toString(); }
+
+QStringView SettingLine::nameView() const {
+    return eq_ < 0 ? QStringView() : text::trimmedView(text_.left(eq_));
 }
 
 QString SettingLine::SettingValue() const {

@@ -20,6 +20,8 @@ public:
     // The text before the first "=" (empty when the line starts with "=" or
     // has none).
     QString SettingName() const;
+    // The same, without a copy: a view into the caller's line.
+    QStringView nameView() const;
     // The text after the first "=", trimmed. Kept whole: cutting it would
     // shorten the till's setting on write-back.
     QString SettingValue() const;

@@ -74,8 +74,9 @@ QString SettingsWorkbench::tillNote(const TillKey& till) const {
 namespace {
 
 // Each row a till's settings file gives, in file order.
+// Section and setting names are shared through `names`.
 template <typename Take>
-void forEachRowOfFile(const TillRow& till, const QStringList& lines, Take take) {
+void forEachRowOfFile(const TillRow& till, const QStringList& lines, TextInterner& names, Take take) {
     const SettingsFileParser file(lines);
     const QString& type = typeTamrikPosIni();
     const std::vector<SettingsFileParser::Section>& sections = file.sections();
@@ -83,12 +84,13 @@ void forEachRowOfFile(const TillRow& till, const QStringList& lines, Take take) 
         const SettingsFileParser::Section& section = sections[i];
         // A later block of a section reads as its first block.
         const bool repeated = section.linesOf != int(i);
+        const QString& sectionName = names.intern(section.name);
         for (const SettingLine& line : file.linesOf(section)) {
             // Lines without "=", and setting lines commented out with a
             // leading "#" or "//", give no row.
             if (!line.hasEquals()) continue;
             if (line.first() == u'#' || line.first() == u'/') continue;
-            SettingsRow row = newRowOfTill(till, type, section.name, line.SettingName());
+            SettingsRow row = newRowOfTill(till, type, sectionName, names.intern(line.nameView()));
             row.GammelVerdi = line.SettingValue();
             row.Handling = HandlingIngenEndring;
             row.inRepeatedSection = repeated;
@@ -109,7 +111,7 @@ int SettingsWorkbench::LoadSettingsRows(const QString& avdelingsnummer, const QS
         return 0;
 
     int added = 0;
-    forEachRowOfFile(memKasse_.current(), lines, [&](SettingsRow&& row) {
+    forEachRowOfFile(memKasse_.current(), lines, names_, [&](SettingsRow&& row) {
         memInnstilling_.appendRow(std::move(row));
         ++added;
     });
@@ -122,7 +124,7 @@ void SettingsWorkbench::showSentFiles(const std::vector<SentFile>& sent) {
     replacements.reserve(sent.size());
     for (const SentFile& file : sent) {
         std::vector<SettingsRow> rows;
-        forEachRowOfFile(file.till, file.lines,
+        forEachRowOfFile(file.till, file.lines, names_,
                          [&rows](SettingsRow&& row) { rows.push_back(std::move(row)); });
         replacements.emplace_back(file.till.key(), std::move(rows));
     }

@@ -3,6 +3,7 @@
 #include "data/TillList.h"
 #include "workbench/FetchedFiles.h"
 #include "workbench/SettingsTable.h"
+#include "workbench/TextInterner.h"
 #include "workbench/TillState.h"
 
 #include <QHash>
@@ -119,6 +120,7 @@ private:
     QHash<TillKey, QString> unreadable_;
     FetchedFiles fetchedFiles_;
     QHash<TillKey, TillState> tillStates_;
+    TextInterner names_;  // the rows' section and setting names, each spelling once
 };
 
 }  // namespace tamrik

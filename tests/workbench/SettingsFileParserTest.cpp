@@ -82,6 +82,20 @@ TEST_F(ReaderTest, RowsOfARepeatedSectionBlockAreMarkedAsNeverRead) {
               QStringList({"General/A", "Printer/P", "general/A (gjentatt)", "Printer/P (gjentatt)"}));
 }
 
+// Names repeat across a fleet's tills: rows share one copy of each spelling,
+// and a name spelt otherwise keeps its own spelling.
+TEST_F(ReaderTest, RowsShareOneCopyOfEachSpellingOfANameAndKeepTheirOwnSpelling) {
+    ASSERT_TRUE(wb.memKasse().append(till(8, "20", "1")));
+    load({"[Kasse]", "Skriver=1"});
+    wb.LoadSettingsRows("20", "1", {"[Kasse]", "Skriver=2", "SKRIVER=3"});
+    const SettingsTable& t = wb.memInnstilling();
+    ASSERT_EQ(t.count(), 3);
+    EXPECT_EQ(t.rowAt(0).Navn.constData(), t.rowAt(1).Navn.constData());
+    EXPECT_EQ(t.rowAt(0).Seksjon.constData(), t.rowAt(1).Seksjon.constData());
+    EXPECT_EQ(t.rowAt(2).Navn, "SKRIVER");
+    EXPECT_EQ(t.rowAt(1).GammelVerdi, "2");
+}
+
 TEST_F(ReaderTest, RowsCarryTheTillAndStartUnchanged) {
     load({"[Kasse]", "Skriver=1"});
     const SettingsRow& r = wb.memInnstilling().rowAt(0);
