@@ -29,7 +29,12 @@ public:
     void swap(RowStore& other) noexcept {
         chunks_.swap(other.chunks_);
         std::swap(size_, other.size_);
+        std::swap(released_, other.released_);
     }
+    // The rows below `end` will not be read again (they were moved out):
+    // each chunk that holds only such rows is given back at once, so moving
+    // a table into a new store never holds two whole tables.
+    void releaseRowsBelow(int end);
 
 private:
     static constexpr size_t kChunkBytes = size_t(2) << 20;
@@ -37,6 +42,7 @@ private:
 
     std::vector<SettingsRow*> chunks_;
     size_t size_ = 0;
+    size_t released_ = 0;  // chunks given back from the front (null in chunks_)
 };
 
 }  // namespace tamrik

@@ -413,20 +413,20 @@ std::vector<int> SettingsTable::rowsOfTill(const TillKey& till) const {
     return recIds;
 }
 
-void SettingsTable::replaceRowsOfTills(std::vector<TillRowsReplacement> replacements) {
+void SettingsTable::replaceRowsOfTills(const std::vector<TillKey>& tills, const ReplacementRows& rowsOf) {
     requireOpen();
     checkBrowseMode();
-    if (replacements.empty()) return;
+    if (tills.empty()) return;
     // Which replacement stands in for each row that goes.
     std::vector<int> replacedBy(size_t(rows_.size()), -1);
-    for (size_t i = 0; i < replacements.size(); ++i)
-        if (const std::vector<int>* old = tillRows(replacements[i].first))
+    for (size_t i = 0; i < tills.size(); ++i)
+        if (const std::vector<int>* old = tillRows(tills[i]))
             for (int rowIndex : *old) replacedBy[size_t(rowIndex)] = int(i);
 
     RowStore rows;
-    std::vector<bool> placed(replacements.size(), false);
+    std::vector<bool> placed(tills.size(), false);
     const auto place = [&](size_t i) {
-        for (SettingsRow& row : replacements[i].second) rows.push_back(std::move(row));
+        for (SettingsRow& row : rowsOf(i)) rows.push_back(std::move(row));
         placed[i] = true;
     };
     for (int rowIndex = 0; rowIndex < rows_.size(); ++rowIndex) {
@@ -435,8 +435,9 @@ void SettingsTable::replaceRowsOfTills(std::vector<TillRowsReplacement> replacem
             rows.push_back(std::move(rows_[rowIndex]));
         else if (!placed[size_t(by)])
             place(size_t(by));
+        rows_.releaseRowsBelow(rowIndex + 1);
     }
-    for (size_t i = 0; i < replacements.size(); ++i)
+    for (size_t i = 0; i < tills.size(); ++i)
         if (!placed[i]) place(i);
 
     rows_.swap(rows);

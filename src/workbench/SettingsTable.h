@@ -102,12 +102,13 @@ public:
     // Rows of one till in table order, hidden or not (RecIds).
     std::vector<int> rowsOfTill(const TillKey& till) const;
 
-    // Each till's rows, hidden or not, give way to the rows given for it, in
-    // the place of its first row (a till without rows gets them at the end).
-    // Every row is numbered anew, so a RecId taken before finds no row; the
-    // current row becomes the first.
-    using TillRowsReplacement = std::pair<TillKey, std::vector<SettingsRow>>;
-    void replaceRowsOfTills(std::vector<TillRowsReplacement> replacements);
+    // Each till's rows, hidden or not, give way to the rows `rowsOf(i)` gives
+    // for tills[i], in the place of its first row (a till without rows gets
+    // them at the end). Each till's rows are asked for when their place
+    // comes, so the table is never held twice. Every row is numbered anew,
+    // so a RecId taken before finds no row; the current row becomes the first.
+    using ReplacementRows = std::function<std::vector<SettingsRow>(size_t i)>;
+    void replaceRowsOfTills(const std::vector<TillKey>& tills, const ReplacementRows& rowsOf);
     // The till's own spelling of a section: Seksjon of its first row (table
     // order, hidden or not) whose trimmed section equals `seksjon` trimmed,
     // ignoring letter case; `seksjon` itself when it has none.

@@ -120,15 +120,15 @@ int SettingsWorkbench::LoadSettingsRows(const QString& avdelingsnummer, const QS
 
 void SettingsWorkbench::showSentFiles(const std::vector<SentFile>& sent) {
     if (sent.empty()) return;
-    std::vector<SettingsTable::TillRowsReplacement> replacements;
-    replacements.reserve(sent.size());
-    for (const SentFile& file : sent) {
+    std::vector<TillKey> tills;
+    tills.reserve(sent.size());
+    for (const SentFile& file : sent) tills.push_back(file.till.key());
+    memInnstilling_.replaceRowsOfTills(tills, [&](size_t i) {
         std::vector<SettingsRow> rows;
-        forEachRowOfFile(file.till, file.lines, names_,
+        forEachRowOfFile(sent[i].till, sent[i].lines, names_,
                          [&rows](SettingsRow&& row) { rows.push_back(std::move(row)); });
-        replacements.emplace_back(file.till.key(), std::move(rows));
-    }
-    memInnstilling_.replaceRowsOfTills(std::move(replacements));
+        return rows;
+    });
 }
 
 }  // namespace tamrik

@@ -229,14 +229,18 @@ TEST(SettingsTable, ReplacingATillsRowsKeepsTheOrderAndTheIndexes) {
     addRow(t, c, "S", "c2", "1");
     const int lastOld = t.rowAt(t.count() - 1).RecId;
 
-    std::vector<SettingsTable::TillRowsReplacement> replacements;
-    std::vector<SettingsRow> bRows{newRowOfTill(b, typeTamrikPosIni(), "S", "new1"),
-                                   newRowOfTill(b, typeTamrikPosIni(), "S", "new2")};
-    replacements.emplace_back(b.key(), std::move(bRows));
-    std::vector<SettingsRow> dRows{newRowOfTill(d, typeTamrikPosIni(), "S", "d1")};
-    replacements.emplace_back(d.key(), std::move(dRows));
     QSignalSpy resets(&t, &SettingsTable::reset);
-    t.replaceRowsOfTills(std::move(replacements));
+    std::vector<size_t> asked;
+    t.replaceRowsOfTills({b.key(), d.key()}, [&](size_t i) {
+        asked.push_back(i);
+        const TillRow& of = i == 0 ? b : d;
+        std::vector<SettingsRow> rows;
+        for (const char* name :
+             i == 0 ? std::vector<const char*>{"new1", "new2"} : std::vector<const char*>{"d1"})
+            rows.push_back(newRowOfTill(of, typeTamrikPosIni(), "S", name));
+        return rows;
+    });
+    EXPECT_EQ(asked, (std::vector<size_t>{0, 1})) << "each till's rows asked for once, in table order";
 
     QStringList names;
     int previous = lastOld;
@@ -254,4 +258,32 @@ TEST(SettingsTable, ReplacingATillsRowsKeepsTheOrderAndTheIndexes) {
     EXPECT_EQ(t.rowsOfTill(d.key()).size(), 1u);
     EXPECT_EQ(t.currentRecId(), t.rowAt(0).RecId);
     EXPECT_EQ(resets.count(), 1);
+}
+
+// A table of several storage chunks: the chunks moved out are given back on
+// the way, and every row that stays keeps its values.
+TEST(SettingsTable, ReplacingRowsInALargeTableKeepsEveryOtherRow) {
+    SettingsTable t;
+    const TillRow a = till(1, "10", "1"), b = till(2, "20", "1"), c = till(3, "30", "1");
+    constexpr int kRows = 12000;
+    for (const TillRow* of : {&a, &b, &c})
+        for (int i = 0; i < kRows; ++i) {
+            SettingsRow row = newRowOfTill(*of, typeTamrikPosIni(), "S", QString::number(i));
+            row.GammelVerdi = of->Ik_Avdelingsnummer + QString::number(i);
+            t.appendRow(std::move(row));
+        }
+    t.replaceRowsOfTills({b.key()}, [&](size_t) {
+        std::vector<SettingsRow> rows;
+        rows.push_back(newRowOfTill(b, typeTamrikPosIni(), "S", "ny"));
+        return rows;
+    });
+    ASSERT_EQ(t.count(), 2 * kRows + 1);
+    for (int i = 0; i < kRows; i += 997) {
+        EXPECT_EQ(t.rowAt(i).GammelVerdi, "10" + QString::number(i));
+        EXPECT_EQ(t.rowAt(kRows + 1 + i).GammelVerdi, "30" + QString::number(i));
+    }
+    EXPECT_EQ(t.rowAt(kRows).Navn, "ny");
+    const int found = t.findKey(3, "1", typeTamrikPosIni(), "S", "11999");
+    ASSERT_NE(found, 0);
+    EXPECT_EQ(t.findByRecId(found)->GammelVerdi, "3011999");
 }
