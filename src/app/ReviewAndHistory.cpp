@@ -2,6 +2,7 @@
 
 #include "app/ReviewPlanRun.h"
 #include "support/Error.h"
+#include "support/Text.h"
 #include "ui/TillHistoryDialog.h"
 #include "ui/UpdateReviewDialog.h"
 #include "workbench/TillRestore.h"
@@ -57,6 +58,13 @@ void ReviewAndHistory::openHistory(const QString& department, const QString& til
             });
     history_ = dialog;
     dialog->show();
+}
+
+void ReviewAndHistory::openHistoryOfCurrentRow() {
+    const SettingsTable& table = d_.workbench.memInnstilling();
+    if (!table.hasCurrent()) return;
+    openHistory(text::trimmed(table.current().Ik_Avdelingsnummer),
+                text::trimmed(table.current().Ik_Kassenummer));
 }
 
 void ReviewAndHistory::restore(const QString& department, const QString& till, const QString& fileName) {

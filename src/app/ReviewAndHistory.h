@@ -47,6 +47,8 @@ public:
     void openReview(std::unique_ptr<UpdatePlanner> planner, QAction* update);
     // The history of a till named by its trimmed numbers.
     void openHistory(const QString& department, const QString& till);
+    // The history of the till of the table's current row; nothing without one.
+    void openHistoryOfCurrentRow();
     // Sends a kept file back to a till of the working till list (TillRestore).
     void restore(const QString& department, const QString& till, const QString& fileName);
 

@@ -11,7 +11,6 @@
 #include "app/WindowMemory.h"
 #include "app/WindowRunEvents.h"
 #include "app/WindowRuns.h"
-#include "support/Text.h"
 #include "ui/DeviationsView.h"
 #include "ui/NyVerdiDlgPrompt.h"
 #include "ui/SettingsGrid.h"
@@ -131,23 +130,12 @@ void TfrmMain::wireCommands() {
     bind(actions_.kopierVerdiTilAlleSomEksisterer, [this] { commands_.copyValueToAllExisting(); });
     bind(actions_.kopierEllerLeggTilVerdiTilAlle, [this] { commands_.copyValueToAll(); });
 
-    bind(settingsPage_->historyItem(), [this] {
-        const SettingsTable& table = wb_.memInnstilling();
-        if (!table.hasCurrent()) return;
-        reviewAndHistory_->openHistory(text::trimmed(table.current().Ik_Avdelingsnummer),
-                                       text::trimmed(table.current().Ik_Kassenummer));
-    });
+    bind(settingsPage_->historyItem(), [this] { reviewAndHistory_->openHistoryOfCurrentRow(); });
     connect(grid.viewMain(), &SettingsGridView::onGroupRowChanged, this, &TfrmMain::updateCommandStates);
     // toggled, not clicked: a key press or a click on the label toggles it too.
     QCheckBox* onlyChanged = settingsPage_->onlyChangedLinesBox();
     connect(onlyChanged, &QCheckBox::toggled, this, [this, onlyChanged] {
-        runCommand([&] {
-            // The table starts from its first row again; the person stays on theirs.
-            SettingsTable& table = wb_.memInnstilling();
-            const DisplaySuspension oneRefresh(table);
-            const SavedPosition theirRow(table);
-            wb_.showOnlyChangedLines(onlyChanged->isChecked());
-        });
+        runCommand([&] { wb_.showOnlyChangedLinesKeepingTheRow(onlyChanged->isChecked()); });
     });
 
     connect(tsLog_, &LogPage::lineCountChanged, this, [this](int count) {

@@ -17,6 +17,12 @@ void SettingsWorkbench::showOnlyChangedLines(bool on) {
     memInnstilling_.setFiltered(on);
 }
 
+void SettingsWorkbench::showOnlyChangedLinesKeepingTheRow(bool on) {
+    const DisplaySuspension oneRefresh(memInnstilling_);
+    const SavedPosition theirRow(memInnstilling_);
+    showOnlyChangedLines(on);
+}
+
 bool SettingsWorkbench::memInnstillingFilterRecord(const SettingsRow& row) const {
     if (fInnstillingFiltered_) {
         // Both till numbers trimmed; letter case counts.

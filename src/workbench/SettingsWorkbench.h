@@ -41,6 +41,10 @@ public:
     // The changed-lines view ("Vis kun linjer med endringer"): remembers it
     // and switches the table's filter to it.
     void showOnlyChangedLines(bool on);
+    // The same from the window: the table starts from its first row again,
+    // then goes back to the row that was current when the view shows it;
+    // the grid refreshes once.
+    void showOnlyChangedLinesKeepingTheRow(bool on);
     bool onlyChangedLinesShown() const { return visKunEndredeLinjer_; }
 
     // Whether the till of the current row already has a row with this type,
