@@ -92,6 +92,15 @@ protected:
         return items;
     }
 
+    // The window shown, then "Hent innstillinger" of these tills run to its end.
+    void fetchShown(std::vector<TKasseItem> tills) {
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        chooser.answer = std::move(tills);
+        part<QAction>(*window, "actiHentInnstillinger")->trigger();
+        ASSERT_TRUE(waitForRunEnd(*window));
+    }
+
     // Runs `act` once, when the log first gets a line holding `text` (the
     // run applies its tills' results from the event loop, so this is a
     // person acting while they arrive).
@@ -248,11 +257,7 @@ TEST_F(WorkflowWindowTest, ClosingDuringAFetchAnsweredNoLetsTheFetchGoOn) {
 
 TEST_F(WorkflowWindowTest, ClosingDuringAnUpdateAsksOnceStopsSendingAndCloses) {
     oneTillAtATime();
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    chooser.answer = ordinaryTills(3);
-    part<QAction>(*window, "actiHentInnstillinger")->trigger();
-    ASSERT_TRUE(waitForRunEnd(*window));
+    ASSERT_NO_FATAL_FAILURE(fetchShown(ordinaryTills(3)));
     window->workbench().memInnstilling().first();
     part<QAction>(*window, "actiDelete")->trigger();  // unsent changes: the update is what sends them
     ASSERT_TRUE(window->IsDirty());
@@ -317,11 +322,7 @@ TEST_F(WorkflowWindowTest, ClosingWhileTheFetchWaitsForABusyTillClosesAfterTheRu
 // none of them acts, and the update ends as it would have.
 TEST_F(WorkflowWindowTest, CommandsClickedWhileAnUpdatesResultsArriveDoNothing) {
     oneTillAtATime();
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    chooser.answer = ordinaryTills(3);
-    part<QAction>(*window, "actiHentInnstillinger")->trigger();
-    ASSERT_TRUE(waitForRunEnd(*window));
+    ASSERT_NO_FATAL_FAILURE(fetchShown(ordinaryTills(3)));
     SettingsTable& table = window->workbench().memInnstilling();
     table.first();
     part<QAction>(*window, "actiDelete")->trigger();  // a change for the update to send
@@ -546,12 +547,9 @@ TEST_F(WorkflowWindowTest, WhileAFetchOrAnUpdateRunsItsCommandsAreBlockedAndAvbr
 // "Les status på nytt" the sent tills wait, and the next fetch marks their
 // group rows with the file that waits.
 TEST_F(WorkflowWindowTest, TheStatusTabCountsTheStatesAndTheTillRowShowsAWaitingFile) {
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     const auto& missing = fleetTill(fleet, tools::TillCase::MissingDatabase);
-    chooser.answer = std::vector{kasseItemOf(ordinary(0)), kasseItemOf(ordinary(1)), kasseItemOf(missing)};
-    part<QAction>(*window, "actiHentInnstillinger")->trigger();
-    ASSERT_TRUE(waitForRunEnd(*window));
+    ASSERT_NO_FATAL_FAILURE(
+        fetchShown(std::vector{kasseItemOf(ordinary(0)), kasseItemOf(ordinary(1)), kasseItemOf(missing)}));
 
     auto* tabs = part<QTabWidget>(*window, "pgMain");
     QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(3).center());
@@ -639,11 +637,7 @@ TEST_F(WorkflowWindowTest, ATillWhoseFileTheCodePageCannotReadIsMarkedAndNotSent
 // taken its file up, then sends the other two. A second rollout stopped
 // with "Avbryt" while it waits sends nothing more.
 TEST_F(WorkflowWindowTest, AStagedRolloutWaitsForTheFirstWaveAndAvbrytStopsIt) {
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    chooser.answer = ordinaryTills(3);
-    part<QAction>(*window, "actiHentInnstillinger")->trigger();
-    ASSERT_TRUE(waitForRunEnd(*window));
+    ASSERT_NO_FATAL_FAILURE(fetchShown(ordinaryTills(3)));
     QTest::mouseClick(part<QCheckBox>(*window, "cbFoersteBoelge"), Qt::LeftButton);
     auto* count = part<QSpinBox>(*window, "edFoersteBoelge");
     ASSERT_TRUE(count->isEnabled());
@@ -698,11 +692,7 @@ TEST_F(WorkflowWindowTest, AStagedRolloutWaitsForTheFirstWaveAndAvbrytStopsIt) {
 // A control character pasted into the "Ny verdi" cell is refused where it is
 // typed: the error box says why, and the cell keeps its old value.
 TEST_F(WorkflowWindowTest, AControlCharacterPastedIntoANewValueCellIsRefusedWithABox) {
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    chooser.answer = std::vector{kasseItemOf(ordinary(0))};
-    part<QAction>(*window, "actiHentInnstillinger")->trigger();
-    ASSERT_TRUE(waitForRunEnd(*window));
+    ASSERT_NO_FATAL_FAILURE(fetchShown(std::vector{kasseItemOf(ordinary(0))}));
     SettingsTable& table = window->workbench().memInnstilling();
     table.first();
     const int recId = table.current().RecId;
@@ -821,11 +811,7 @@ TEST_F(WorkflowWindowTest, HentInnstillingerOverATypedValueAsksAndNoKeepsIt) {
 // The changed-lines view shows fewer rows, not other columns: turning it on
 // and off by its box leaves every column as wide as it was.
 TEST_F(WorkflowWindowTest, TheChangedLinesViewKeepsTheColumnWidths) {
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    chooser.answer = ordinaryTills(3);
-    part<QAction>(*window, "actiHentInnstillinger")->trigger();
-    ASSERT_TRUE(waitForRunEnd(*window));
+    ASSERT_NO_FATAL_FAILURE(fetchShown(ordinaryTills(3)));
     SettingsTable& table = window->workbench().memInnstilling();
     table.first();
     table.edit();
@@ -853,11 +839,7 @@ TEST_F(WorkflowWindowTest, TheChangedLinesViewKeepsTheColumnWidths) {
 // lines only, and turns that view off again: the row they typed into is
 // still the current one, selected and on screen.
 TEST_F(WorkflowWindowTest, TurningTheChangedLinesViewOffKeepsTheCurrentRowInSight) {
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    chooser.answer = ordinaryTills(3);
-    part<QAction>(*window, "actiHentInnstillinger")->trigger();
-    ASSERT_TRUE(waitForRunEnd(*window));
+    ASSERT_NO_FATAL_FAILURE(fetchShown(ordinaryTills(3)));
     auto& grid = *part<SettingsGrid>(*window, "grMain");
     SettingsGridView& view = *grid.viewMain();
     grid.pmiAapneAlleGrupper()->trigger();
