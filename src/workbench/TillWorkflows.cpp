@@ -390,10 +390,12 @@ int tillsGettingAFile(const SettingsWorkbench& workbench, const GridRows& grid,
 
 class UpdateRun : public PooledRun<StoreJob, TillUpdateOutcome> {
 public:
-    UpdateRun(const TillWorkflows::Dependencies& d, bool immediate, std::optional<QSet<TillKey>> only)
+    // `gettingAFile`: how many tills of the wave the update sends a file (tillsGettingAFile).
+    UpdateRun(const TillWorkflows::Dependencies& d, bool immediate, std::optional<QSet<TillKey>> only,
+              int gettingAFile)
         // The progress counts the tills that get a file.
         : PooledRun(
-              d, WorkflowActivity::Updating, tillsGettingAFile(d.workbench, d.grid, only), &storeTill,
+              d, WorkflowActivity::Updating, gettingAFile, &storeTill,
               [](const TillUpdateOutcome& stored) {
                   return stored.kind == TillUpdateOutcome::Kind::Failed ||
                          stored.kind == TillUpdateOutcome::Kind::Conflict;
@@ -694,6 +696,8 @@ std::unique_ptr<FleetRun> TillWorkflows::startFetch() {
 
 std::unique_ptr<FleetRun> TillWorkflows::startUpdate(bool immediateEffect, const Wave& wave) {
     refuseASecondRun();
+    // Asked once: nothing between the question and the run's start changes it.
+    const int gettingAFile = tillsGettingAFile(d_.workbench, d_.grid, wave.only);
     if (wave.ask) {
         const TillList& tills = d_.workbench.memKasse();
         int inWave = 0;
@@ -701,7 +705,7 @@ std::unique_ptr<FleetRun> TillWorkflows::startUpdate(bool immediateEffect, const
             if (!wave.only || wave.only->contains(tills.at(i).key())) ++inWave;
         if (!d_.prompts.askYesNo(QStringLiteral("Vil du oppdatere TamrikPOS.ini filen på kassene?\n\n"
                                                 "%1 av %2 kasser får ny fil.")
-                                     .arg(tillsGettingAFile(d_.workbench, d_.grid, wave.only))
+                                     .arg(gettingAFile)
                                      .arg(inWave)))
             return nullptr;
         if (immediateEffect && !d_.prompts.confirmRestart()) return nullptr;
@@ -720,7 +724,7 @@ std::unique_ptr<FleetRun> TillWorkflows::startUpdate(bool immediateEffect, const
     });
     d_.events.runStarted(Activity::Updating);
     removeLeftOverTemporariesOfTheFolder();
-    auto run = started(std::make_unique<UpdateRun>(d_, immediateEffect, wave.only));
+    auto run = started(std::make_unique<UpdateRun>(d_, immediateEffect, wave.only, gettingAFile));
     handedOver = true;
     return run;
 }
