@@ -222,6 +222,36 @@ TEST_F(MovingFleetTest, ASecondSendBeforeTheTillTookUpTheFirstKeepsBoth) {
     EXPECT_NE(till->valueOf(*a, keys[3]), "(mangler)");
 }
 
+// After a send, the desk's rows are the file it sent. The fleet moves on
+// before its next send (the till takes the file up, a store manager changes
+// a setting there, a colleague sends another): that next send still brings
+// only the desk's new change, on top of all of it.
+TEST_F(MovingFleetTest, ASendAfterASendKeepsWhatTheTillAndAColleagueChangedInBetween) {
+    auto d = desk();
+    d->fetch({a});
+    const std::vector<Key> keys = keysOf(*d, *a);
+    ASSERT_GE(keys.size(), 4u);
+    d->change(*a, keys[0], "Først");
+    d->workflows.update(false);
+
+    tools::takeUpFleet(fleet.folder);
+    changedAtTheTill(*a, keys[1], "Lokalt");
+    auto colleague = desk();
+    colleague->fetch({a});
+    colleague->change(*a, keys[2], "Kollega");
+    colleague->workflows.update(false);
+
+    d->change(*a, keys[3], "Vår");
+    d->workflows.update(false);
+    EXPECT_TRUE(d->host.log.filter("!! ").isEmpty()) << qPrintable(d->host.log.join('\n'));
+
+    auto till = afterTakeUp({a});
+    EXPECT_EQ(till->valueOf(*a, keys[0]), "Først");
+    EXPECT_EQ(till->valueOf(*a, keys[1]), "Lokalt");
+    EXPECT_EQ(till->valueOf(*a, keys[2]), "Kollega");
+    EXPECT_EQ(till->valueOf(*a, keys[3]), "Vår");
+}
+
 // Two operators fetch the same tills; each sends a change of their own. The
 // second send is built on the file the first left, and says so.
 TEST_F(MovingFleetTest, TwoOperatorsAtOnceBothReachTheTill) {
