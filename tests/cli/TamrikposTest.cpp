@@ -436,12 +436,13 @@ TEST_F(TamrikposTest, CtrlCStartsNoFurtherTillAndWritesNoOutput) {
     QTextStream o(&out), e(&err), i(&in);
     Tamrikpos program(appFolder, o, e, i);
     program.setShowProgress(true);
-    // A till stays busy until Ctrl+C is pressed: the fetch is then surely
-    // under way, however fast the other tills answer.
+    // A till stays busy until Ctrl+C is pressed, and Ctrl+C comes once the
+    // first till is in: the fetch is then surely under way, however slow
+    // or fast the machine.
     tools::HeldTill busy(fleet.tillFile(tillOf(tools::TillCase::Ordinary, 1)));
-    int asked = 0;
     program.setInterrupted([&] {
-        if (++asked <= 2) return false;
+        e.flush();
+        if (!err.contains("\r1 av ")) return false;
         busy.release();
         return true;
     });
