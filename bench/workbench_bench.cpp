@@ -84,7 +84,7 @@ void BM_ShowSentFilesOfEveryTill(benchmark::State& state) {
         state.PauseTiming();
         auto wb = loadedWorkbench();
         std::vector<SettingsWorkbench::SentFile> sent;
-        for (const GeneratedTill& g : fleet()) sent.push_back({g.till, g.lines});
+        for (const GeneratedTill& g : fleet()) sent.push_back({g.till, PackedLines(g.lines)});
         state.ResumeTiming();
         wb->showSentFiles(sent);
         state.PauseTiming();

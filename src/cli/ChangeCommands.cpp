@@ -50,33 +50,29 @@ void checkTillsOf(const std::vector<ChangeLine>& changes, const std::vector<TKas
 
 QString nameOf(const TillPlan& plan) { return text::escapedControls(plan.department + u'/' + plan.till); }
 
-// One line "# AVD/KASSE: ..." per till; with `diffs`, each new file's
-// differences follow its line.
-void printPlans(QTextStream& out, const std::vector<TillPlan>& plans, bool diffs) {
-    for (const TillPlan& plan : plans) {
-        if (plan.waitingSince)
-            out << "# " << nameOf(plan) << ": " << waitingSinceText(*plan.waitingSince)
-                << " på å bli tatt i bruk; forskjellen er mot den\n";
-        out << "# " << nameOf(plan) << ": " << text::escapedControls(describeOutcome(plan));
-        if (plan.outcome != TillPlan::Outcome::NewFile || !plan.failure.isEmpty()) {
-            out << '\n';
-            continue;
-        }
-        const QStringList diff =
-            unifiedDiff(plan.currentFile, plan.newFile, nameOf(plan) + QStringLiteral(" nå"),
-                        nameOf(plan) + QStringLiteral(" ny"));
-        if (!diff.isEmpty()) {
-            const auto added = std::count_if(diff.begin() + 2, diff.end(),
-                                             [](const QString& l) { return l.startsWith(u'+'); });
-            const auto removed = std::count_if(diff.begin() + 2, diff.end(),
-                                               [](const QString& l) { return l.startsWith(u'-'); });
-            out << "; " << added << " linjer inn, " << removed << " linjer ut";
-        }
+// One line "# AVD/KASSE: ..." for the till; with `diffs`, its new file's
+// differences follow the line.
+void printPlan(QTextStream& out, const TillPlan& plan, bool diffs) {
+    if (plan.waitingSince)
+        out << "# " << nameOf(plan) << ": " << waitingSinceText(*plan.waitingSince)
+            << " på å bli tatt i bruk; forskjellen er mot den\n";
+    out << "# " << nameOf(plan) << ": " << text::escapedControls(describeOutcome(plan));
+    if (plan.outcome != TillPlan::Outcome::NewFile || !plan.failure.isEmpty()) {
         out << '\n';
-        if (diffs)
-            for (const QString& line : diff) out << line << '\n';
+        return;
     }
-    out.flush();
+    const QStringList diff = unifiedDiff(plan.currentFile, plan.newFile, nameOf(plan) + QStringLiteral(" nå"),
+                                         nameOf(plan) + QStringLiteral(" ny"));
+    if (!diff.isEmpty()) {
+        const auto added =
+            std::count_if(diff.begin() + 2, diff.end(), [](const QString& l) { return l.startsWith(u'+'); });
+        const auto removed =
+            std::count_if(diff.begin() + 2, diff.end(), [](const QString& l) { return l.startsWith(u'-'); });
+        out << "; " << added << " linjer inn, " << removed << " linjer ut";
+    }
+    out << '\n';
+    if (diffs)
+        for (const QString& line : diff) out << line << '\n';
 }
 
 // Fetches the chosen tills, applies the change file and shows each till's plan.
@@ -97,7 +93,8 @@ public:
         if (context.wasInterrupted()) return endInterruptedBeforeOutput(context);
         const QStringList failed = session->failedTills();
         session->apply(changes_);
-        printPlans(context.out, session->plan(), showsDiffs());
+        session->plan([&](const TillPlan& plan) { printPlan(context.out, plan, showsDiffs()); });
+        context.out.flush();
         return afterPlan(context, *host, *session, failed);
     }
 

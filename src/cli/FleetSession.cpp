@@ -85,8 +85,8 @@ void FleetSession::apply(const std::vector<ChangeLine>& changes) {
     for (const ChangeLine& line : changes) applier.apply(line);
 }
 
-std::vector<TillPlan> FleetSession::plan() {
-    return planUpdate(workbench_, grid_, clock_.now(), configuration_.codePage);
+void FleetSession::plan(const std::function<void(const TillPlan&)>& planned) {
+    planUpdate(workbench_, grid_, clock_.now(), configuration_.codePage, planned);
 }
 
 void FleetSession::update(bool immediateEffect) {

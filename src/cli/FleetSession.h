@@ -53,7 +53,7 @@ public:
 
     void apply(const std::vector<ChangeLine>& changes);
     // Each till's new file, built as the update would build it; nothing is stored.
-    std::vector<TillPlan> plan();
+    void plan(const std::function<void(const TillPlan&)>& planned);
     // "Oppdater endringer..." (its questions go to the host). A failure goes
     // on to the caller with the working till list standing on the failed till.
     void update(bool immediateEffect);

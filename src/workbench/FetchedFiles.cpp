@@ -13,7 +13,7 @@ const TillBase* FetchedFiles::of(const TillKey& till) const {
 
 QStringList FetchedFiles::linesOf(const TillRow& till) const {
     const TillBase* base = of(till);
-    return base ? base->lines : QStringList();
+    return base ? base->lines.unpacked() : QStringList();
 }
 
 std::optional<QDateTime> FetchedFiles::waitingSince(const TillKey& till) const {
@@ -21,7 +21,7 @@ std::optional<QDateTime> FetchedFiles::waitingSince(const TillKey& till) const {
     return base ? base->waitingSince : std::nullopt;
 }
 
-void FetchedFiles::sent(const TillRow& till, const FileStamps& now, const QStringList& sentLines,
+void FetchedFiles::sent(const TillRow& till, const FileStamps& now, const PackedLines& sentLines,
                         const QDateTime& at) {
     const auto it = bases_.find(till.key());
     if (it == bases_.end()) return;

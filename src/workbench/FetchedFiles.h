@@ -3,6 +3,7 @@
 #include "data/TillFiles.h"
 #include "data/TillKey.h"
 #include "data/TillList.h"
+#include "support/PackedLines.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -18,12 +19,12 @@ struct TillBase {
     // there was one, else the published one), or the file this tool has
     // sent it since: its rows were read from it, and a person's changes are
     // the difference between it and the rows.
-    QStringList lines;
+    PackedLines lines;
     // How its files looked when `lines` was taken.
     FileStamps atFetch;
     // At the fetch, or as this tool left it at its last send since.
     FileStamps lastSeen;
-    QStringList lastSeenLines;
+    PackedLines lastSeenLines;
     // A file was waiting for the till at the fetch (or this tool left it
     // one since), written then.
     std::optional<QDateTime> waitingSince;
@@ -44,7 +45,7 @@ public:
     // This tool has just left `sentLines` for the till at `at`; `now` are
     // the till's files as they stand after that store. The sent file is the
     // till's base from now on: it is what the till will see next.
-    void sent(const TillRow& till, const FileStamps& now, const QStringList& sentLines, const QDateTime& at);
+    void sent(const TillRow& till, const FileStamps& now, const PackedLines& sentLines, const QDateTime& at);
     void clear() { bases_.clear(); }
 
 private:

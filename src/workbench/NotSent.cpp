@@ -45,7 +45,7 @@ std::optional<NotSent> whyNotSent(const SettingsWorkbench& workbench, const Grid
         std::vector<const SettingsRow*> tillRows;
         tillRows.reserve(rows.size());
         for (int recId : rows) tillRows.push_back(table.findByRecId(recId));
-        if (!SeenSettings::ofFile(base->lines).firstDifference(SeenSettings::askedBy(tillRows)))
+        if (!SeenSettings::ofFile(base->lines.unpacked()).firstDifference(SeenSettings::askedBy(tillRows)))
             return NotSent::AlreadySent;
     }
     return std::nullopt;

@@ -131,7 +131,7 @@ void SettingsWorkbench::showSentFiles(const std::vector<SentFile>& sent) {
     for (const SentFile& file : sent) tills.push_back(file.till.key());
     memInnstilling_.replaceRowsOfTills(tills, [&](size_t i) {
         std::vector<SettingsRow> rows;
-        forEachRowOfFile(sent[i].till, sent[i].lines, names_,
+        forEachRowOfFile(sent[i].till, sent[i].lines.unpacked(), names_,
                          [&rows](SettingsRow&& row) { rows.push_back(std::move(row)); });
         return rows;
     });

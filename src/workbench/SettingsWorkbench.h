@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/TillList.h"
+#include "support/PackedLines.h"
 #include "workbench/FetchedFiles.h"
 #include "workbench/SettingsTable.h"
 #include "workbench/TextInterner.h"
@@ -63,7 +64,7 @@ public:
     // what the till will see next. The rows are numbered anew.
     struct SentFile {
         TillRow till;
-        QStringList lines;
+        PackedLines lines;
     };
     void showSentFiles(const std::vector<SentFile>& sent);
 

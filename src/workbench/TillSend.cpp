@@ -33,7 +33,7 @@ TillLink::FileToStore TillSend::decide(
                     .arg(till, decoded.problem()),
                 {});
         const QStringList& nowLines = decoded.lines;
-        MovedTillMerge::Result merged = MovedTillMerge::merge(SeenSettings::ofFile(base_.lines),
+        MovedTillMerge::Result merged = MovedTillMerge::merge(SeenSettings::ofFile(base_.lines.unpacked()),
                                                               file_.asked(), SeenSettings::ofFile(nowLines));
         if (!merged.conflicts.empty()) {
             const QString named = describeConflicts(merged.conflicts);
@@ -43,7 +43,7 @@ TillLink::FileToStore TillSend::decide(
                                std::move(merged.conflicts));
         }
         if (stamps != base_.lastSeen) {
-            const SettingChanges changes = settingChanges(base_.lastSeenLines, nowLines);
+            const SettingChanges changes = settingChanges(base_.lastSeenLines.unpacked(), nowLines);
             changedOnTill_ = changes.added + changes.changed + changes.removed;
             rebuilt_ = changedOnTill_ > 0;
         }

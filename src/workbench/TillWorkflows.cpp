@@ -273,8 +273,9 @@ private:
                 const Fetched& fetched = *outcome.result;
                 if (d_.workbench.LoadSettingsRows(department, tillNumber, fetched.lines) == 0)
                     d_.workbench.markNotRead(till, SettingsWorkbench::NotRead::NothingRead);
-                d_.workbench.fetchedFiles().keep(till, TillBase{fetched.lines, fetched.stamps, fetched.stamps,
-                                                                fetched.lines, fetched.waitingSince});
+                const PackedLines lines(fetched.lines);
+                d_.workbench.fetchedFiles().keep(
+                    till, TillBase{lines, fetched.stamps, fetched.stamps, lines, fetched.waitingSince});
                 if (d_.fetched) d_.fetched(till);
                 d_.events.AddToLog(
                     QStringLiteral("Hentet TamrikPOS.ini fra avd. %1 kasse %2").arg(department, tillNumber),
@@ -534,9 +535,10 @@ private:
             ++notSent_;
         } else if (stored.kind == TillUpdateOutcome::Kind::Sent) {
             const QDateTime now = d_.clock.now();
-            d_.workbench.fetchedFiles().sent(till, stored.after, stored.lines, now);
+            const PackedLines lines(stored.lines);
+            d_.workbench.fetchedFiles().sent(till, stored.after, lines, now);
             d_.workbench.setTillState(till, justSent(d_.workbench.tillState(till), now));
-            sentFiles_.push_back({till, stored.lines});
+            sentFiles_.push_back({till, lines});
             if (stored.rebuiltOn)
                 d_.events.AddToLog(QStringLiteral("Avd. %1 kasse %2: %3")
                                        .arg(till.departmentForMessages(), till.tillForMessages(),

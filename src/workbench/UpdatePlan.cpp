@@ -85,14 +85,12 @@ UpdatePlanner::Draft UpdatePlanner::draftNext() {
     return draft;
 }
 
-std::vector<TillPlan> planUpdate(SettingsWorkbench& workbench, GridRows& grid, const QDateTime& writtenAt,
-                                 const QString& codePage) {
-    std::vector<TillPlan> plans;
+void planUpdate(SettingsWorkbench& workbench, GridRows& grid, const QDateTime& writtenAt,
+                const QString& codePage, const std::function<void(const TillPlan&)>& planned) {
     UpdatePlanner planner(workbench, grid, writtenAt, codePage);
     const DisplaySuspension suspension(workbench.memInnstilling());
     const SavedPosition position(workbench.memInnstilling());
-    while (!planner.done()) plans.push_back(planner.planNext());
-    return plans;
+    while (!planner.done()) planned(planner.planNext());
 }
 
 QString describeOutcome(const TillPlan& plan) {

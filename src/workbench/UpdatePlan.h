@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -86,10 +87,12 @@ private:
     int next_ = 0;
 };
 
-// Every till's plan at once (UpdatePlanner to its end, under one display
-// suspension; the table's current row is put back afterwards).
-std::vector<TillPlan> planUpdate(SettingsWorkbench& workbench, GridRows& grid, const QDateTime& writtenAt,
-                                 const QString& codePage);
+// Every till's plan in turn, each handed to `planned` and then let go, so
+// that a fleet's new files are never all held at once (UpdatePlanner to its
+// end, under one display suspension; the table's current row is put back
+// afterwards).
+void planUpdate(SettingsWorkbench& workbench, GridRows& grid, const QDateTime& writtenAt,
+                const QString& codePage, const std::function<void(const TillPlan&)>& planned);
 
 // "ny fil: 2 lagt til, 1 endret, 0 fjernet", "ny fil, ingen endringer",
 // "ny fil, uendret" (the very file the till has), "vil feile: ...",

@@ -538,10 +538,11 @@ TEST_F(WorkflowsTest, TheReviewPlansExactlyTheTillsTheUpdateSends) {
     grid.admits = [&](const SettingsRow& r) { return r.Ik_Ku_Id == whole.kuId || r.Seksjon == "Printer"; };
 
     QStringList planned;
-    for (const TillPlan& plan :
-         planUpdate(wb, grid, QDateTime(QDate(2024, 3, 5), QTime(14, 7)), config.codePage))
-        if (plan.outcome == TillPlan::Outcome::NewFile)
-            planned << "avd. " + plan.department + " kasse " + plan.till;
+    planUpdate(wb, grid, QDateTime(QDate(2024, 3, 5), QTime(14, 7)), config.codePage,
+               [&planned](const TillPlan& plan) {
+                   if (plan.outcome == TillPlan::Outcome::NewFile)
+                       planned << "avd. " + plan.department + " kasse " + plan.till;
+               });
     host.log.clear();
     prompts.answers = {true, true};
     workflows->update(false);
