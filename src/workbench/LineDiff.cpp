@@ -1,5 +1,6 @@
 #include "workbench/LineDiff.h"
 
+#include <QHash>
 #include <algorithm>
 #include <vector>
 
@@ -20,16 +21,28 @@ void diffMiddle(const QStringList& from, const QStringList& to, int fb, int fe, 
         for (int j = tb; j < te; ++j) out.push_back({Op::Added, fe, j});
         return;
     }
+    // Each line as a number, equal lines alike: the table compares every
+    // pair of lines, and numbers compare far faster than text.
+    QHash<QStringView, int> numbers;
+    numbers.reserve(n + m);
+    const auto numberOf = [&numbers](QStringView line) {
+        const auto known = numbers.constFind(line);
+        return known != numbers.cend() ? *known : *numbers.insert(line, int(numbers.size()));
+    };
+    std::vector<int> a(static_cast<size_t>(n));
+    std::vector<int> b(static_cast<size_t>(m));
+    for (int i = 0; i < n; ++i) a[size_t(i)] = numberOf(from[fb + i]);
+    for (int j = 0; j < m; ++j) b[size_t(j)] = numberOf(to[tb + j]);
     // lcs[i][j]: length of the longest common subsequence of the suffixes.
     std::vector<int> lcs(size_t(n + 1) * size_t(m + 1), 0);
     auto at = [&](int i, int j) -> int& { return lcs[size_t(i) * size_t(m + 1) + size_t(j)]; };
     for (int i = n - 1; i >= 0; --i)
         for (int j = m - 1; j >= 0; --j)
             at(i, j) =
-                from[fb + i] == to[tb + j] ? at(i + 1, j + 1) + 1 : std::max(at(i + 1, j), at(i, j + 1));
+                a[size_t(i)] == b[size_t(j)] ? at(i + 1, j + 1) + 1 : std::max(at(i + 1, j), at(i, j + 1));
     int i = 0, j = 0;
     while (i < n || j < m) {
-        if (i < n && j < m && from[fb + i] == to[tb + j]) {
+        if (i < n && j < m && a[size_t(i)] == b[size_t(j)]) {
             out.push_back({Op::Same, fb + i++, tb + j++});
         } else if (j >= m || (i < n && at(i + 1, j) >= at(i, j + 1))) {
             out.push_back({Op::Removed, fb + i++, tb + j});

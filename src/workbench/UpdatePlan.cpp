@@ -32,15 +32,24 @@ UpdatePlanner::UpdatePlanner(SettingsWorkbench& workbench, GridRows& grid, QDate
       codePage_(std::move(codePage)),
       count_(workbench.memKasse().isOpen() ? workbench.memKasse().count() : 0) {}
 
-TillPlan UpdatePlanner::planNext() { return complete(draftNext()); }
+TillPlan UpdatePlanner::planNext() {
+    // Here, on the table's thread, the rows are read where they stand.
+    TillPlan plan;
+    const std::optional<std::vector<const SettingsRow*>> rows = startNext(plan);
+    return rows ? completeFrom(std::move(plan), *rows, writtenAt_, codePage_) : plan;
+}
 
 TillPlan UpdatePlanner::complete(const Draft& draft) {
-    TillPlan plan = draft.plan;
-    if (plan.outcome != TillPlan::Outcome::NewFile) return plan;
+    if (draft.plan.outcome != TillPlan::Outcome::NewFile) return draft.plan;
     std::vector<const SettingsRow*> rows;
     rows.reserve(draft.rows.size());
     for (const SettingsRow& row : draft.rows) rows.push_back(&row);
-    std::optional<QStringList> file = tillFileOf(rows, draft.writtenAt);
+    return completeFrom(draft.plan, rows, draft.writtenAt, draft.codePage);
+}
+
+TillPlan UpdatePlanner::completeFrom(TillPlan plan, const std::vector<const SettingsRow*>& rows,
+                                     const QDateTime& writtenAt, const QString& codePage) {
+    std::optional<QStringList> file = tillFileOf(rows, writtenAt);
     if (!file) {
         plan.outcome = TillPlan::Outcome::NoFile;
         return plan;
@@ -48,7 +57,7 @@ TillPlan UpdatePlanner::complete(const Draft& draft) {
     plan.newFile = std::move(*file);
     plan.changes = settingChanges(plan.currentFile, plan.newFile);
     try {
-        (void)SettingsFileBytes::encode(plan.newFile, draft.codePage);
+        (void)SettingsFileBytes::encode(plan.newFile, codePage);
     } catch (const Error& e) {
         plan.failure = e.message();
     }
@@ -56,6 +65,15 @@ TillPlan UpdatePlanner::complete(const Draft& draft) {
 }
 
 UpdatePlanner::Draft UpdatePlanner::draftNext() {
+    Draft draft{.plan = {}, .rows = {}, .writtenAt = writtenAt_, .codePage = codePage_};
+    if (const auto rows = startNext(draft.plan)) {
+        draft.rows.reserve(rows->size());
+        for (const SettingsRow* row : *rows) draft.rows.push_back(*row);
+    }
+    return draft;
+}
+
+std::optional<std::vector<const SettingsRow*>> UpdatePlanner::startNext(TillPlan& plan) {
     TillList& tills = workbench_.memKasse();
     if (done() || next_ >= tills.count()) throw Error(QStringLiteral("Planen har ingen flere kasser"));
     // Finding the till's rows makes it the current one of the list: put back after.
@@ -64,8 +82,6 @@ UpdatePlanner::Draft UpdatePlanner::draftNext() {
         if (position >= 0) tills.moveTo(position);
     });
     const TillRow& till = tills.at(next_++);
-    Draft draft{.plan = {}, .rows = {}, .writtenAt = writtenAt_, .codePage = codePage_};
-    TillPlan& plan = draft.plan;
     plan.department = till.departmentForMessages();
     plan.till = till.tillForMessages();
     plan.currentFile = workbench_.fetchedFiles().linesOf(till);
@@ -76,13 +92,11 @@ UpdatePlanner::Draft UpdatePlanner::draftNext() {
         if (*why == NotSent::Unreadable) plan.unreadable = workbench_.unreadable(till).value_or(QString());
         plan.outcome =
             *why == NotSent::FetchFailed ? TillPlan::Outcome::NotFetched : TillPlan::Outcome::NoFile;
-    } else if (const auto rows = tillRowsInFileOrder(workbench_, grid_, till)) {
-        draft.rows.reserve(rows->size());
-        for (const SettingsRow* row : *rows) draft.rows.push_back(*row);
-    } else {
-        plan.outcome = TillPlan::Outcome::NoFile;
+        return std::nullopt;
     }
-    return draft;
+    auto rows = tillRowsInFileOrder(workbench_, grid_, till);
+    if (!rows) plan.outcome = TillPlan::Outcome::NoFile;
+    return rows;
 }
 
 void planUpdate(SettingsWorkbench& workbench, GridRows& grid, const QDateTime& writtenAt,
