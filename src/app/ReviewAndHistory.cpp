@@ -63,8 +63,8 @@ void ReviewAndHistory::openHistory(const QString& department, const QString& til
 void ReviewAndHistory::openHistoryOfCurrentRow() {
     const SettingsTable& table = d_.workbench.memInnstilling();
     if (!table.hasCurrent()) return;
-    openHistory(text::trimmed(table.current().Ik_Avdelingsnummer),
-                text::trimmed(table.current().Ik_Kassenummer));
+    openHistory(text::trimmed(table.current().Ik_Avdelingsnummer()),
+                text::trimmed(table.current().Ik_Kassenummer()));
 }
 
 void ReviewAndHistory::restore(const QString& department, const QString& till, const QString& fileName) {

@@ -577,8 +577,8 @@ bool SettingsGridModel::setData(const QModelIndex& index, const QVariant& value,
         if (field == SettingsField::NyVerdi && !value.isNull()) {
             // A line break typed or pasted here would write new lines into the file.
             const SettingsRow& row = table_.current();
-            requireOneLine(tillInMessages(row.Ik_Avdelingsnummer, row.Ik_Kassenummer), row.Seksjon, row.Navn,
-                           value.toString());
+            requireOneLine(tillInMessages(row.Ik_Avdelingsnummer(), row.Ik_Kassenummer()), row.Seksjon,
+                           row.Navn, value.toString());
         }
         // Through the table's own edit and post, so that its rules run: a new
         // value sets the action code, posting works out the changed flag.

@@ -10,12 +10,12 @@ namespace tamrik {
 namespace {
 
 quint64 keyHash(const SettingsRow& row) {
-    return text::foldedHash(row.Navn, text::foldedHash(row.Seksjon, text::foldedHash(row.Type)));
+    return text::foldedHash(row.Navn, text::foldedHash(row.Seksjon, text::foldedHash(row.Type())));
 }
 
 bool sameKey(const SettingsRow& a, const SettingsRow& b) {
     return text::equalsIgnoringCase(a.Navn, b.Navn) && text::equalsIgnoringCase(a.Seksjon, b.Seksjon) &&
-           text::equalsIgnoringCase(a.Type, b.Type);
+           text::equalsIgnoringCase(a.Type(), b.Type());
 }
 
 struct Group {
@@ -58,7 +58,7 @@ private:
         }
         Group g;
         g.first = &row;
-        g.deviation.type = row.Type;
+        g.deviation.type = row.Type();
         g.deviation.section = row.Seksjon;
         g.deviation.name = row.Navn;
         g.next = head != heads_.end() ? *head : -1;
@@ -143,9 +143,9 @@ DeviationRowFilter rowFilterOf(const SettingsTable& table, const FleetDeviations
             const SettingsRow* row = table.findByRecId(recId);
             if (!row || !text::equalsIgnoringCase(row->Navn, setting.name) ||
                 !text::equalsIgnoringCase(row->Seksjon, setting.section) ||
-                !text::equalsIgnoringCase(row->Type, setting.type))
+                !text::equalsIgnoringCase(row->Type(), setting.type))
                 continue;
-            filter.types.insert(row->Type);
+            filter.types.insert(row->Type());
             filter.sections.insert(row->Seksjon);
             filter.names.insert(row->Navn);
             break;  // the till's first row decides its value

@@ -41,8 +41,8 @@ KeyExistsError::KeyExistsError()
 EditingCommands::Source EditingCommands::sourceOf(const SettingsRow& row) {
     Source s;
     s.kuId = row.Ik_Ku_Id;
-    s.kassenummer = row.Ik_Kassenummer;
-    s.type = row.Type;
+    s.kassenummer = row.Ik_Kassenummer();
+    s.type = row.Type();
     s.seksjon = row.Seksjon;
     s.navn = row.Navn;
     s.copyValue = row.Endret ? row.NyVerdi.value_or(QString()) : row.GammelVerdi;
@@ -124,10 +124,10 @@ void EditingCommands::copyValueToAllExisting() {
     // drop a row, so the indexes stay put.
     for (int i = 0; i < table.count(); ++i) {
         const SettingsRow& row = table.rowAt(i);
-        if (sameTill(row.Ik_Ku_Id, row.Ik_Kassenummer, source.kuId, source.kassenummer)) continue;
+        if (sameTill(row.Ik_Ku_Id, row.Ik_Kassenummer(), source.kuId, source.kassenummer)) continue;
         // The name differs most often: it is compared first.
         if (!trimmedEquals(row.Navn, source.navn) || !trimmedEquals(row.Seksjon, source.seksjon) ||
-            !trimmedEquals(row.Type, source.type))
+            !trimmedEquals(row.Type(), source.type))
             continue;
         table.moveTo(row.RecId);
         table.edit();
@@ -143,8 +143,8 @@ void EditingCommands::newValue(NewValuePrompt& prompt) {
     const SettingsRow current = table.current();
 
     NewValueRequest request;
-    request.departmentLabel = text::trimmed(current.Ik_Avdelingsnummer) + u' ' + current.Ku_Adresse1;
-    request.tillLabel = current.Ik_Kassenummer;
+    request.departmentLabel = text::trimmed(current.Ik_Avdelingsnummer()) + u' ' + current.Ku_Adresse1();
+    request.tillLabel = current.Ik_Kassenummer();
     std::optional<NewValueAnswer> answer = prompt.ask(request);
     if (!answer) return;
     // Trimmed as the writer writes them: blanks around "Kasse " would pass
@@ -152,7 +152,7 @@ void EditingCommands::newValue(NewValuePrompt& prompt) {
     answer->section = text::trimmed(answer->section);
     answer->setting = text::trimmed(answer->setting);
     answer->value = text::trimmed(answer->value);
-    requireOneLine(tillInMessages(current.Ik_Avdelingsnummer, current.Ik_Kassenummer), answer->section,
+    requireOneLine(tillInMessages(current.Ik_Avdelingsnummer(), current.Ik_Kassenummer()), answer->section,
                    answer->setting, answer->value);
 
     // Every row is searched, hidden or not.

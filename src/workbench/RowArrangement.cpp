@@ -39,13 +39,13 @@ const QString& emptyText() {
 const QString& textValue(const SettingsRow& row, SettingsField field) {
     switch (field) {
         case SettingsField::Ik_Avdelingsnummer:
-            return row.Ik_Avdelingsnummer;
+            return row.Ik_Avdelingsnummer();
         case SettingsField::Ik_Kassenummer:
-            return row.Ik_Kassenummer;
+            return row.Ik_Kassenummer();
         case SettingsField::Ku_Adresse1:
-            return row.Ku_Adresse1;
+            return row.Ku_Adresse1();
         case SettingsField::Type:
-            return row.Type;
+            return row.Type();
         case SettingsField::Seksjon:
             return row.Seksjon;
         case SettingsField::Navn:

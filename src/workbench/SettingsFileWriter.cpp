@@ -67,7 +67,7 @@ QStringList buildSettingsFile(const std::vector<const SettingsRow*>& rowsInOrder
         const int decidingAt = decidingOf.find(row->Seksjon, navn, decidingTexts);
         const SettingsRow& deciding = *decidingRows[size_t(decidingAt)];
         const std::optional<QString> value = SeenSettings::askedValue(deciding);
-        requireOneLine(tillInMessages(row->Ik_Avdelingsnummer, row->Ik_Kassenummer), row->Seksjon, navn,
+        requireOneLine(tillInMessages(row->Ik_Avdelingsnummer(), row->Ik_Kassenummer()), row->Seksjon, navn,
                        value.value_or(QString()));
 
         const int section = sectionOf.find(row->Seksjon, {}, sectionTexts);

@@ -3,6 +3,7 @@
 #include "data/TillKey.h"
 
 #include <QString>
+#include <memory>
 #include <optional>
 
 namespace tamrik {
@@ -23,15 +24,26 @@ inline const QString& typeRegisteret() {
     return t;
 }
 
+// What the rows of one till and one type have in common, held once for them
+// all: a fleet has some 400,000 rows, and four strings of their own cost
+// each row 96 bytes.
+struct RowOwner {
+    QString Ik_Avdelingsnummer;
+    QString Ik_Kassenummer;
+    QString Ku_Adresse1;
+    QString Type;
+};
+using SharedRowOwner = std::shared_ptr<const RowOwner>;
+
+// The owner of rows that belong to no till yet (all fields empty).
+const SharedRowOwner& noRowOwner();
+
 // One setting of one till. Text is held whole: cutting a value to an old
 // field width would shorten the till's setting when its file is written back.
 struct SettingsRow {
     int RecId = 0;
     int Ik_Ku_Id = 0;
-    QString Ik_Avdelingsnummer;
-    QString Ik_Kassenummer;
-    QString Ku_Adresse1;
-    QString Type;
+    SharedRowOwner owner = noRowOwner();  // never null
     QString Seksjon;
     QString Navn;
     QString GammelVerdi;
@@ -42,22 +54,36 @@ struct SettingsRow {
     // reads only the first block, so it never sees this row's line.
     bool inRepeatedSection = false;
 
+    const QString& Ik_Avdelingsnummer() const { return owner->Ik_Avdelingsnummer; }
+    const QString& Ik_Kassenummer() const { return owner->Ik_Kassenummer; }
+    const QString& Ku_Adresse1() const { return owner->Ku_Adresse1; }
+    const QString& Type() const { return owner->Type; }
+
     int handlingCode() const { return Handling.value_or(HandlingIngenEndring); }
-    TillKey till() const { return TillKey::of(Ik_Ku_Id, Ik_Kassenummer); }
+    TillKey till() const { return TillKey::of(Ik_Ku_Id, owner->Ik_Kassenummer); }
 };
 
-// A new row for one setting of a till, not yet in any table: the till's
-// fields come from `till` (a till of the working till list, or another row
-// of the same till), the key is given. Appended with SettingsTable::appendRow.
+// The owner for new rows of `type` of a till: `till` is a till of the working
+// till list, or another row of the same till (whose owner is shared when its
+// type is the same).
 template <typename Till>
-SettingsRow newRowOfTill(const Till& till, const QString& type, const QString& seksjon, const QString& navn) {
+SharedRowOwner rowOwnerOf(const Till& till, const QString& type) {
+    return std::make_shared<const RowOwner>(
+        RowOwner{till.Ik_Avdelingsnummer, till.Ik_Kassenummer, till.Ku_Adresse1, type});
+}
+inline SharedRowOwner rowOwnerOf(const SettingsRow& row, const QString& type) {
+    if (row.Type() == type) return row.owner;
+    return std::make_shared<const RowOwner>(
+        RowOwner{row.Ik_Avdelingsnummer(), row.Ik_Kassenummer(), row.Ku_Adresse1(), type});
+}
+
+// A new row for one setting of a till, not yet in any table. Appended with
+// SettingsTable::appendRow.
+inline SettingsRow newRowOf(SharedRowOwner owner, int kuId, const QString& seksjon, const QString& navn) {
     // Built in place: a fetch makes hundreds of thousands of rows.
     return SettingsRow{.RecId = 0,
-                       .Ik_Ku_Id = till.Ik_Ku_Id,
-                       .Ik_Avdelingsnummer = till.Ik_Avdelingsnummer,
-                       .Ik_Kassenummer = till.Ik_Kassenummer,
-                       .Ku_Adresse1 = till.Ku_Adresse1,
-                       .Type = type,
+                       .Ik_Ku_Id = kuId,
+                       .owner = std::move(owner),
                        .Seksjon = seksjon,
                        .Navn = navn,
                        .GammelVerdi = {},
@@ -65,6 +91,13 @@ SettingsRow newRowOfTill(const Till& till, const QString& type, const QString& s
                        .Handling = std::nullopt,
                        .Endret = false,
                        .inRepeatedSection = false};
+}
+
+// The same for a single row: the till's fields come from `till` (a till of
+// the working till list, or another row of the same till).
+template <typename Till>
+SettingsRow newRowOfTill(const Till& till, const QString& type, const QString& seksjon, const QString& navn) {
+    return newRowOf(rowOwnerOf(till, type), till.Ik_Ku_Id, seksjon, navn);
 }
 
 enum class SettingsField {

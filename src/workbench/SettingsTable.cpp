@@ -247,8 +247,8 @@ quint64 SettingsTable::nameHash(QStringView type, QStringView seksjon, QStringVi
 bool SettingsTable::keyMatches(const SettingsRow& r, int kuId, const QString& kasse, const QString& type,
                                const QString& seksjon, const QString& navn) const {
     return r.Ik_Ku_Id == kuId && text::equalsIgnoringCase(r.Navn, navn) &&
-           text::equalsIgnoringCase(r.Seksjon, seksjon) && text::equalsIgnoringCase(r.Type, type) &&
-           text::equalsIgnoringCase(text::trimmedView(r.Ik_Kassenummer), text::trimmedView(kasse));
+           text::equalsIgnoringCase(r.Seksjon, seksjon) && text::equalsIgnoringCase(r.Type(), type) &&
+           text::equalsIgnoringCase(text::trimmedView(r.Ik_Kassenummer()), text::trimmedView(kasse));
 }
 
 void SettingsTable::linkKey(KeyChains& chains, std::vector<int>& next, int rowIndex, quint64 hash) {
@@ -274,7 +274,7 @@ void SettingsTable::linkKey(KeyChains& chains, std::vector<int>& next, int rowIn
 
 SettingsTable::TillSlots SettingsTable::slotsOf(const SettingsRow& r) {
     if (lastTill_.slotIndexes.till >= 0 && lastTill_.kuId == r.Ik_Ku_Id &&
-        lastTill_.rawKasse == r.Ik_Kassenummer)
+        lastTill_.rawKasse == r.Ik_Kassenummer())
         return lastTill_.slotIndexes;
     TillSlots slotsFound;
     const TillKey till = r.till();
@@ -287,7 +287,7 @@ SettingsTable::TillSlots SettingsTable::slotsOf(const SettingsRow& r) {
         rowsByTill_.emplace_back().reserve(expected);
     }
     slotsFound.till = *it;
-    const quint64 h = tillHash(r.Ik_Ku_Id, r.Ik_Kassenummer);
+    const quint64 h = tillHash(r.Ik_Ku_Id, r.Ik_Kassenummer());
     auto keys = keySlot_.constFind(h);
     if (keys == keySlot_.cend()) {
         keys = keySlot_.insert(h, int(keysByTill_.size()));
@@ -295,7 +295,7 @@ SettingsTable::TillSlots SettingsTable::slotsOf(const SettingsRow& r) {
         keysByTill_.emplace_back().reserve(expected);
     }
     slotsFound.keys = *keys;
-    lastTill_ = {r.Ik_Ku_Id, r.Ik_Kassenummer, slotsFound};
+    lastTill_ = {r.Ik_Ku_Id, r.Ik_Kassenummer(), slotsFound};
     return slotsFound;
 }
 
@@ -312,10 +312,10 @@ const std::vector<int>* SettingsTable::tillRows(const TillKey& till) const {
 quint64 SettingsTable::nameHashOfNewRow(const SettingsRow& r) {
     // Rows come section by section: the type and section part of the hash is
     // worked out once per section.
-    if (!hashedSection_.set || r.Seksjon != hashedSection_.seksjon || r.Type != hashedSection_.type)
+    if (!hashedSection_.set || r.Seksjon != hashedSection_.seksjon || r.Type() != hashedSection_.type)
         hashedSection_ = {
-            r.Type, r.Seksjon,
-            text::foldedHash(text::trimmedView(r.Seksjon), text::foldedHash(text::trimmedView(r.Type))),
+            r.Type(), r.Seksjon,
+            text::foldedHash(text::trimmedView(r.Seksjon), text::foldedHash(text::trimmedView(r.Type()))),
             true};
     return text::foldedHash(text::trimmedView(r.Navn), hashedSection_.hash);
 }
@@ -369,8 +369,8 @@ std::vector<int> SettingsTable::rowsWithSetting(const TillKey& till, QStringView
         if (r.Ik_Ku_Id == till.kuId &&
             text::equalsIgnoringCase(text::trimmedView(r.Navn), text::trimmedView(navn)) &&
             text::equalsIgnoringCase(text::trimmedView(r.Seksjon), text::trimmedView(seksjon)) &&
-            text::equalsIgnoringCase(text::trimmedView(r.Type), text::trimmedView(type)) &&
-            text::equalsIgnoringCase(text::trimmedView(r.Ik_Kassenummer), kasse))
+            text::equalsIgnoringCase(text::trimmedView(r.Type()), text::trimmedView(type)) &&
+            text::equalsIgnoringCase(text::trimmedView(r.Ik_Kassenummer()), kasse))
             recIds.push_back(r.RecId);
     }
     return recIds;

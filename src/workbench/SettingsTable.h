@@ -153,7 +153,7 @@ private:
 
     static quint64 tillHash(int kuId, const QString& kasse);
     static quint64 nameHash(QStringView type, QStringView seksjon, QStringView navn);
-    static quint64 nameHash(const SettingsRow& r) { return nameHash(r.Type, r.Seksjon, r.Navn); }
+    static quint64 nameHash(const SettingsRow& r) { return nameHash(r.Type(), r.Seksjon, r.Navn); }
     // nameHash(r), remembering the type and section part from the last call.
     quint64 nameHashOfNewRow(const SettingsRow& r);
     struct HashedSection {

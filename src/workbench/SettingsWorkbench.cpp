@@ -28,7 +28,7 @@ bool SettingsWorkbench::memInnstillingFilterRecord(const SettingsRow& row) const
         // Both till numbers trimmed; letter case counts.
         const TillRow& till = memKasse_.current();
         return row.Ik_Ku_Id == till.Ik_Ku_Id &&
-               text::trimmed(row.Ik_Kassenummer) == text::trimmed(till.Ik_Kassenummer);
+               text::trimmed(row.Ik_Kassenummer()) == text::trimmed(till.Ik_Kassenummer);
     }
     if (visKunEndredeLinjer_) return row.Endret || row.handlingCode() == HandlingFjern;
     return true;
@@ -44,7 +44,7 @@ bool SettingsWorkbench::SettingExists(const QString& type, const QString& seksjo
     const SettingsRow& current = memInnstilling_.current();
     // The search looks at every row, so it moves nothing; the current row
     // stays as it was.
-    return memInnstilling_.findKey(current.Ik_Ku_Id, current.Ik_Kassenummer, type, seksjon, navn) != 0;
+    return memInnstilling_.findKey(current.Ik_Ku_Id, current.Ik_Kassenummer(), type, seksjon, navn) != 0;
 }
 
 void SettingsWorkbench::markNotRead(const TillRow& till, NotRead why) { notRead_.insert(till.key(), why); }
@@ -84,7 +84,8 @@ namespace {
 template <typename Take>
 void forEachRowOfFile(const TillRow& till, const QStringList& lines, TextInterner& names, Take take) {
     const SettingsFileParser file(lines);
-    const QString& type = typeTamrikPosIni();
+    // One owner for all the till's rows.
+    const SharedRowOwner owner = rowOwnerOf(till, typeTamrikPosIni());
     const std::vector<SettingsFileParser::Section>& sections = file.sections();
     for (size_t i = 0; i < sections.size(); ++i) {
         const SettingsFileParser::Section& section = sections[i];
@@ -96,7 +97,7 @@ void forEachRowOfFile(const TillRow& till, const QStringList& lines, TextInterne
             // leading "#" or "//", give no row.
             if (!line.hasEquals()) continue;
             if (line.first() == u'#' || line.first() == u'/') continue;
-            SettingsRow row = newRowOfTill(till, type, sectionName, names.intern(line.nameView()));
+            SettingsRow row = newRowOf(owner, till.Ik_Ku_Id, sectionName, names.intern(line.nameView()));
             row.GammelVerdi = line.SettingValue();
             row.Handling = HandlingIngenEndring;
             row.inRepeatedSection = repeated;

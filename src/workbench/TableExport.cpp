@@ -103,8 +103,8 @@ void exportRows(const SettingsTable& table, const std::vector<int>& recIds, Expo
     records.reserve(recIds.size());
     for (int recId : recIds) {
         const SettingsRow& r = *table.findByRecId(recId);
-        records.push_back({text::trimmed(r.Ik_Avdelingsnummer), text::trimmed(r.Ik_Kassenummer),
-                           r.Ku_Adresse1, r.Type, r.Seksjon, r.Navn, r.GammelVerdi});
+        records.push_back({text::trimmed(r.Ik_Avdelingsnummer()), text::trimmed(r.Ik_Kassenummer()),
+                           r.Ku_Adresse1(), r.Type(), r.Seksjon, r.Navn, r.GammelVerdi});
     }
     writeRecords(header, records, format, out);
 }

@@ -56,7 +56,7 @@ protected:
         const SettingsTable& table = window->workbench().memInnstilling();
         for (int recId : part<SettingsGrid>(*window, "grMain")->gridRows().displayOrder()) {
             const SettingsRow* r = table.findByRecId(recId);
-            rows << r->Ik_Avdelingsnummer + "/" + r->Ik_Kassenummer + ": " + r->Seksjon + "/" + r->Navn +
+            rows << r->Ik_Avdelingsnummer() + "/" + r->Ik_Kassenummer() + ": " + r->Seksjon + "/" + r->Navn +
                         "=" + r->GammelVerdi;
         }
         return rows;

@@ -408,8 +408,8 @@ TEST_F(UpdateReviewWindowTest, EksporterWritesTheGridsVisibleRowsInTheFormatOfTh
     const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
     EXPECT_EQ(lines,
               (QStringList{"department\ttill\tdepartment_name\ttype\tsection\tsetting\tvalue",
-                           QStringList{a.avdelingsnummer, a.kassenummer, changed.Ku_Adresse1, changed.Type,
-                                       changed.Seksjon, changed.Navn, changed.GammelVerdi}
+                           QStringList{a.avdelingsnummer, a.kassenummer, changed.Ku_Adresse1(),
+                                       changed.Type(), changed.Seksjon, changed.Navn, changed.GammelVerdi}
                                .join('\t')}));
     EXPECT_TRUE(window->logLines().first().contains("Eksporterte 1 linjer til " + *fileName.answer));
 

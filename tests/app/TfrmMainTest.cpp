@@ -288,7 +288,7 @@ TEST_F(MainWindowTest, AfterSwitchingTheViewNyVerdiIsForTheHighlightedRow) {
     SettingsGridView& view = *part<SettingsGrid>(w, "grMain")->viewMain();
     const QModelIndex tillTwo = settingsRow(w, 2);
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, rowPoint(view, tillTwo));
-    ASSERT_EQ(t.current().Ik_Kassenummer, "2");
+    ASSERT_EQ(t.current().Ik_Kassenummer(), "2");
 
     QTest::mouseClick(part<QCheckBox>(w, "cbVisKunEndredeLinjer"), Qt::LeftButton, {},
                       QPoint(8, part<QCheckBox>(w, "cbVisKunEndredeLinjer")->height() / 2));
@@ -299,7 +299,7 @@ TEST_F(MainWindowTest, AfterSwitchingTheViewNyVerdiIsForTheHighlightedRow) {
 
     part<QToolButton>(w, "btnNewValue")->click();
     ASSERT_EQ(newValuePrompt.requests.size(), 1u);
-    EXPECT_EQ(newValuePrompt.requests[0].tillLabel, t.findByRecId(highlighted.front())->Ik_Kassenummer);
+    EXPECT_EQ(newValuePrompt.requests[0].tillLabel, t.findByRecId(highlighted.front())->Ik_Kassenummer());
 }
 
 TEST_F(MainWindowTest, OnAGroupRowTheRowCommandsAreOffAndTheContextMenuCopiesNothing) {

@@ -737,7 +737,7 @@ TEST_F(WorkflowWindowTest, AfterASendTheGridShowsWhatWasSentAndASecondUpdateSend
 
     // What the grid shows of that setting now.
     auto& grid = *part<SettingsGrid>(*window, "grMain");
-    const int recId = table.findKey(typedInto.Ik_Ku_Id, typedInto.Ik_Kassenummer, typedInto.Type,
+    const int recId = table.findKey(typedInto.Ik_Ku_Id, typedInto.Ik_Kassenummer(), typedInto.Type(),
                                     typedInto.Seksjon, typedInto.Navn);
     ASSERT_NE(recId, 0);
     table.moveTo(recId);  // opens its groups

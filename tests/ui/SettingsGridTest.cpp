@@ -444,7 +444,7 @@ TEST(NumberOrder, DepartmentsAndTillsSortAsNumbers) {
         for (QModelIndex i = view.model()->index(0, 0); i.isValid(); i = view.indexBelow(i))
             if (const int recId = grid.model().recIdAt(i)) {
                 const SettingsRow& row = *table.findByRecId(recId);
-                places << row.Ik_Avdelingsnummer + "/" + row.Ik_Kassenummer;
+                places << row.Ik_Avdelingsnummer() + "/" + row.Ik_Kassenummer();
             }
         return places;
     };

@@ -242,7 +242,7 @@ TEST_F(EditingCommandsTest, TheTwoCopyCommandsCompareDifferently) {
                 const SettingsRow& kept = row(target);
                 EXPECT_EQ(kept.Seksjon, c.seksjon) << "the found row keeps its own spelling";
                 EXPECT_EQ(kept.Navn, c.navn);
-                EXPECT_EQ(kept.Type, c.type);
+                EXPECT_EQ(kept.Type(), c.type);
             } else {
                 commands.copyValueToAllExisting();
                 EXPECT_EQ(nyVerdi(target), c.foundByCopyExisting ? "ny" : "<none>") << "copy to existing";
@@ -259,7 +259,7 @@ TEST_F(EditingCommandsTest, CopyToAllFindsTheTillNumberIgnoringCaseAndTrimsOnlyT
     addRow(table, a, "POS", "Skriver", "gammel", QString("ny"), HandlingEndre);
     commands.copyValueToAll();
     EXPECT_EQ(nyVerdi(target), "ny");
-    EXPECT_EQ(row(target).Ik_Kassenummer, "A1");
+    EXPECT_EQ(row(target).Ik_Kassenummer(), "A1");
     EXPECT_EQ(table.totalCount(), 2);
 }
 
@@ -275,10 +275,10 @@ TEST_F(EditingCommandsTest, CopyToAllAddsTheSettingToATillThatLacksIt) {
     ASSERT_EQ(added.size(), 1u);
     const SettingsRow& r = row(added.front());
     EXPECT_EQ(r.Ik_Ku_Id, 2);
-    EXPECT_EQ(r.Ik_Avdelingsnummer, "20 ") << "till fields as the list stores them";
-    EXPECT_EQ(r.Ik_Kassenummer, "1 ");
-    EXPECT_EQ(r.Ku_Adresse1, "Ås sentrum");
-    EXPECT_EQ(r.Type, typeTamrikPosIni());
+    EXPECT_EQ(r.Ik_Avdelingsnummer(), "20 ") << "till fields as the list stores them";
+    EXPECT_EQ(r.Ik_Kassenummer(), "1 ");
+    EXPECT_EQ(r.Ku_Adresse1(), "Ås sentrum");
+    EXPECT_EQ(r.Type(), typeTamrikPosIni());
     EXPECT_EQ(r.Seksjon, "POS");
     EXPECT_EQ(r.Navn, "Skriver");
     EXPECT_EQ(r.GammelVerdi, "");
@@ -400,10 +400,10 @@ TEST_F(EditingCommandsTest, NewValueShowsTheCurrentTillAndAddsTheEntriesTrimmed)
     ASSERT_EQ(table.totalCount(), 2) << "added to the current till only";
     const SettingsRow& r = table.current();
     EXPECT_EQ(r.Ik_Ku_Id, 1);
-    EXPECT_EQ(r.Ik_Avdelingsnummer, " 10 ");
-    EXPECT_EQ(r.Ik_Kassenummer, "1 ");
-    EXPECT_EQ(r.Ku_Adresse1, "Storgata");
-    EXPECT_EQ(r.Type, "Registeret");
+    EXPECT_EQ(r.Ik_Avdelingsnummer(), " 10 ");
+    EXPECT_EQ(r.Ik_Kassenummer(), "1 ");
+    EXPECT_EQ(r.Ku_Adresse1(), "Storgata");
+    EXPECT_EQ(r.Type(), "Registeret");
     // Blanks around "Kasse " would pass the key search and give the till a
     // second line it never reads.
     EXPECT_EQ(r.Seksjon, "Ny seksjon");

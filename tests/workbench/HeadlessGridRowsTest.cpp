@@ -10,9 +10,7 @@ int add(SettingsTable& t, const QString& kasse, const QString& type, const QStri
         const QString& navn) {
     SettingsRow r;
     r.Ik_Ku_Id = 1;
-    r.Ik_Avdelingsnummer = "10";
-    r.Ik_Kassenummer = kasse;
-    r.Type = type;
+    r.owner = std::make_shared<const RowOwner>(RowOwner{"10", kasse, {}, type});
     r.Seksjon = seksjon;
     r.Navn = navn;
     return t.appendRow(r);

@@ -59,7 +59,7 @@ struct Desk {
         SettingsTable& table = wb.memInnstilling();
         for (int i = 0; i < table.count(); ++i) {
             const SettingsRow& row = table.rowAt(i);
-            if (row.Ik_Ku_Id != t.kuId || text::trimmed(row.Ik_Kassenummer) != t.kassenummer ||
+            if (row.Ik_Ku_Id != t.kuId || text::trimmed(row.Ik_Kassenummer()) != t.kassenummer ||
                 row.Seksjon != key.section || row.Navn != key.name)
                 continue;
             table.moveTo(row.RecId);
@@ -76,7 +76,7 @@ struct Desk {
         const SettingsTable& table = wb.memInnstilling();
         for (int i = 0; i < table.count(); ++i) {
             const SettingsRow& row = table.rowAt(i);
-            if (row.Ik_Ku_Id == t.kuId && text::trimmed(row.Ik_Kassenummer) == t.kassenummer &&
+            if (row.Ik_Ku_Id == t.kuId && text::trimmed(row.Ik_Kassenummer()) == t.kassenummer &&
                 text::equalsIgnoringCase(row.Seksjon, key.section) &&
                 text::equalsIgnoringCase(row.Navn, key.name))
                 return row.GammelVerdi;

@@ -100,10 +100,10 @@ TEST_F(ReaderTest, RowsCarryTheTillAndStartUnchanged) {
     load({"[Kasse]", "Skriver=1"});
     const SettingsRow& r = wb.memInnstilling().rowAt(0);
     EXPECT_EQ(r.Ik_Ku_Id, 7);
-    EXPECT_EQ(r.Ik_Avdelingsnummer, "10");
-    EXPECT_EQ(r.Ik_Kassenummer, "1");
-    EXPECT_EQ(r.Ku_Adresse1, "Storgata");
-    EXPECT_EQ(r.Type, "TamrikPOS.ini");
+    EXPECT_EQ(r.Ik_Avdelingsnummer(), "10");
+    EXPECT_EQ(r.Ik_Kassenummer(), "1");
+    EXPECT_EQ(r.Ku_Adresse1(), "Storgata");
+    EXPECT_EQ(r.Type(), "TamrikPOS.ini");
     EXPECT_EQ(r.Handling, HandlingIngenEndring);
     EXPECT_FALSE(r.NyVerdi.has_value());
     EXPECT_FALSE(r.Endret);

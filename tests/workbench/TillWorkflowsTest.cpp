@@ -392,7 +392,7 @@ TEST_F(WorkflowsTest, AfterASendTheRowsAreTheSentFileAndASecondUpdateSendsOnlyNe
     workflows->update(false);
     const auto rowOf = [&](const tools::FleetTill& till, const SettingsRow& like) {
         return table.findByRecId(
-            table.findKey(till.kuId, till.kassenummer, like.Type, like.Seksjon, like.Navn));
+            table.findKey(till.kuId, till.kassenummer, like.Type(), like.Seksjon, like.Navn));
     };
     const SettingsRow* now = rowOf(t, changed);
     ASSERT_NE(now, nullptr);
@@ -620,9 +620,9 @@ FleetOutcome runOnFreshFleet(int parallel) {
         const SettingsRow& r = table.rowAt(i);
         run.table << QStringList{QString::number(r.RecId),
                                  QString::number(r.Ik_Ku_Id),
-                                 r.Ik_Avdelingsnummer,
-                                 r.Ik_Kassenummer,
-                                 r.Type,
+                                 r.Ik_Avdelingsnummer(),
+                                 r.Ik_Kassenummer(),
+                                 r.Type(),
                                  r.Seksjon,
                                  r.Navn,
                                  r.GammelVerdi}

@@ -111,7 +111,7 @@ int reviewPictures(tamrik::TamrikApplication& app, const QStringList& args) {
             t.setNyVerdi(QStringLiteral("Epson TM-T88VII"));
             t.post();
             changed = true;
-        } else if (changed && !removed && row.Ik_Kassenummer != QStringLiteral("1")) {
+        } else if (changed && !removed && row.Ik_Kassenummer() != QStringLiteral("1")) {
             t.edit();
             t.setHandling(tamrik::HandlingFjern);
             t.post();
