@@ -2,8 +2,12 @@
 
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QtEndian>
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <functional>
+#include <optional>
 
 #include "support/Error.h"
 #include "support/Text.h"
@@ -158,8 +162,154 @@ int firstUnreadLine(QByteArrayView bytes, const std::function<QStringDecoder()>&
 
 }  // namespace
 
+namespace {
+
+// --- Reading straight from the bytes ------------------------------------------
+//
+// Where every line end is the byte CR or LF and every other character stands
+// on bytes of its own line, each line is read from its bytes into its own
+// string: no copy of the whole text, no second pass to split it. The answer
+// is the codec's to the character; where the bytes could read otherwise
+// (bytes that do not read, a mark inside the text) the codec reads them.
+
+struct LineEnd {
+    const char* at;  // the CR or LF, or the end of the bytes
+    bool ascii;      // whether every byte before it is below 0x80
+};
+
+// Eight bytes at a time: a settings file is mostly long runs of ASCII.
+LineEnd scanToLineEnd(const char* p, const char* const end) {
+    constexpr quint64 ones = 0x0101010101010101ull;
+    constexpr quint64 highs = 0x8080808080808080ull;
+    quint64 high = 0;
+    for (; end - p >= 8; p += 8) {
+        quint64 word;
+        std::memcpy(&word, p, 8);
+        word = qFromLittleEndian(word);
+        const quint64 cr = word ^ (ones * '\r');
+        const quint64 lf = word ^ (ones * '\n');
+        // The lowest flagged byte is the first CR or LF in the word.
+        const quint64 found = (((cr - ones) & ~cr) | ((lf - ones) & ~lf)) & highs;
+        if (found != 0) {
+            const int before = std::countr_zero(found) / 8;
+            if (before > 0) high |= word & (~0ull >> (64 - 8 * before)) & highs;
+            return {p + before, high == 0};
+        }
+        high |= word & highs;
+    }
+    for (; p < end && *p != '\r' && *p != '\n'; ++p) high |= uchar(*p) & 0x80u;
+    return {p, high == 0};
+}
+
+// Calls `take(bytesOfLine, ascii, lineNumber)` for each line of `bytes`,
+// split as splitLines splits text.
+template <typename Take>
+void forEachLineOfBytes(QByteArrayView bytes, Take take) {
+    const char* const end = bytes.data() + bytes.size();
+    const char* start = bytes.data();
+    int number = 1;
+    while (start < end) {
+        const LineEnd line = scanToLineEnd(start, end);
+        take(QByteArrayView(start, line.at), line.ascii, number++);
+        if (line.at == end) break;
+        start = line.at + 1;
+        if (*line.at == '\r' && start < end && *start == '\n') ++start;
+    }
+}
+
+QByteArrayView upToNul(QByteArrayView body) {
+    const qsizetype nul = body.indexOf('\0');
+    return nul < 0 ? body : body.first(nul);
+}
+
+// A single-byte page as a table, taken from the codec itself: each byte's
+// character, and whether the page leaves the byte undefined.
+struct ByteTable {
+    char16_t character[256];
+    bool undefined[256];
+    bool asciiIsAscii = true;  // bytes below 0x80 are the same characters
+};
+
+// The page's table when every byte is one character of its own and NUL, CR
+// and LF are only themselves; nothing when the page is not built that way.
+std::optional<ByteTable> byteTableOf(const QString& codePage) {
+    QStringDecoder decoder(codePage.toLatin1().constData(), QStringConverter::Flag::Stateless);
+    if (!decoder.isValid()) return std::nullopt;
+    char everyByte[256];
+    for (int b = 0; b < 256; ++b) everyByte[b] = char(b);
+    const QString text = decoder.decode(QByteArrayView(everyByte, 256));
+    if (decoder.hasError() || text.size() != 256) return std::nullopt;
+    ByteTable table;
+    for (int b = 0; b < 256; ++b) {
+        const char16_t c = text[b].unicode();
+        const auto special = [](int u) { return u == 0 || u == '\r' || u == '\n'; };
+        if ((special(b) || special(c)) && c != b) return std::nullopt;
+        table.character[b] = c;
+        table.undefined[b] = undefinedInPage(QChar(c));
+        if (b < 0x80 && c != b) table.asciiIsAscii = false;
+    }
+    return table;
+}
+
+void readByTable(QByteArrayView body, const ByteTable& table, SettingsFileBytes::Decoded& decoded) {
+    forEachLineOfBytes(upToNul(body), [&](QByteArrayView bytes, bool ascii, int number) {
+        if (ascii && table.asciiIsAscii) {
+            decoded.lines.push_back(QString::fromLatin1(bytes));
+            return;
+        }
+        QString line(bytes.size(), Qt::Uninitialized);
+        char16_t* out = reinterpret_cast<char16_t*>(line.data());
+        bool unread = false;
+        for (const char byte : bytes) {
+            const auto b = uchar(byte);
+            *out++ = table.character[b];
+            unread |= table.undefined[b];
+        }
+        if (unread && decoded.firstUnreadLine == 0) decoded.firstUnreadLine = number;
+        decoded.lines.push_back(std::move(line));
+    });
+}
+
+// UTF-8 that reads cleanly, line by line; false when some line does not (or
+// holds a replacement character or starts with a mark, which the codec may
+// read differently as part of the whole text), leaving `lines` unfinished.
+bool readCleanUtf8(QByteArrayView body, QStringList& lines) {
+    bool clean = true;
+    forEachLineOfBytes(upToNul(body), [&](QByteArrayView bytes, bool ascii, int) {
+        if (!clean) return;
+        if (ascii) {
+            lines.push_back(QString::fromLatin1(bytes));
+            return;
+        }
+        QString line = QString::fromUtf8(bytes);
+        clean = !bytes.startsWith("\xEF\xBB\xBF") && !line.contains(QChar(QChar::ReplacementCharacter));
+        lines.push_back(std::move(line));
+    });
+    return clean;
+}
+
+}  // namespace
+
 SettingsFileBytes::Decoded SettingsFileBytes::decodeChecked(const QByteArray& bytes,
                                                             const QString& codePage) {
+    const bool marked = bytes.startsWith("\xEF\xBB\xBF");
+    if (marked || (isUtf8(codePage) && !bytes.startsWith("\xFF\xFE") && !bytes.startsWith("\xFE\xFF"))) {
+        Decoded decoded;
+        decoded.encoding = marked ? QStringLiteral("UTF-8 (merket)") : codePageLabel(codePage);
+        if (readCleanUtf8(QByteArrayView(bytes).sliced(marked ? 3 : 0), decoded.lines)) return decoded;
+    } else if (!bytes.startsWith("\xFF\xFE") && !bytes.startsWith("\xFE\xFF")) {
+        if (const std::optional<ByteTable> table = byteTableOf(codePage)) {
+            Decoded decoded;
+            decoded.encoding = codePageLabel(codePage);
+            readByTable(bytes, *table, decoded);
+            return decoded;
+        }
+    }
+    return decodeCheckedByCodec(bytes, codePage);
+}
+
+SettingsFileBytes::Decoded SettingsFileBytes::decodeCheckedByCodec(const QByteArray& bytes,
+                                                                   const QString& codePage) {
     Decoded decoded;
     QByteArrayView body = bytes;
     std::function<QStringDecoder()> decoderOf;

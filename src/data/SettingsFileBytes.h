@@ -35,6 +35,10 @@ public:
         QString problem() const;
     };
     static Decoded decodeChecked(const QByteArray& bytes, const QString& codePage);
+    // The same answer, read through the codec alone: the whole text decoded
+    // at once and split. decodeChecked reads single-byte pages and clean
+    // UTF-8 straight from the bytes instead.
+    static Decoded decodeCheckedByCodec(const QByteArray& bytes, const QString& codePage);
 
     // "kodeside 1252" for "windows-1252", "kodeside 65001" for "UTF-8".
     static QString codePageLabel(const QString& codePage);

@@ -112,6 +112,51 @@ TEST(SettingsFileBytesTest, TellsWhetherEveryByteWasReadAndTheFirstLineThatWasNo
     }
 }
 
+// Reading straight from the bytes answers as the codec does, to the
+// character: the bytes a page maps specially, bytes that do not read, NUL,
+// every kind of line end, marks in and out of place.
+TEST(SettingsFileBytesTest, ReadsAsTheCodecReadsTheWholeText) {
+    QByteArray everyByte;
+    for (int b = 1; b < 256; ++b) everyByte.append(char(b));
+    const QByteArray byteCases[] = {
+        everyByte,
+        hex("80818d8f909d9f") + "\r\n" + hex("a0ff"),
+        hex("613d310d0a623d81"),
+        hex("610d0d0a0d620a0a"),
+        hex("0d"),
+        hex("6100810d0a"),
+        hex("0061"),
+        hex("4e61766e3dc3b80d0a4b6173736520c3a6c3b8c3a5"),  // clean UTF-8
+        hex("4e61766e3dc30d0ac3b8"),                        // cut sequence before a line end
+        hex("613dc3"),                                      // cut sequence at the end
+        hex("613de2820d0a"),
+        hex("613dc3286263"),
+        hex("613dc0800d0a"),                  // overlong NUL
+        hex("613deda0800d0a"),                // surrogate
+        hex("613df48fbfbf0d0af4908080"),      // last code point, one past it
+        hex("613defbfbd"),                    // a replacement character in the file
+        hex("613defbfbe"),                    // a noncharacter
+        hex("613dc3b800ff"),                  // bad bytes behind a NUL
+        hex("efbbbf") + hex("efbbbf613d31"),  // a mark after the mark
+        hex("efbbbf613d310d0aefbbbf623d32"),  // a mark starting a later line
+        hex("efbbbf613defbbbf"),              // a mark inside a line
+        hex("efbbbf613dc3b80d0a623df8"),
+        hex("fffe61000d000a00f800"),
+        hex("feff0061000a00f8"),
+        QByteArray(),
+    };
+    for (const char* codePage : {"windows-1252", "windows-1250", "ISO-8859-1", "UTF-8"}) {
+        for (const QByteArray& bytes : byteCases) {
+            const auto read = SettingsFileBytes::decodeChecked(bytes, QLatin1String(codePage));
+            const auto byCodec = SettingsFileBytes::decodeCheckedByCodec(bytes, QLatin1String(codePage));
+            EXPECT_EQ(read.lines, byCodec.lines) << codePage << " " << bytes.toHex().constData();
+            EXPECT_EQ(read.firstUnreadLine, byCodec.firstUnreadLine)
+                << codePage << " " << bytes.toHex().constData();
+            EXPECT_EQ(read.encoding, byCodec.encoding) << codePage << " " << bytes.toHex().constData();
+        }
+    }
+}
+
 // --- The link on SQLite till databases ----------------------------------------
 
 class TillLinkTest : public ::testing::Test {
