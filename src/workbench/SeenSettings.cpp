@@ -37,11 +37,12 @@ SeenSettings SeenSettings::ofFile(const QStringList& lines) {
     for (const SettingsFileParser::Section& section : file.sections()) {
         // A repeated section name reads the first entry's lines again: add()
         // keeps the first of each, so they change nothing.
+        const QString sectionName = section.name.toString();
         for (const SettingLine& line : file.linesOf(section)) {
             if (!line.hasEquals() || line.first() == u'#' || line.first() == u'/') continue;
             const QString name = line.SettingName();
             if (name.isEmpty()) continue;
-            seen.add(section.name, name, line.SettingValue());
+            seen.add(sectionName, name, line.SettingValue());
         }
     }
     return seen;

@@ -25,23 +25,38 @@ QString SettingLine::SettingValue() const {
 }
 
 SettingsFileParser::SettingsFileParser(const QStringList& lines) {
+    lines_.reserve(size_t(lines.size()));
     bool keepLines = false;
     for (const QString& raw : lines) {
         const QStringView line = text::trimmedView(raw);
         if (line.isEmpty() || line.front() == u';') continue;
         if (isSectionLine(line)) {
-            const QString name = text::trimmedView(line.mid(1, line.size() - 2)).toString();
+            const QStringView name = text::trimmedView(line.mid(1, line.size() - 2));
+            const quint64 hash = text::foldedHash(name);
             const int entry = int(sections_.size());
-            const QString key = text::folded(name);
-            const auto first = firstByName_.constFind(key);
-            keepLines = first == firstByName_.cend();
-            if (keepLines) firstByName_.insert(key, entry);
-            sections_.push_back({name, keepLines ? entry : *first});
-            lines_.emplace_back();
+            const int first = firstEntryNamed(name, hash);
+            keepLines = first < 0;
+            if (keepLines && !firstByHash_.contains(hash)) firstByHash_.insert(hash, entry);
+            sections_.push_back({name, keepLines ? entry : first});
+            ranges_.push_back({lines_.size(), lines_.size()});
             continue;
         }
-        if (keepLines) lines_.back().emplace_back(line);
+        if (keepLines) {
+            lines_.emplace_back(line);
+            ranges_.back().end = lines_.size();
+        }
     }
+}
+
+int SettingsFileParser::firstEntryNamed(QStringView name, quint64 hash) const {
+    const auto found = firstByHash_.constFind(hash);
+    if (found == firstByHash_.cend()) return -1;
+    if (text::equalsIgnoringCase(sections_[size_t(*found)].name, name)) return *found;
+    // Two names whose hashes meet: the first entries are compared one by one.
+    for (size_t i = 0; i < sections_.size(); ++i)
+        if (sections_[i].linesOf == int(i) && text::equalsIgnoringCase(sections_[i].name, name))
+            return int(i);
+    return -1;
 }
 
 }  // namespace tamrik

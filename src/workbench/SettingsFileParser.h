@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <span>
 #include <vector>
 
 namespace tamrik {
@@ -33,7 +34,7 @@ private:
 
 // A settings file in its parsed form: section entries in file order, each
 // with its stored lines. It reads the caller's lines in place, so they must
-// outlive the parser.
+// outlive the parser; it allocates a few times a file, not per line.
 //
 // Sections are looked up by name ignoring letter case, and the lookup always
 // answers with the first entry of that name, as the till software reads its
@@ -42,21 +43,30 @@ private:
 class SettingsFileParser {
 public:
     struct Section {
-        QString name;
-        int linesOf = 0;  // index of the first entry with this name
+        QStringView name;  // a view into the caller's line
+        int linesOf = 0;   // index of the first entry with this name
     };
 
     explicit SettingsFileParser(const QStringList& lines);
 
     const std::vector<Section>& sections() const { return sections_; }
-    const std::vector<SettingLine>& linesOf(const Section& section) const {
-        return lines_[size_t(section.linesOf)];
+    std::span<const SettingLine> linesOf(const Section& section) const {
+        const Range& range = ranges_[size_t(section.linesOf)];
+        return {lines_.data() + range.begin, range.end - range.begin};
     }
 
 private:
+    // The first entry named `name` ignoring letter case; -1 for none.
+    int firstEntryNamed(QStringView name, quint64 hash) const;
+
+    struct Range {
+        size_t begin = 0;
+        size_t end = 0;
+    };
     std::vector<Section> sections_;
-    std::vector<std::vector<SettingLine>> lines_;  // per entry; empty for repeated names
-    QHash<QString, int> firstByName_;              // folded name -> entry
+    std::vector<Range> ranges_;        // per entry, into lines_; empty for repeated names
+    std::vector<SettingLine> lines_;   // the stored lines of every first entry, in file order
+    QHash<quint64, int> firstByHash_;  // folded hash of a name -> its first entry
 };
 
 }  // namespace tamrik

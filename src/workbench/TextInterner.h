@@ -5,6 +5,7 @@
 #include <QStringView>
 #include <cstddef>
 #include <unordered_set>
+#include <vector>
 
 namespace tamrik {
 
@@ -26,7 +27,25 @@ private:
         using is_transparent = void;
         bool operator()(QStringView a, QStringView b) const noexcept { return a == b; }
     };
-    std::unordered_set<QString, Hash, Equal> texts_;
+    std::unordered_set<QString, Hash, Equal> texts_;  // nodes: a handed-out string never moves
+};
+
+// Interns the texts of one file after another. The files of a fleet spell
+// their names in much the same order, so each text is first compared with
+// the one at its place in the file before, and looked up only when they
+// differ: a plain comparison instead of a hash and a search.
+class FileTextInterner {
+public:
+    explicit FileTextInterner(TextInterner& texts) : texts_(texts) {}
+
+    void startFile() { at_ = 0; }
+    // The shared string equal to `text`, the next text of the file.
+    const QString& next(QStringView text);
+
+private:
+    TextInterner& texts_;
+    std::vector<const QString*> lastFile_;  // the texts of the files before, by place
+    std::size_t at_ = 0;
 };
 
 }  // namespace tamrik
