@@ -82,23 +82,22 @@ namespace {
 // Each row a till's settings file gives, in file order.
 // Section and setting names are shared through `names`.
 template <typename Take>
-void forEachRowOfFile(const TillRow& till, const QStringList& lines, FileTextInterner& names, Take take) {
+void forEachRowOfFile(const TillRow& till, const QStringList& lines, TextInterner& names, Take take) {
     const SettingsFileParser file(lines);
     // One owner for all the till's rows.
     const SharedRowOwner owner = rowOwnerOf(till, typeTamrikPosIni());
     const std::vector<SettingsFileParser::Section>& sections = file.sections();
-    names.startFile();
     for (size_t i = 0; i < sections.size(); ++i) {
         const SettingsFileParser::Section& section = sections[i];
         // A later block of a section reads as its first block.
         const bool repeated = section.linesOf != int(i);
-        const QString& sectionName = names.next(section.name);
+        const QString& sectionName = names.intern(section.name);
         for (const SettingLine& line : file.linesOf(section)) {
             // Lines without "=", and setting lines commented out with a
             // leading "#" or "//", give no row.
             if (!line.hasEquals()) continue;
             if (line.first() == u'#' || line.first() == u'/') continue;
-            SettingsRow row = newRowOf(owner, till.Ik_Ku_Id, sectionName, names.next(line.nameView()));
+            SettingsRow row = newRowOf(owner, till.Ik_Ku_Id, sectionName, names.intern(line.nameView()));
             row.GammelVerdi = line.SettingValue();
             row.Handling = HandlingIngenEndring;
             row.inRepeatedSection = repeated;
@@ -119,7 +118,7 @@ int SettingsWorkbench::LoadSettingsRows(const QString& avdelingsnummer, const QS
         return 0;
 
     int added = 0;
-    forEachRowOfFile(memKasse_.current(), lines, fileNames_, [&](SettingsRow&& row) {
+    forEachRowOfFile(memKasse_.current(), lines, names_, [&](SettingsRow&& row) {
         memInnstilling_.appendRow(std::move(row));
         ++added;
     });
@@ -133,7 +132,7 @@ void SettingsWorkbench::showSentFiles(const std::vector<SentFile>& sent) {
     for (const SentFile& file : sent) tills.push_back(file.till.key());
     memInnstilling_.replaceRowsOfTills(tills, [&](size_t i) {
         std::vector<SettingsRow> rows;
-        forEachRowOfFile(sent[i].till, sent[i].lines.unpacked(), fileNames_,
+        forEachRowOfFile(sent[i].till, sent[i].lines.unpacked(), names_,
                          [&rows](SettingsRow&& row) { rows.push_back(std::move(row)); });
         return rows;
     });

@@ -126,7 +126,6 @@ private:
     FetchedFiles fetchedFiles_;
     QHash<TillKey, TillState> tillStates_;
     TextInterner names_;  // the rows' section and setting names, each spelling once
-    FileTextInterner fileNames_{names_};
 };
 
 }  // namespace tamrik
