@@ -174,34 +174,39 @@ namespace {
 
 struct LineEnd {
     const char* at;  // the CR or LF, or the end of the bytes
-    bool ascii;      // whether every byte before it is below 0x80
+    bool ascii;      // every byte before it is below 0x80
+    bool c1;         // some byte before it is in 0x80-0x9F
 };
 
 // Eight bytes at a time: a settings file is mostly long runs of ASCII.
 LineEnd scanToLineEnd(const char* p, const char* const end) {
     constexpr quint64 ones = 0x0101010101010101ull;
     constexpr quint64 highs = 0x8080808080808080ull;
+    // Flags the bytes of `word` that are zero, and maybe some above the first.
+    const auto zeroBytes = [](quint64 word) { return (word - ones) & ~word & highs; };
     quint64 high = 0;
+    quint64 c1 = 0;
     for (; end - p >= 8; p += 8) {
         quint64 word;
         std::memcpy(&word, p, 8);
         word = qFromLittleEndian(word);
-        const quint64 cr = word ^ (ones * '\r');
-        const quint64 lf = word ^ (ones * '\n');
         // The lowest flagged byte is the first CR or LF in the word.
-        const quint64 found = (((cr - ones) & ~cr) | ((lf - ones) & ~lf)) & highs;
-        if (found != 0) {
-            const int before = std::countr_zero(found) / 8;
-            if (before > 0) high |= word & (~0ull >> (64 - 8 * before)) & highs;
-            return {p + before, high == 0};
-        }
-        high |= word & highs;
+        const quint64 found = zeroBytes(word ^ (ones * '\r')) | zeroBytes(word ^ (ones * '\n'));
+        const int before = found == 0 ? 8 : std::countr_zero(found) / 8;
+        const quint64 kept = before == 8 ? ~0ull : (1ull << (8 * before)) - 1;
+        high |= word & kept & highs;
+        // A byte is in 0x80-0x9F when its top three bits are 100.
+        c1 |= zeroBytes(((word & (ones * 0xE0)) ^ highs) | ~kept);
+        if (found != 0) return {p + before, high == 0, c1 != 0};
     }
-    for (; p < end && *p != '\r' && *p != '\n'; ++p) high |= uchar(*p) & 0x80u;
-    return {p, high == 0};
+    for (; p < end && *p != '\r' && *p != '\n'; ++p) {
+        high |= uchar(*p) & 0x80u;
+        c1 |= (uchar(*p) & 0xE0u) == 0x80u;
+    }
+    return {p, high == 0, c1 != 0};
 }
 
-// Calls `take(bytesOfLine, ascii, lineNumber)` for each line of `bytes`,
+// Calls `take(bytesOfLine, lineEnd, lineNumber)` for each line of `bytes`,
 // split as splitLines splits text.
 template <typename Take>
 void forEachLineOfBytes(QByteArrayView bytes, Take take) {
@@ -210,7 +215,7 @@ void forEachLineOfBytes(QByteArrayView bytes, Take take) {
     int number = 1;
     while (start < end) {
         const LineEnd line = scanToLineEnd(start, end);
-        take(QByteArrayView(start, line.at), line.ascii, number++);
+        take(QByteArrayView(start, line.at), line, number++);
         if (line.at == end) break;
         start = line.at + 1;
         if (*line.at == '\r' && start < end && *start == '\n') ++start;
@@ -227,7 +232,9 @@ QByteArrayView upToNul(QByteArrayView body) {
 struct ByteTable {
     char16_t character[256];
     bool undefined[256];
-    bool asciiIsAscii = true;  // bytes below 0x80 are the same characters
+    // Every byte but 0x80-0x9F is the character of the same number, as in
+    // windows-1252: a line without those bytes reads as Latin-1.
+    bool latin1Elsewhere = true;
 };
 
 // The page's table when every byte is one character of its own and NUL, CR
@@ -246,14 +253,14 @@ std::optional<ByteTable> byteTableOf(const QString& codePage) {
         if ((special(b) || special(c)) && c != b) return std::nullopt;
         table.character[b] = c;
         table.undefined[b] = undefinedInPage(QChar(c));
-        if (b < 0x80 && c != b) table.asciiIsAscii = false;
+        if ((b < 0x80 || b > 0x9F) && c != b) table.latin1Elsewhere = false;
     }
     return table;
 }
 
 void readByTable(QByteArrayView body, const ByteTable& table, SettingsFileBytes::Decoded& decoded) {
-    forEachLineOfBytes(upToNul(body), [&](QByteArrayView bytes, bool ascii, int number) {
-        if (ascii && table.asciiIsAscii) {
+    forEachLineOfBytes(upToNul(body), [&](QByteArrayView bytes, const LineEnd& end, int number) {
+        if (table.latin1Elsewhere && !end.c1) {
             decoded.lines.push_back(QString::fromLatin1(bytes));
             return;
         }
@@ -275,9 +282,9 @@ void readByTable(QByteArrayView body, const ByteTable& table, SettingsFileBytes:
 // read differently as part of the whole text), leaving `lines` unfinished.
 bool readCleanUtf8(QByteArrayView body, QStringList& lines) {
     bool clean = true;
-    forEachLineOfBytes(upToNul(body), [&](QByteArrayView bytes, bool ascii, int) {
+    forEachLineOfBytes(upToNul(body), [&](QByteArrayView bytes, const LineEnd& end, int) {
         if (!clean) return;
-        if (ascii) {
+        if (end.ascii) {
             lines.push_back(QString::fromLatin1(bytes));
             return;
         }
