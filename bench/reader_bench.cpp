@@ -7,6 +7,8 @@
 // prints inih's time over ours as "ratio" (1 would mean we are as fast as a
 // reader that keeps nothing). The two halves alone, for a profiler:
 //   --benchmark_filter=BM_ProductReader / BM_InihReader
+// and our decoding alone, straight from the bytes and through the codec:
+//   --benchmark_filter=Decode
 #include "data/SettingsFileBytes.h"
 #include "testsupport/GeneratedFleet.h"
 #include "workbench/SettingsWorkbench.h"
@@ -137,6 +139,22 @@ void BM_ProductReader(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * fleetFiles().totalBytes);
 }
 BENCHMARK(BM_ProductReader)->Unit(benchmark::kMillisecond);
+
+void BM_ProductDecode(benchmark::State& state) {
+    for (auto _ : state)
+        for (const QByteArray& bytes : fleetFiles().bytes)
+            benchmark::DoNotOptimize(SettingsFileBytes::decode(bytes, kCodePage));
+    state.SetBytesProcessed(state.iterations() * fleetFiles().totalBytes);
+}
+BENCHMARK(BM_ProductDecode)->Unit(benchmark::kMillisecond);
+
+void BM_CodecDecode(benchmark::State& state) {
+    for (auto _ : state)
+        for (const QByteArray& bytes : fleetFiles().bytes)
+            benchmark::DoNotOptimize(SettingsFileBytes::decodeCheckedByCodec(bytes, kCodePage));
+    state.SetBytesProcessed(state.iterations() * fleetFiles().totalBytes);
+}
+BENCHMARK(BM_CodecDecode)->Unit(benchmark::kMillisecond);
 
 void BM_InihReader(benchmark::State& state) {
     for (auto _ : state) readWithInih();
