@@ -5,7 +5,8 @@
 //   build/bench/reader_bench --benchmark_filter=SideBySide
 //
 // prints inih's time over ours as "ratio" (1 would mean we are as fast as a
-// reader that keeps nothing). The two halves alone, for a profiler:
+// reader that keeps nothing), and as "ratio_packed" for the lines decoded into
+// one block (decodePacked) and read from it in place. The two halves alone, for a profiler:
 //   --benchmark_filter=BM_ProductReader / BM_InihReader
 // and our decoding alone, straight from the bytes and through the codec:
 //   --benchmark_filter=Decode
@@ -72,6 +73,18 @@ int readWithProduct(SettingsWorkbench& wb) {
     return rows;
 }
 
+// The same, the lines decoded into one block and read from it in place.
+int readPackedWithProduct(SettingsWorkbench& wb) {
+    const FleetFiles& f = fleetFiles();
+    int rows = 0;
+    for (size_t i = 0; i < f.tills.size(); ++i) {
+        const TillRow& till = f.tills[i].till;
+        rows += wb.LoadSettingsRows(till.Ik_Avdelingsnummer, till.Ik_Kassenummer,
+                                    SettingsFileBytes::decodePacked(f.bytes[i], kCodePage).lines);
+    }
+    return rows;
+}
+
 int noStorage(void*, const char*, const char*, const char*) { return 1; }
 
 void readWithInih() {
@@ -99,23 +112,29 @@ double threadSeconds() {
 // time of this thread): the fastest pass is the one least disturbed.
 void BM_ReaderSideBySide(benchmark::State& state) {
     double bestProduct = std::numeric_limits<double>::max();
+    double bestPacked = std::numeric_limits<double>::max();
     double bestInih = std::numeric_limits<double>::max();
     int rows = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto wb = workbenchWithTills();
+        auto packedWb = workbenchWithTills();
         state.ResumeTiming();
 
         const double inihStart = threadSeconds();
         readWithInih();
         const double productStart = threadSeconds();
         rows = readWithProduct(*wb);
+        const double packedStart = threadSeconds();
+        benchmark::DoNotOptimize(readPackedWithProduct(*packedWb));
         const double end = threadSeconds();
 
         bestInih = std::min(bestInih, productStart - inihStart);
-        bestProduct = std::min(bestProduct, end - productStart);
+        bestProduct = std::min(bestProduct, packedStart - productStart);
+        bestPacked = std::min(bestPacked, end - packedStart);
         state.PauseTiming();
         wb.reset();
+        packedWb.reset();
         state.ResumeTiming();
     }
     state.counters["rows"] = rows;
@@ -123,6 +142,8 @@ void BM_ReaderSideBySide(benchmark::State& state) {
     state.counters["product_ms"] = bestProduct * 1000;
     state.counters["inih_ms"] = bestInih * 1000;
     state.counters["ratio"] = bestInih / bestProduct;
+    state.counters["packed_ms"] = bestPacked * 1000;
+    state.counters["ratio_packed"] = bestInih / bestPacked;
 }
 BENCHMARK(BM_ReaderSideBySide)->Unit(benchmark::kMillisecond)->Iterations(15);
 
@@ -139,6 +160,20 @@ void BM_ProductReader(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * fleetFiles().totalBytes);
 }
 BENCHMARK(BM_ProductReader)->Unit(benchmark::kMillisecond);
+
+void BM_ProductReaderPacked(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto wb = workbenchWithTills();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(readPackedWithProduct(*wb));
+        state.PauseTiming();
+        wb.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * fleetFiles().totalBytes);
+}
+BENCHMARK(BM_ProductReaderPacked)->Unit(benchmark::kMillisecond);
 
 void BM_ProductDecode(benchmark::State& state) {
     for (auto _ : state)

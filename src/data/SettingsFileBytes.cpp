@@ -112,7 +112,7 @@ QString SettingsFileBytes::codePageLabel(const QString& codePage) {
     return QStringLiteral("kodeside ") + codePage;
 }
 
-QString SettingsFileBytes::Decoded::problem() const {
+QString SettingsFileBytes::Reading::problem() const {
     if (clean()) return {};
     return QStringLiteral("kan ikke leses som %1: linje %2").arg(encoding).arg(firstUnreadLine);
 }
@@ -124,13 +124,13 @@ namespace {
 // characters for every byte they define above 0x7F.
 bool undefinedInPage(QChar c) { return c.unicode() >= 0x80 && c.unicode() <= 0x9F; }
 
-struct Reading {
+struct TextRead {
     QString text;
     bool failed = false;
 };
 
-Reading readAll(QStringDecoder& decoder, QByteArrayView bytes, bool singleBytePage) {
-    Reading r;
+TextRead readAll(QStringDecoder& decoder, QByteArrayView bytes, bool singleBytePage) {
+    TextRead r;
     r.text = decoder.decode(bytes);
     r.failed = decoder.hasError() ||
                (singleBytePage && std::any_of(r.text.cbegin(), r.text.cend(), undefinedInPage));
@@ -258,61 +258,127 @@ std::optional<ByteTable> byteTableOf(const QString& codePage) {
     return table;
 }
 
-void readByTable(QByteArrayView body, const ByteTable& table, SettingsFileBytes::Decoded& decoded) {
+// Where the lines read go: a string of their own each.
+class LineList {
+public:
+    explicit LineList(QStringList& lines) : lines_(lines) {}
+    void latin1(QByteArrayView bytes) { lines_.push_back(QString::fromLatin1(bytes)); }
+    void text(QString&& line) { lines_.push_back(std::move(line)); }
+    // Room for a line of `length` characters, to be filled in.
+    char16_t* room(qsizetype length) {
+        lines_.push_back(QString(length, Qt::Uninitialized));
+        return reinterpret_cast<char16_t*>(lines_.back().data());
+    }
+
+private:
+    QStringList& lines_;
+};
+
+// Or one block, each line's end noted: a single-byte page or UTF-8 never has
+// more characters than bytes, so the block never grows as it is filled.
+class LineBlock {
+public:
+    explicit LineBlock(qsizetype bytes) { text_.reserve(bytes); }
+    void latin1(QByteArrayView bytes) {
+        text_.append(QLatin1String(bytes.data(), bytes.size()));
+        ends_.push_back(text_.size());
+    }
+    void text(QString&& line) {
+        text_.append(line);
+        ends_.push_back(text_.size());
+    }
+    char16_t* room(qsizetype length) {
+        const qsizetype start = text_.size();
+        text_.resize(start + length);
+        ends_.push_back(text_.size());
+        return reinterpret_cast<char16_t*>(text_.data()) + start;
+    }
+    PackedLines packed() && { return PackedLines(std::move(text_), std::move(ends_)); }
+
+private:
+    QString text_;
+    QList<qsizetype> ends_;
+};
+
+template <typename Lines>
+void readByTable(QByteArrayView body, const ByteTable& table, Lines& lines, int& firstUnreadLine) {
     forEachLineOfBytes(upToNul(body), [&](QByteArrayView bytes, const LineEnd& end, int number) {
         if (table.latin1Elsewhere && !end.c1) {
-            decoded.lines.push_back(QString::fromLatin1(bytes));
+            lines.latin1(bytes);
             return;
         }
-        QString line(bytes.size(), Qt::Uninitialized);
-        char16_t* out = reinterpret_cast<char16_t*>(line.data());
+        char16_t* out = lines.room(bytes.size());
         bool unread = false;
         for (const char byte : bytes) {
             const auto b = uchar(byte);
             *out++ = table.character[b];
             unread |= table.undefined[b];
         }
-        if (unread && decoded.firstUnreadLine == 0) decoded.firstUnreadLine = number;
-        decoded.lines.push_back(std::move(line));
+        if (unread && firstUnreadLine == 0) firstUnreadLine = number;
     });
 }
 
 // UTF-8 that reads cleanly, line by line; false when some line does not (or
 // holds a replacement character or starts with a mark, which the codec may
 // read differently as part of the whole text), leaving `lines` unfinished.
-bool readCleanUtf8(QByteArrayView body, QStringList& lines) {
+template <typename Lines>
+bool readCleanUtf8(QByteArrayView body, Lines& lines) {
     bool clean = true;
     forEachLineOfBytes(upToNul(body), [&](QByteArrayView bytes, const LineEnd& end, int) {
         if (!clean) return;
         if (end.ascii) {
-            lines.push_back(QString::fromLatin1(bytes));
+            lines.latin1(bytes);
             return;
         }
         QString line = QString::fromUtf8(bytes);
         clean = !bytes.startsWith("\xEF\xBB\xBF") && !line.contains(QChar(QChar::ReplacementCharacter));
-        lines.push_back(std::move(line));
+        lines.text(std::move(line));
     });
     return clean;
+}
+
+// Reads `bytes` straight into `lines`; false when the codec must read them.
+template <typename Lines>
+bool readStraight(const QByteArray& bytes, const QString& codePage, Lines& lines,
+                  SettingsFileBytes::Reading& reading) {
+    const bool marked = bytes.startsWith("\xEF\xBB\xBF");
+    const bool utf16 = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+    if (marked || (SettingsFileBytes::isUtf8(codePage) && !utf16)) {
+        reading.encoding =
+            marked ? QStringLiteral("UTF-8 (merket)") : SettingsFileBytes::codePageLabel(codePage);
+        return readCleanUtf8(QByteArrayView(bytes).sliced(marked ? 3 : 0), lines);
+    }
+    if (utf16) return false;
+    const std::optional<ByteTable> table = byteTableOf(codePage);
+    if (!table) return false;
+    reading.encoding = SettingsFileBytes::codePageLabel(codePage);
+    readByTable(bytes, *table, lines, reading.firstUnreadLine);
+    return true;
 }
 
 }  // namespace
 
 SettingsFileBytes::Decoded SettingsFileBytes::decodeChecked(const QByteArray& bytes,
                                                             const QString& codePage) {
-    const bool marked = bytes.startsWith("\xEF\xBB\xBF");
-    if (marked || (isUtf8(codePage) && !bytes.startsWith("\xFF\xFE") && !bytes.startsWith("\xFE\xFF"))) {
-        Decoded decoded;
-        decoded.encoding = marked ? QStringLiteral("UTF-8 (merket)") : codePageLabel(codePage);
-        if (readCleanUtf8(QByteArrayView(bytes).sliced(marked ? 3 : 0), decoded.lines)) return decoded;
-    } else if (!bytes.startsWith("\xFF\xFE") && !bytes.startsWith("\xFE\xFF")) {
-        if (const std::optional<ByteTable> table = byteTableOf(codePage)) {
-            Decoded decoded;
-            decoded.encoding = codePageLabel(codePage);
-            readByTable(bytes, *table, decoded);
-            return decoded;
-        }
-    }
+    Decoded decoded;
+    LineList lines(decoded.lines);
+    if (readStraight(bytes, codePage, lines, decoded)) return decoded;
     return decodeCheckedByCodec(bytes, codePage);
+}
+
+SettingsFileBytes::DecodedPacked SettingsFileBytes::decodePacked(const QByteArray& bytes,
+                                                                 const QString& codePage) {
+    DecodedPacked decoded;
+    LineBlock block(bytes.size());
+    if (readStraight(bytes, codePage, block, decoded)) {
+        decoded.lines = std::move(block).packed();
+        return decoded;
+    }
+    Decoded byCodec = decodeCheckedByCodec(bytes, codePage);
+    decoded.firstUnreadLine = byCodec.firstUnreadLine;
+    decoded.encoding = byCodec.encoding;
+    decoded.lines = PackedLines(byCodec.lines);
+    return decoded;
 }
 
 SettingsFileBytes::Decoded SettingsFileBytes::decodeCheckedByCodec(const QByteArray& bytes,
@@ -340,7 +406,7 @@ SettingsFileBytes::Decoded SettingsFileBytes::decodeCheckedByCodec(const QByteAr
         decoderOf = [&codePage] { return decoderFor(codePage); };
     }
     QStringDecoder decoder = decoderOf();
-    Reading reading = readAll(decoder, body, singleBytePage);
+    TextRead reading = readAll(decoder, body, singleBytePage);
     // Only the text up to a NUL counts, so only its bytes must read cleanly.
     const qsizetype nul = reading.text.indexOf(QChar(u'\0'));
     if (nul >= 0) {

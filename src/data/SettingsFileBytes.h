@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "support/PackedLines.h"
+
 namespace tamrik {
 
 // The bytes of a till's settings file as they travel in BinaryObject.BO_OBJECT.
@@ -26,19 +28,27 @@ public:
     // The same, telling whether every byte was read as a character: a byte
     // sequence the encoding does not have (UTF-8 that is not, a byte a
     // single-byte page leaves undefined) makes text that is not the till's.
-    struct Decoded {
-        QStringList lines;
+    struct Reading {
         int firstUnreadLine = 0;  // 1-based; 0 when every byte was read
         QString encoding;         // what the bytes were read as ("kodeside 1252", "UTF-8 (BOM)")
         bool clean() const { return firstUnreadLine == 0; }
         // "kan ikke leses som kodeside 65001: linje 2"
         QString problem() const;
     };
+    struct Decoded : Reading {
+        QStringList lines;
+    };
     static Decoded decodeChecked(const QByteArray& bytes, const QString& codePage);
     // The same answer, read through the codec alone: the whole text decoded
     // at once and split. decodeChecked reads single-byte pages and clean
     // UTF-8 straight from the bytes instead.
     static Decoded decodeCheckedByCodec(const QByteArray& bytes, const QString& codePage);
+    // The same lines as one block: no string of its own per line, for a
+    // caller that reads the lines and keeps them packed, or not at all.
+    struct DecodedPacked : Reading {
+        PackedLines lines;
+    };
+    static DecodedPacked decodePacked(const QByteArray& bytes, const QString& codePage);
 
     // "kodeside 1252" for "windows-1252", "kodeside 65001" for "UTF-8".
     static QString codePageLabel(const QString& codePage);

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+#include <utility>
 
 namespace tamrik {
 
@@ -14,9 +16,16 @@ class PackedLines {
 public:
     PackedLines() = default;
     explicit PackedLines(const QStringList& lines);
+    // Lines already back to back in `text`, line i ending at ends[i].
+    PackedLines(QString text, QList<qsizetype> ends) : text_(std::move(text)), ends_(std::move(ends)) {}
 
     QStringList unpacked() const;
     qsizetype size() const { return ends_.size(); }
+    // Line i, a view into the block.
+    QStringView line(qsizetype i) const {
+        const qsizetype start = i == 0 ? 0 : ends_[i - 1];
+        return QStringView(text_).sliced(start, ends_[i] - start);
+    }
     bool isEmpty() const { return ends_.isEmpty(); }
     bool operator==(const PackedLines&) const = default;
 

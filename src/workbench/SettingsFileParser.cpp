@@ -25,10 +25,19 @@ QString SettingLine::SettingValue() const {
 }
 
 SettingsFileParser::SettingsFileParser(const QStringList& lines) {
-    lines_.reserve(size_t(lines.size()));
+    read(lines.size(), [&lines](qsizetype i) { return QStringView(lines[i]); });
+}
+
+SettingsFileParser::SettingsFileParser(const PackedLines& lines) {
+    read(lines.size(), [&lines](qsizetype i) { return lines.line(i); });
+}
+
+template <typename LineAt>
+void SettingsFileParser::read(qsizetype count, LineAt lineAt) {
+    lines_.reserve(size_t(count));
     bool keepLines = false;
-    for (const QString& raw : lines) {
-        const QStringView line = text::trimmedView(raw);
+    for (qsizetype i = 0; i < count; ++i) {
+        const QStringView line = text::trimmedView(lineAt(i));
         if (line.isEmpty() || line.front() == u';') continue;
         if (isSectionLine(line)) {
             const QStringView name = text::trimmedView(line.mid(1, line.size() - 2));

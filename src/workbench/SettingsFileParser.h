@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/PackedLines.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -48,6 +50,7 @@ public:
     };
 
     explicit SettingsFileParser(const QStringList& lines);
+    explicit SettingsFileParser(const PackedLines& lines);
 
     const std::vector<Section>& sections() const { return sections_; }
     std::span<const SettingLine> linesOf(const Section& section) const {
@@ -56,6 +59,8 @@ public:
     }
 
 private:
+    template <typename LineAt>
+    void read(qsizetype count, LineAt lineAt);
     // The first entry named `name` ignoring letter case; -1 for none.
     int firstEntryNamed(QStringView name, quint64 hash) const;
 

@@ -81,8 +81,8 @@ namespace {
 
 // Each row a till's settings file gives, in file order.
 // Section and setting names are shared through `names`.
-template <typename Take>
-void forEachRowOfFile(const TillRow& till, const QStringList& lines, TextInterner& names, Take take) {
+template <typename Lines, typename Take>
+void forEachRowOfFile(const TillRow& till, const Lines& lines, TextInterner& names, Take take) {
     const SettingsFileParser file(lines);
     // One owner for all the till's rows.
     const SharedRowOwner owner = rowOwnerOf(till, typeTamrikPosIni());
@@ -110,6 +110,17 @@ void forEachRowOfFile(const TillRow& till, const QStringList& lines, TextInterne
 
 int SettingsWorkbench::LoadSettingsRows(const QString& avdelingsnummer, const QString& kassenummer,
                                         const QStringList& lines) {
+    return loadRows(avdelingsnummer, kassenummer, lines);
+}
+
+int SettingsWorkbench::LoadSettingsRows(const QString& avdelingsnummer, const QString& kassenummer,
+                                        const PackedLines& lines) {
+    return loadRows(avdelingsnummer, kassenummer, lines);
+}
+
+template <typename Lines>
+int SettingsWorkbench::loadRows(const QString& avdelingsnummer, const QString& kassenummer,
+                                const Lines& lines) {
     DisplaySuspension suspension(memInnstilling_);
 
     // Staying on the current till when it already is the one asked for keeps
@@ -132,7 +143,7 @@ void SettingsWorkbench::showSentFiles(const std::vector<SentFile>& sent) {
     for (const SentFile& file : sent) tills.push_back(file.till.key());
     memInnstilling_.replaceRowsOfTills(tills, [&](size_t i) {
         std::vector<SettingsRow> rows;
-        forEachRowOfFile(sent[i].till, sent[i].lines.unpacked(), names_,
+        forEachRowOfFile(sent[i].till, sent[i].lines, names_,
                          [&rows](SettingsRow&& row) { rows.push_back(std::move(row)); });
         return rows;
     });

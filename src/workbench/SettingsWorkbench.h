@@ -58,6 +58,9 @@ public:
     // numbers. A till not in the list adds nothing. Returns the rows added.
     int LoadSettingsRows(const QString& avdelingsnummer, const QString& kassenummer,
                          const QStringList& lines);
+    // The same from a file's lines packed in one block.
+    int LoadSettingsRows(const QString& avdelingsnummer, const QString& kassenummer,
+                         const PackedLines& lines);
 
     // Tills that were just sent a file: each one's rows give way to the rows
     // of the file it was sent, with no change pending, since that file is
@@ -112,6 +115,8 @@ public:
     bool memInnstillingFilterRecord(const SettingsRow& row) const;
 
 private:
+    template <typename Lines>
+    int loadRows(const QString& avdelingsnummer, const QString& kassenummer, const Lines& lines);
     bool admits(const SettingsRow& row) const override { return memInnstillingFilterRecord(row); }
     std::optional<TillKey> onlyTill() const override;
     void memInnstillingAfterPost() { fIsDirty_ = true; }

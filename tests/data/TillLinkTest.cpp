@@ -112,8 +112,8 @@ TEST(SettingsFileBytesTest, TellsWhetherEveryByteWasReadAndTheFirstLineThatWasNo
     }
 }
 
-// Reading straight from the bytes answers as the codec does, to the
-// character: the bytes a page maps specially, bytes that do not read, NUL,
+// Reading straight from the bytes, into a string a line or one block,
+// answers as the codec does, to the character: the bytes a page maps specially, bytes that do not read, NUL,
 // every kind of line end, marks in and out of place.
 TEST(SettingsFileBytesTest, ReadsAsTheCodecReadsTheWholeText) {
     QByteArray everyByte;
@@ -153,6 +153,10 @@ TEST(SettingsFileBytesTest, ReadsAsTheCodecReadsTheWholeText) {
             EXPECT_EQ(read.firstUnreadLine, byCodec.firstUnreadLine)
                 << codePage << " " << bytes.toHex().constData();
             EXPECT_EQ(read.encoding, byCodec.encoding) << codePage << " " << bytes.toHex().constData();
+            const auto packed = SettingsFileBytes::decodePacked(bytes, QLatin1String(codePage));
+            EXPECT_EQ(packed.lines.unpacked(), byCodec.lines) << codePage << " " << bytes.toHex().constData();
+            EXPECT_EQ(packed.firstUnreadLine, byCodec.firstUnreadLine);
+            EXPECT_EQ(packed.encoding, byCodec.encoding);
         }
     }
 }

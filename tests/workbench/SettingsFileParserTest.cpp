@@ -23,6 +23,19 @@ protected:
         return admittedRows(wb.memInnstilling());
     }
 
+    // Every row with all that reading decides, in table order.
+    QStringList everyRow() const {
+        QStringList rows;
+        const SettingsTable& t = wb.memInnstilling();
+        for (int i = 0; i < t.totalCount(); ++i) {
+            const SettingsRow& r = t.rowAt(i);
+            rows << QStringLiteral("%1|%2|%3|%4")
+                        .arg(r.Seksjon, r.Navn, r.GammelVerdi)
+                        .arg(r.inRepeatedSection);
+        }
+        return rows;
+    }
+
     const TillRow kTill = till(7, "10", "1", "Storgata");
     SettingsWorkbench wb;
 };
@@ -67,6 +80,11 @@ TEST_F(ReaderTest, ReadsSettingLinesAsTheRulesSay) {
     for (const auto& c : cases) {
         wb.memInnstilling().empty();
         EXPECT_EQ(load(c.file), c.rows) << c.what;
+        // The same file packed in one block gives the same rows.
+        const QStringList fromList = everyRow();
+        wb.memInnstilling().empty();
+        wb.LoadSettingsRows("10", "1", PackedLines(c.file));
+        EXPECT_EQ(everyRow(), fromList) << c.what << " (packed)";
     }
 }
 
