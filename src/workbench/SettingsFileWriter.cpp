@@ -175,11 +175,9 @@ SettingsFileWriter::Outcome SettingsFileWriter::prepare(const TillRow& till) {
     return {TillFile(till, std::move(*lines), SeenSettings::askedBy(tillRows)), std::nullopt};
 }
 
-void SettingsFileWriter::recordSent(const TillRow& till, const QByteArray& bytes) const {
-    // The till has its file: that is logged first, whatever becomes of the copy.
+void SettingsFileWriter::recordSent(const TillRow& till) const {
     // The department as stored, the till trimmed.
     log_.AddToLog(sentLine(till), false);
-    saveLocalCopy(applicationFolder_, till, bytes);
 }
 
 void SettingsFileWriter::recordNotSent(const TillRow& till, std::optional<NotSent> why) const {

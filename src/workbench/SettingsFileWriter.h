@@ -94,9 +94,10 @@ public:
     };
     Outcome prepare(const TillRow& till);
 
-    // After `till` has stored its new file: the log line, then the local copy
-    // with the very bytes stored. A failure of the copy goes on to the caller.
-    void recordSent(const TillRow& till, const QByteArray& bytes) const;
+    // After `till` has stored its new file: the log line. (The local copy
+    // with the very bytes stored is saveLocalCopy's, made where the file was
+    // stored.)
+    void recordSent(const TillRow& till) const;
     // The log line of a till sent no file.
     void recordNotSent(const TillRow& till, std::optional<NotSent> why) const;
 

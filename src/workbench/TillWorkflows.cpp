@@ -173,16 +173,17 @@ struct StoreJob {
     TillBase base;                 // what the fetch saw of the till
     QDateTime writtenAt;           // for the header of a rebuilt file
     bool immediate = false;
+    QString applicationFolder;  // where the local copy goes
 };
 
 struct TillUpdateOutcome {
     enum class Kind { Sent, NotSent, Failed, Conflict, PassedOver } kind = Kind::Failed;
     std::optional<tamrik::NotSent> why;  // NotSent: the reason, if there is one
-    QByteArray bytes;                    // Sent: the bytes stored, which the local copy repeats
     QStringList lines;                   // Sent: the lines stored
     FileStamps after;                    // Sent: the till's files right after the store
     std::optional<int> rebuiltOn;        // Sent on the till's newer files: how many settings they changed
     QString keepFailure;                 // Sent, but not kept in the history: why
+    QString copyFailure;                 // Sent, but no local copy made: why
     QString failure;                     // Failed, Conflict
 };
 
@@ -428,12 +429,18 @@ private:
                         now, [&link](const QByteArray& bytes) { return link.decodeSettingsFile(bytes); });
                 },
                 job.immediate);
-            stored.bytes = done.bytes;
             stored.lines = send.lines();
             stored.after = FileStamps{done.before.published, fingerprintOf(done.bytes)};
             if (send.rebuilt()) stored.rebuiltOn = send.changedOnTill();
             stored.keepFailure = done.keepFailure;
             stored.kind = TillUpdateOutcome::Kind::Sent;
+            // Here, beside the other workers, rather than on the table's
+            // thread: the copy waits on the disk.
+            try {
+                saveLocalCopy(job.applicationFolder, job.till, done.bytes);
+            } catch (const std::exception& e) {
+                stored.copyFailure = messageOf(e);
+            }
         } catch (const SendConflict& e) {
             stored.kind = TillUpdateOutcome::Kind::Conflict;
             stored.failure = e.message();
@@ -481,7 +488,7 @@ private:
         if (passedOver(till))
             submitPassedOver();
         else
-            pool().submit(StoreJob{till, {}, {}, {}, immediate_});
+            pool().submit(StoreJob{till, {}, {}, {}, immediate_, d_.applicationFolder});
     }
 
     void build(int index) {
@@ -500,7 +507,8 @@ private:
                                            "hentet fra er ukjent")
                                 .arg(tillIdentity(till)));
             if (prepared.file) {
-                pool().submit(StoreJob{till, std::move(prepared.file), *base, d_.clock.now(), immediate_});
+                pool().submit(StoreJob{till, std::move(prepared.file), *base, d_.clock.now(), immediate_,
+                                       d_.applicationFolder});
             } else {
                 TillUpdateOutcome notSent;
                 notSent.kind = TillUpdateOutcome::Kind::NotSent;
@@ -544,12 +552,10 @@ private:
                                        .arg(till.departmentForMessages(), till.tillForMessages(),
                                             rebuiltText(*stored.rebuiltOn)),
                                    false);
-            try {
-                writer_.recordSent(till, stored.bytes);
-            } catch (const std::exception& e) {
-                // The till holds its new file; only the copy is missing.
-                failure = messageOf(e);
-            }
+            // The till has its file: that is logged first, whatever became of the copy.
+            writer_.recordSent(till);
+            // The till holds its new file; only the copy is missing.
+            if (!stored.copyFailure.isEmpty()) failure = stored.copyFailure;
             // Sent all the same; the run stops, as for any failure.
             if (failure.isEmpty() && !stored.keepFailure.isEmpty())
                 failure =

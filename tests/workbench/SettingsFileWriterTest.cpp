@@ -83,7 +83,10 @@ protected:
             writer.recordNotSent(current, prepared.whyNot);
             return {};
         }
-        writer.recordSent(current, store.store(*prepared.file));
+        // As the update does: stored, logged, then the local copy.
+        const QByteArray bytes = store.store(*prepared.file);
+        writer.recordSent(current);
+        saveLocalCopy(dir.path() + "/", current, bytes);
         return store.stored.back();
     }
 

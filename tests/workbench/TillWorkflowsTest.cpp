@@ -313,6 +313,31 @@ TEST_F(WorkflowsTest, AnUnreachableTillEndsTheUpdateThere) {
     EXPECT_EQ(host.status, "");
 }
 
+// The local copy is written beside the store, on the worker: a copy the
+// disk refuses still follows the line that says the till has its file, and
+// stops the update as any failure does.
+TEST_F(WorkflowsTest, ALocalCopyThatCannotBeWrittenStopsTheUpdateAfterTheSendIsLogged) {
+    const auto& t = tillOf(tools::TillCase::Ordinary);
+    chooser.answer = std::vector{kasseItemOf(t)};
+    workflows->fetch();
+    // A folder where the copy would go: the copy cannot take its place.
+    const QString copyPath =
+        appFolder + "IniFiles/TamrikPOS_" + t.avdelingsnummer + "_" + t.kassenummer + ".ini";
+    ASSERT_TRUE(QDir().mkpath(copyPath));
+    host.log.clear();
+
+    EXPECT_THROW(workflows->update(false), Error);
+    const int sent = int(host.log.indexOf("Sendt ny TamrikPOS.ini fil " + ident(t)));
+    ASSERT_GE(sent, 0) << host.log.join('\n').toStdString();
+    // Newest first: the failure naming the copy comes after the send.
+    const auto failure = std::find_if(host.log.cbegin(), host.log.cbegin() + sent, [&](const QString& line) {
+        return line.startsWith("!! ") && line.contains(copyPath);
+    });
+    EXPECT_NE(failure, host.log.cbegin() + sent) << host.log.join('\n').toStdString();
+    EXPECT_TRUE(host.log.first().startsWith("Oppdatering av endringer til kasser stoppet: 1 sendt"))
+        << host.log.first().toStdString();
+}
+
 // The till link encodes the file in the configured code page; a value it
 // cannot hold stops the update at that till before anything is written there.
 TEST_F(WorkflowsTest, AValueTheCodePageCannotHoldStopsTheUpdateAtItsTill) {
