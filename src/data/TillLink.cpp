@@ -178,6 +178,10 @@ SettingsFileBytes::Decoded TillLink::decodeSettingsFile(const QByteArray& bytes)
     return SettingsFileBytes::decodeChecked(bytes, codePage_);
 }
 
+SettingsFileBytes::DecodedPacked TillLink::decodeSettingsFilePacked(const QByteArray& bytes) const {
+    return SettingsFileBytes::decodePacked(bytes, codePage_);
+}
+
 qint64 TillLink::storeEncodedSettingsFile(const QByteArray& bytes, bool immediateEffect) {
     const StoreReceipt stored =
         storeInTransaction([&bytes](const TillFiles&) { return bytes; }, immediateEffect);

@@ -106,6 +106,8 @@ public:
     QStringList readSettingsFile(const QByteArray& bytes) const;
     // The same, telling whether every byte could be read.
     SettingsFileBytes::Decoded decodeSettingsFile(const QByteArray& bytes) const;
+    // The same lines in one packed block.
+    SettingsFileBytes::DecodedPacked decodeSettingsFilePacked(const QByteArray& bytes) const;
 
     sql::Provider provider() const { return provider_; }
     // The settings of the last connection attempt (password included: for

@@ -28,8 +28,8 @@ SettingsFileParser::SettingsFileParser(const QStringList& lines) {
     read(lines.size(), [&lines](qsizetype i) { return QStringView(lines[i]); });
 }
 
-SettingsFileParser::SettingsFileParser(const PackedLines& lines) {
-    read(lines.size(), [&lines](qsizetype i) { return lines.line(i); });
+SettingsFileParser::SettingsFileParser(const PackedLines& lines) : widened_(lines.widened()) {
+    read(widened_.size(), [this](qsizetype i) { return widened_.line(i); });
 }
 
 template <typename LineAt>

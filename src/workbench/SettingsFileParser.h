@@ -68,6 +68,7 @@ private:
         size_t begin = 0;
         size_t end = 0;
     };
+    PackedLines widened_;  // the packed lines read, wide (a compact block is widened once)
     std::vector<Section> sections_;
     std::vector<Range> ranges_;        // per entry, into lines_; empty for repeated names
     std::vector<SettingLine> lines_;   // the stored lines of every first entry, in file order

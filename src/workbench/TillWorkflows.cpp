@@ -150,7 +150,7 @@ QString messageOf(const std::exception& e) {
 // What a worker brings back from a till.
 struct Fetched {
     bool ok = false;
-    QStringList lines;  // of the file the till will see next
+    PackedLines lines;  // of the file the till will see next
     FileStamps stamps;
     std::optional<QDateTime> waitingSince;  // invalid when the waiting row has no time
     QString unreadable;                     // what of that file could not be read
@@ -224,7 +224,9 @@ private:
             // A file waiting for the till is what it will see next: the
             // rows start from it, never from the published file behind it.
             if (const ExchangeFile* next = files.next()) {
-                SettingsFileBytes::Decoded decoded = link.decodeSettingsFile(next->bytes);
+                // Decoded into one block here, on the worker: the table's
+                // thread reads the rows from it and keeps it as it is.
+                SettingsFileBytes::DecodedPacked decoded = link.decodeSettingsFilePacked(next->bytes);
                 fetched.lines = std::move(decoded.lines);
                 fetched.unreadable = decoded.problem();
             }
@@ -274,9 +276,9 @@ private:
                 const Fetched& fetched = *outcome.result;
                 if (d_.workbench.LoadSettingsRows(department, tillNumber, fetched.lines) == 0)
                     d_.workbench.markNotRead(till, SettingsWorkbench::NotRead::NothingRead);
-                const PackedLines lines(fetched.lines);
+                const PackedLines kept = fetched.lines.kept();
                 d_.workbench.fetchedFiles().keep(
-                    till, TillBase{lines, fetched.stamps, fetched.stamps, lines, fetched.waitingSince});
+                    till, TillBase{kept, fetched.stamps, fetched.stamps, kept, fetched.waitingSince});
                 if (d_.fetched) d_.fetched(till);
                 d_.events.AddToLog(
                     QStringLiteral("Hentet TamrikPOS.ini fra avd. %1 kasse %2").arg(department, tillNumber),
