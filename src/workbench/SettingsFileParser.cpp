@@ -20,8 +20,10 @@ QStringView SettingLine::nameView() const {
     return eq_ < 0 ? QStringView() : text::trimmedView(text_.left(eq_));
 }
 
-QString SettingLine::SettingValue() const {
-    return eq_ < 0 ? QString() : text::trimmedView(text_.mid(eq_ + 1)).toString();
+QString SettingLine::SettingValue() const { return valueView().toString(); }
+
+QStringView SettingLine::valueView() const {
+    return eq_ < 0 ? QStringView() : text::trimmedView(text_.mid(eq_ + 1));
 }
 
 SettingsFileParser::SettingsFileParser(const QStringList& lines) {

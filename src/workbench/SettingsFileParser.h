@@ -28,6 +28,8 @@ public:
     // The text after the first "=", trimmed. Kept whole: cutting it would
     // shorten the till's setting on write-back.
     QString SettingValue() const;
+    // The same, without a copy: a view into the caller's line.
+    QStringView valueView() const;
 
 private:
     QStringView text_;

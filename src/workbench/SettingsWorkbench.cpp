@@ -80,9 +80,10 @@ QString SettingsWorkbench::tillNote(const TillKey& till) const {
 namespace {
 
 // Each row a till's settings file gives, in file order.
-// Section and setting names are shared through `names`.
+// Section and setting names are shared through `names`, values through `values`.
 template <typename Lines, typename Take>
-void forEachRowOfFile(const TillRow& till, const Lines& lines, TextInterner& names, Take take) {
+void forEachRowOfFile(const TillRow& till, const Lines& lines, TextInterner& names, TextInterner& values,
+                      Take take) {
     const SettingsFileParser file(lines);
     // One owner for all the till's rows.
     const SharedRowOwner owner = rowOwnerOf(till, typeTamrikPosIni());
@@ -98,7 +99,7 @@ void forEachRowOfFile(const TillRow& till, const Lines& lines, TextInterner& nam
             if (!line.hasEquals()) continue;
             if (line.first() == u'#' || line.first() == u'/') continue;
             SettingsRow row = newRowOf(owner, till.Ik_Ku_Id, sectionName, names.intern(line.nameView()));
-            row.GammelVerdi = line.SettingValue();
+            row.GammelVerdi = values.intern(line.valueView());
             row.Handling = HandlingIngenEndring;
             row.inRepeatedSection = repeated;
             take(std::move(row));
@@ -129,7 +130,8 @@ int SettingsWorkbench::loadRows(const QString& avdelingsnummer, const QString& k
         return 0;
 
     int added = 0;
-    forEachRowOfFile(memKasse_.current(), lines, names_, [&](SettingsRow&& row) {
+    boundSharedValues();
+    forEachRowOfFile(memKasse_.current(), lines, names_, values_, [&](SettingsRow&& row) {
         memInnstilling_.appendRow(std::move(row));
         ++added;
     });
@@ -142,11 +144,18 @@ void SettingsWorkbench::showSentFiles(const std::vector<SentFile>& sent) {
     tills.reserve(sent.size());
     for (const SentFile& file : sent) tills.push_back(file.till.key());
     memInnstilling_.replaceRowsOfTills(tills, [&](size_t i) {
+        boundSharedValues();
         std::vector<SettingsRow> rows;
-        forEachRowOfFile(sent[i].till, sent[i].lines, names_,
+        forEachRowOfFile(sent[i].till, sent[i].lines, names_, values_,
                          [&rows](SettingsRow&& row) { rows.push_back(std::move(row)); });
         return rows;
     });
+}
+
+void SettingsWorkbench::boundSharedValues() {
+    // The rows keep the strings they were given; only the sharing of texts
+    // that may no longer be in any row starts afresh.
+    if (values_.size() > kMostSharedValues) values_ = TextInterner();
 }
 
 }  // namespace tamrik

@@ -131,6 +131,12 @@ private:
     FetchedFiles fetchedFiles_;
     QHash<TillKey, TillState> tillStates_;
     TextInterner names_;  // the rows' section and setting names, each spelling once
+    // The rows' current values, each text once: a fleet's tills mostly share
+    // their values, and a string per row costs some 60 bytes. Fetch after
+    // fetch brings new values, so past a bound it starts afresh.
+    TextInterner values_;
+    static constexpr std::size_t kMostSharedValues = std::size_t(1) << 18;
+    void boundSharedValues();
 };
 
 }  // namespace tamrik

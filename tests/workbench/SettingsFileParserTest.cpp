@@ -114,6 +114,21 @@ TEST_F(ReaderTest, RowsShareOneCopyOfEachSpellingOfANameAndKeepTheirOwnSpelling)
     EXPECT_EQ(t.rowAt(1).GammelVerdi, "2");
 }
 
+// Tills mostly hold the same values: the rows share one string per value,
+// and a value that differs in letter case or inner blanks keeps its own.
+TEST_F(ReaderTest, RowsShareOneCopyOfEachValue) {
+    ASSERT_TRUE(wb.memKasse().append(till(8, "20", "1")));
+    load({"[Kasse]", "Skriver=COM 1", "Lyd=com 1"});
+    wb.LoadSettingsRows("20", "1", {"[Kasse]", "Skriver = COM 1 ", "Lyd=com  1"});
+    const SettingsTable& t = wb.memInnstilling();
+    ASSERT_EQ(t.count(), 4);
+    EXPECT_EQ(t.rowAt(0).GammelVerdi, "COM 1");
+    EXPECT_EQ(t.rowAt(2).GammelVerdi, "COM 1");
+    EXPECT_EQ(t.rowAt(0).GammelVerdi.constData(), t.rowAt(2).GammelVerdi.constData());
+    EXPECT_EQ(t.rowAt(1).GammelVerdi, "com 1");
+    EXPECT_EQ(t.rowAt(3).GammelVerdi, "com  1");
+}
+
 TEST_F(ReaderTest, RowsCarryTheTillAndStartUnchanged) {
     load({"[Kasse]", "Skriver=1"});
     const SettingsRow& r = wb.memInnstilling().rowAt(0);
