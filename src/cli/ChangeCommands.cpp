@@ -61,18 +61,15 @@ void printPlan(QTextStream& out, const TillPlan& plan, bool diffs) {
         out << '\n';
         return;
     }
-    const QStringList diff = unifiedDiff(plan.currentFile, plan.newFile, nameOf(plan) + QStringLiteral(" nå"),
-                                         nameOf(plan) + QStringLiteral(" ny"));
-    if (!diff.isEmpty()) {
-        const auto added =
-            std::count_if(diff.begin() + 2, diff.end(), [](const QString& l) { return l.startsWith(u'+'); });
-        const auto removed =
-            std::count_if(diff.begin() + 2, diff.end(), [](const QString& l) { return l.startsWith(u'-'); });
-        out << "; " << added << " linjer inn, " << removed << " linjer ut";
-    }
+    // The counts alone come far cheaper than the diff they count.
+    const LineChangeCounts counts = lineChangeCounts(plan.currentFile, plan.newFile);
+    if (!counts.none()) out << "; " << counts.added << " linjer inn, " << counts.removed << " linjer ut";
     out << '\n';
-    if (diffs)
-        for (const QString& line : diff) out << line << '\n';
+    if (!diffs || counts.none()) return;
+    for (const QString& line :
+         unifiedDiff(plan.currentFile, plan.newFile, nameOf(plan) + QStringLiteral(" nå"),
+                     nameOf(plan) + QStringLiteral(" ny")))
+        out << line << '\n';
 }
 
 // Fetches the chosen tills, applies the change file and shows each till's plan.

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <bit>
 #include <vector>
 
 namespace tamrik {
@@ -10,6 +11,58 @@ namespace {
 
 using Op = DiffOp;
 using Edit = LineEdit;
+
+// Each line of from[fb, fe) and to[tb, te) as a number, equal lines alike:
+// comparing every pair of lines, numbers compare far faster than text.
+struct NumberedLines {
+    std::vector<int> from;
+    std::vector<int> to;
+    int symbols = 0;  // numbers run from 0 to symbols - 1
+};
+NumberedLines numbered(const QStringList& from, const QStringList& to, int fb, int fe, int tb, int te) {
+    QHash<QStringView, int> numbers;
+    numbers.reserve((fe - fb) + (te - tb));
+    const auto numberOf = [&numbers](QStringView line) {
+        const auto known = numbers.constFind(line);
+        return known != numbers.cend() ? *known : *numbers.insert(line, int(numbers.size()));
+    };
+    NumberedLines lines;
+    lines.from.reserve(size_t(fe - fb));
+    lines.to.reserve(size_t(te - tb));
+    for (int i = fb; i < fe; ++i) lines.from.push_back(numberOf(from[i]));
+    for (int j = tb; j < te; ++j) lines.to.push_back(numberOf(to[j]));
+    lines.symbols = int(numbers.size());
+    return lines;
+}
+
+// The length of a longest common subsequence, 64 lines of `a` at a time
+// (Hyyro's bit-parallel form of the table diffMiddle fills: a bit of `v` is
+// 0 where the table's value steps up).
+int commonLength(const std::vector<int>& a, const std::vector<int>& b, int symbols) {
+    const size_t words = (a.size() + 63) / 64;
+    if (words == 0 || b.empty()) return 0;
+    std::vector<quint64> where(size_t(symbols) * words, 0);  // per number, the lines of `a` that have it
+    for (size_t i = 0; i < a.size(); ++i) where[size_t(a[i]) * words + i / 64] |= quint64(1) << (i % 64);
+    std::vector<quint64> v(words, ~quint64(0));
+    for (const int line : b) {
+        const quint64* match = &where[size_t(line) * words];
+        quint64 carry = 0;
+        for (size_t w = 0; w < words; ++w) {
+            const quint64 u = v[w] & match[w];
+            const quint64 sum = v[w] + u;
+            const quint64 total = sum + carry;
+            carry = quint64(sum < u) | quint64(total < sum);
+            // v - u never borrows: u is part of v.
+            v[w] = total | (v[w] & ~match[w]);
+        }
+    }
+    int ones = 0;
+    for (size_t w = 0; w + 1 < words; ++w) ones += std::popcount(v[w]);
+    const size_t lastBits = a.size() - (words - 1) * 64;
+    const quint64 lastMask = lastBits == 64 ? ~quint64(0) : (quint64(1) << lastBits) - 1;
+    ones += std::popcount(v[words - 1] & lastMask);
+    return int(a.size()) - ones;
+}
 
 // The edit script turning from[fb, fe) into to[tb, te).
 void diffMiddle(const QStringList& from, const QStringList& to, int fb, int fe, int tb, int te,
@@ -21,18 +74,7 @@ void diffMiddle(const QStringList& from, const QStringList& to, int fb, int fe, 
         for (int j = tb; j < te; ++j) out.push_back({Op::Added, fe, j});
         return;
     }
-    // Each line as a number, equal lines alike: the table compares every
-    // pair of lines, and numbers compare far faster than text.
-    QHash<QStringView, int> numbers;
-    numbers.reserve(n + m);
-    const auto numberOf = [&numbers](QStringView line) {
-        const auto known = numbers.constFind(line);
-        return known != numbers.cend() ? *known : *numbers.insert(line, int(numbers.size()));
-    };
-    std::vector<int> a(static_cast<size_t>(n));
-    std::vector<int> b(static_cast<size_t>(m));
-    for (int i = 0; i < n; ++i) a[size_t(i)] = numberOf(from[fb + i]);
-    for (int j = 0; j < m; ++j) b[size_t(j)] = numberOf(to[tb + j]);
+    const auto [a, b, symbols] = numbered(from, to, fb, fe, tb, te);
     // lcs[i][j]: length of the longest common subsequence of the suffixes.
     std::vector<int> lcs(size_t(n + 1) * size_t(m + 1), 0);
     auto at = [&](int i, int j) -> int& { return lcs[size_t(i) * size_t(m + 1) + size_t(j)]; };
@@ -61,17 +103,47 @@ QString range(int start, int count) {
 
 }  // namespace
 
+namespace {
+
+// The lines the two texts share at their start and at their end.
+struct SameEnds {
+    int head = 0;
+    int tail = 0;
+};
+SameEnds sameEnds(const QStringList& from, const QStringList& to) {
+    SameEnds ends;
+    const int common = int(std::min(from.size(), to.size()));
+    while (ends.head < common && from[ends.head] == to[ends.head]) ++ends.head;
+    while (ends.tail < common - ends.head &&
+           from[from.size() - 1 - ends.tail] == to[to.size() - 1 - ends.tail])
+        ++ends.tail;
+    return ends;
+}
+
+}  // namespace
+
 std::vector<LineEdit> lineEdits(const QStringList& from, const QStringList& to) {
     std::vector<Edit> edits;
-    int head = 0;
-    const int common = int(std::min(from.size(), to.size()));
-    while (head < common && from[head] == to[head]) ++head;
-    int tail = 0;
-    while (tail < common - head && from[from.size() - 1 - tail] == to[to.size() - 1 - tail]) ++tail;
+    const auto [head, tail] = sameEnds(from, to);
     for (int k = 0; k < head; ++k) edits.push_back({Op::Same, k, k});
     diffMiddle(from, to, head, int(from.size()) - tail, head, int(to.size()) - tail, edits);
     for (int k = tail; k > 0; --k) edits.push_back({Op::Same, int(from.size()) - k, int(to.size()) - k});
     return edits;
+}
+
+LineChangeCounts lineChangeCounts(const QStringList& from, const QStringList& to) {
+    const auto [head, tail] = sameEnds(from, to);
+    const int fe = int(from.size()) - tail;
+    const int te = int(to.size()) - tail;
+    const int n = fe - head;
+    const int m = te - head;
+    // Past the bound the diff shows the middle removed and added whole.
+    int same = 0;
+    if (n > 0 && m > 0 && qint64(n) * qint64(m) <= kMaxDiffCells) {
+        const NumberedLines lines = numbered(from, to, head, fe, head, te);
+        same = commonLength(lines.from, lines.to, lines.symbols);
+    }
+    return {m - same, n - same};
 }
 
 QStringList unifiedDiff(const QStringList& from, const QStringList& to, const QString& fromName,

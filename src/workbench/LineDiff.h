@@ -30,4 +30,13 @@ QStringList unifiedDiff(const QStringList& from, const QStringList& to, const QS
 
 inline constexpr qint64 kMaxDiffCells = 16'000'000;
 
+// How many lines unifiedDiff() would show as added and as removed, worked
+// out without the diff itself: when only the counts are wanted, far faster.
+struct LineChangeCounts {
+    int added = 0;
+    int removed = 0;
+    bool none() const { return added == 0 && removed == 0; }
+};
+LineChangeCounts lineChangeCounts(const QStringList& from, const QStringList& to);
+
 }  // namespace tamrik

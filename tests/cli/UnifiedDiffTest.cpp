@@ -82,3 +82,25 @@ TEST(UnifiedDiff, PatchingTheOldTextWithTheDiffGivesTheNewText) {
         EXPECT_EQ(patch(from, diff), to) << "round " << round;
     }
 }
+
+// The counts alone agree with the diff's own lines, across many random
+// texts: long enough to span several 64-line words, with repeats.
+TEST(UnifiedDiff, TheCountsAloneAreThoseOfTheDiff) {
+    QRandomGenerator random(11);
+    for (int round = 0; round < 200; ++round) {
+        QStringList from, to;
+        const int n = random.bounded(200), m = random.bounded(200);
+        const int kinds = 1 + random.bounded(12);
+        for (int i = 0; i < n; ++i) from << QString::number(random.bounded(kinds));
+        for (int i = 0; i < m; ++i) to << QString::number(random.bounded(kinds));
+        const QStringList diff = unifiedDiff(from, to, "f", "t");
+        const auto count = [&diff](QChar sign) {
+            return int(std::count_if(diff.begin() + std::min<qsizetype>(2, diff.size()), diff.end(),
+                                     [sign](const QString& line) { return line.startsWith(sign); }));
+        };
+        const LineChangeCounts counts = lineChangeCounts(from, to);
+        EXPECT_EQ(counts.added, count(u'+')) << "round " << round;
+        EXPECT_EQ(counts.removed, count(u'-')) << "round " << round;
+        EXPECT_EQ(counts.none(), diff.isEmpty()) << "round " << round;
+    }
+}
