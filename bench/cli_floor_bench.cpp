@@ -23,6 +23,10 @@
 #include <QTextStream>
 #include <stdexcept>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -37,9 +41,14 @@ int changeLines() {
 }
 
 // Linux keeps the process's peak resident size; writing 5 to clear_refs
-// starts it again from the present size. Elsewhere the peak reads 0.
+// starts it again from the present size. Elsewhere the peak reads 0. What
+// building the fleet freed is given back first, so that the peak is the
+// run's own, as the program alone would have it.
 void resetPeakMemory() {
 #ifdef Q_OS_LINUX
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
     QFile f(QStringLiteral("/proc/self/clear_refs"));
     if (f.open(QIODevice::WriteOnly)) f.write("5");
 #endif
