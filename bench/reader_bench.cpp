@@ -4,9 +4,11 @@
 //
 //   build/bench/reader_bench --benchmark_filter=SideBySide
 //
-// prints inih's time over ours as "ratio" (1 would mean we are as fast as a
-// reader that keeps nothing), and as "ratio_packed" for the lines decoded into
-// one block (decodePacked) and read from it in place. The two halves alone, for a profiler:
+// prints inih's time over ours as "ratio_packed" for the path the fetch
+// takes, the lines decoded into one block (decodePacked) and read from it in
+// place (1 would mean we are as fast as a reader that keeps nothing), and as
+// "ratio" for the lines decoded into a list of strings first. The two halves
+// alone, for a profiler:
 //   --benchmark_filter=BM_ProductReader / BM_InihReader
 // and our decoding alone, straight from the bytes and through the codec:
 //   --benchmark_filter=Decode
@@ -61,7 +63,7 @@ std::unique_ptr<SettingsWorkbench> workbenchWithTills() {
     return wb;
 }
 
-// What a fetch does with each till's bytes: decode, parse, append the rows.
+// Each till's bytes decoded into a list of lines, parsed, the rows appended.
 int readWithProduct(SettingsWorkbench& wb) {
     const FleetFiles& f = fleetFiles();
     int rows = 0;
@@ -73,7 +75,8 @@ int readWithProduct(SettingsWorkbench& wb) {
     return rows;
 }
 
-// The same, the lines decoded into one block and read from it in place.
+// What a fetch does: the same, the lines decoded into one block and read
+// from it in place.
 int readPackedWithProduct(SettingsWorkbench& wb) {
     const FleetFiles& f = fleetFiles();
     int rows = 0;
