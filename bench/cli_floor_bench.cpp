@@ -23,7 +23,7 @@
 #include <QTextStream>
 #include <stdexcept>
 
-#ifdef __GLIBC__
+#if defined(Q_OS_LINUX) && defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
