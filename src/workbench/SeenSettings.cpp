@@ -1,7 +1,6 @@
 #include "workbench/SeenSettings.h"
 
 #include "support/Text.h"
-#include "workbench/SettingsFileParser.h"
 
 namespace tamrik {
 
@@ -34,17 +33,16 @@ const SeenSettings::Setting* SeenSettings::find(const QString& section, const QS
 SeenSettings SeenSettings::ofFile(const QStringList& lines) {
     SeenSettings seen;
     const SettingsFileParser file(lines);
-    for (const SettingsFileParser::Section& section : file.sections()) {
-        // A repeated section name reads the first entry's lines again: add()
-        // keeps the first of each, so they change nothing.
-        const QString sectionName = section.name.toString();
-        for (const SettingLine& line : file.linesOf(section)) {
-            if (!line.hasEquals() || line.first() == u'#' || line.first() == u'/') continue;
-            const QString name = line.SettingName();
-            if (name.isEmpty()) continue;
-            seen.add(sectionName, name, line.SettingValue());
+    const SettingsFileParser::Section* named = nullptr;
+    QString sectionName;  // made once per section entry
+    forEachReadLine(file, [&](const SettingsFileParser::Section& section, const SettingLine& line) {
+        if (&section != named) {
+            named = &section;
+            sectionName = section.name.toString();
         }
-    }
+        // add() keeps the first of each key.
+        seen.add(sectionName, line.SettingName(), line.SettingValue());
+    });
     return seen;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "workbench/SettingKeyIndex.h"
+#include "workbench/SettingsFileParser.h"
 #include "workbench/SettingsRow.h"
 
 #include <QHash>
@@ -32,6 +33,19 @@ public:
     };
 
     static SeenSettings ofFile(const QStringList& lines);
+    // Each setting line of a parsed file that the till reads, in file order:
+    // take(section, line). A key may come again; the first one counts.
+    template <class Take>
+    static void forEachReadLine(const SettingsFileParser& file, Take take) {
+        for (const SettingsFileParser::Section& section : file.sections()) {
+            // A repeated section name reads the first entry's lines again.
+            for (const SettingLine& line : file.linesOf(section)) {
+                if (!line.hasEquals() || line.first() == u'#' || line.first() == u'/') continue;
+                if (line.nameView().isEmpty()) continue;
+                take(section, line);
+            }
+        }
+    }
     // The rows of one till, in table order.
     static SeenSettings askedBy(const std::vector<const SettingsRow*>& tillRows);
 

@@ -8,19 +8,58 @@
 
 namespace tamrik {
 
+namespace {
+
+// What a till reads of a file, as views into the file's lines: two files are
+// compared without a copy of their texts.
+class ReadSettings {
+public:
+    struct Setting {
+        QStringView section;
+        QStringView name;
+        QStringView value;
+    };
+
+    explicit ReadSettings(const QStringList& lines) : file_(lines) {
+        SeenSettings::forEachReadLine(
+            file_, [this](const SettingsFileParser::Section& section, const SettingLine& line) {
+                bool added = false;
+                index_.findOrAdd(
+                    section.name, line.nameView(), [this](int i) { return textsAt(i); }, added);
+                if (added) settings_.push_back({section.name, line.nameView(), line.valueView()});
+            });
+    }
+    const std::vector<Setting>& settings() const { return settings_; }
+    const Setting* find(const Setting& like) const {
+        const int at = index_.find(like.section, like.name, [this](int i) { return textsAt(i); });
+        return at < 0 ? nullptr : &settings_[size_t(at)];
+    }
+
+private:
+    SettingKeyIndex::Texts textsAt(int at) const {
+        return {settings_[size_t(at)].section, settings_[size_t(at)].name};
+    }
+
+    SettingsFileParser file_;
+    std::vector<Setting> settings_;
+    SettingKeyIndex index_;  // positions in settings_
+};
+
+}  // namespace
+
 SettingChanges settingChanges(const QStringList& from, const QStringList& to) {
-    const SeenSettings before = SeenSettings::ofFile(from);
-    const SeenSettings after = SeenSettings::ofFile(to);
+    const ReadSettings before(from);
+    const ReadSettings after(to);
     SettingChanges changes;
-    for (const SeenSettings::Setting& setting : after.settings()) {
-        const SeenSettings::Setting* old = before.find(setting.section, setting.name);
+    for (const ReadSettings::Setting& setting : after.settings()) {
+        const ReadSettings::Setting* old = before.find(setting);
         if (!old)
             ++changes.added;
         else if (old->value != setting.value)
             ++changes.changed;
     }
-    for (const SeenSettings::Setting& setting : before.settings())
-        if (!after.find(setting.section, setting.name)) ++changes.removed;
+    for (const ReadSettings::Setting& setting : before.settings())
+        if (!after.find(setting)) ++changes.removed;
     return changes;
 }
 
