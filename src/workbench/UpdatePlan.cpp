@@ -3,6 +3,7 @@
 #include "data/SettingsFileBytes.h"
 #include "support/CleanupOnExit.h"
 #include "support/Error.h"
+#include "support/OrderedWorkPool.h"
 #include "workbench/SeenSettings.h"
 #include "workbench/SettingsFileWriter.h"
 
@@ -71,13 +72,6 @@ UpdatePlanner::UpdatePlanner(SettingsWorkbench& workbench, GridRows& grid, QDate
       codePage_(std::move(codePage)),
       count_(workbench.memKasse().isOpen() ? workbench.memKasse().count() : 0) {}
 
-TillPlan UpdatePlanner::planNext() {
-    // Here, on the table's thread, the rows are read where they stand.
-    TillPlan plan;
-    const std::optional<std::vector<const SettingsRow*>> rows = startNext(plan);
-    return rows ? completeFrom(std::move(plan), *rows, writtenAt_, codePage_) : plan;
-}
-
 TillPlan UpdatePlanner::complete(const Draft& draft) {
     if (draft.plan.outcome != TillPlan::Outcome::NewFile) return draft.plan;
     std::vector<const SettingsRow*> rows;
@@ -95,6 +89,7 @@ TillPlan UpdatePlanner::completeFrom(TillPlan plan, const std::vector<const Sett
     }
     plan.newFile = std::move(*file);
     plan.changes = settingChanges(plan.currentFile, plan.newFile);
+    plan.lineChanges = lineChangeCounts(plan.currentFile, plan.newFile);
     try {
         (void)SettingsFileBytes::encode(plan.newFile, codePage);
     } catch (const Error& e) {
@@ -138,12 +133,43 @@ std::optional<std::vector<const SettingsRow*>> UpdatePlanner::startNext(TillPlan
     return rows;
 }
 
+namespace {
+
+// A till's plan as a worker completed it, or why it could not.
+struct Completed {
+    std::optional<TillPlan> plan;
+    std::exception_ptr failure;
+};
+
+Completed completeOnWorker(const UpdatePlanner::Draft& draft) {
+    Completed done;
+    try {
+        done.plan = UpdatePlanner::complete(draft);
+    } catch (...) {
+        done.failure = std::current_exception();
+    }
+    return done;
+}
+
+}  // namespace
+
 void planUpdate(SettingsWorkbench& workbench, GridRows& grid, const QDateTime& writtenAt,
                 const QString& codePage, const std::function<void(const TillPlan&)>& planned) {
     UpdatePlanner planner(workbench, grid, writtenAt, codePage);
     const DisplaySuspension suspension(workbench.memInnstilling());
     const SavedPosition position(workbench.memInnstilling());
-    while (!planner.done()) planned(planner.planNext());
+    // Each draft holds a copy of its till's rows: only a few at a time.
+    constexpr int kAhead = 8;
+    OrderedWorkPool<UpdatePlanner::Draft, Completed> worker(1, [] { return &completeOnWorker; });
+    int inFlight = 0;
+    while (!planner.done() || inFlight > 0) {
+        for (; !planner.done() && inFlight < kAhead; ++inFlight) worker.submit(planner.draftNext());
+        std::optional<OrderedWorkPool<UpdatePlanner::Draft, Completed>::Outcome> outcome = worker.next({});
+        --inFlight;
+        if (!outcome || !outcome->result) throw Error(QStringLiteral("Planen ble ikke fullført"));
+        if (outcome->result->failure) std::rethrow_exception(outcome->result->failure);
+        planned(*outcome->result->plan);
+    }
 }
 
 QString describeOutcome(const TillPlan& plan) {

@@ -2,6 +2,7 @@
 
 #include "data/TillList.h"
 #include "workbench/GridRows.h"
+#include "workbench/LineDiff.h"
 #include "workbench/NotSent.h"
 #include "workbench/SettingsWorkbench.h"
 
@@ -42,6 +43,7 @@ struct TillPlan {
     std::optional<QDateTime> waitingSince;  // that file was waiting for the till, written then
     QStringList newFile;                    // the file the update would send (NewFile only)
     SettingChanges changes;                 // NewFile only
+    LineChangeCounts lineChanges;           // NewFile only: lines added and removed against currentFile
     QString failure;  // NewFile: why storing it would fail (a character the code page lacks)
 };
 
@@ -60,12 +62,9 @@ public:
     int tillCount() const { return count_; }
     int planned() const { return next_; }
     bool done() const { return next_ >= count_; }
-    // The next till's plan; only while not done().
-    TillPlan planNext();
-
-    // The same in two halves. What the plan needs of the table and the
-    // grid: its outcome so far and, for a till that gets a file, copies of
-    // its rows in file order.
+    // The next till's plan, in two halves (only while not done()). What the
+    // plan needs of the table and the grid: its outcome so far and, for a
+    // till that gets a file, copies of its rows in file order.
     struct Draft {
         TillPlan plan;
         std::vector<SettingsRow> rows;
@@ -96,7 +95,8 @@ private:
 // Every till's plan in turn, each handed to `planned` and then let go, so
 // that a fleet's new files are never all held at once (UpdatePlanner to its
 // end, under one display suspension; the table's current row is put back
-// afterwards).
+// afterwards). This thread finds each till's rows; a worker thread writes
+// the files from copies of them meanwhile, a few tills ahead at most.
 void planUpdate(SettingsWorkbench& workbench, GridRows& grid, const QDateTime& writtenAt,
                 const QString& codePage, const std::function<void(const TillPlan&)>& planned);
 
