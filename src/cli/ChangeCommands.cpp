@@ -61,8 +61,7 @@ void printPlan(QTextStream& out, const TillPlan& plan, bool diffs) {
         out << '\n';
         return;
     }
-    // The counts alone come far cheaper than the diff they count.
-    const LineChangeCounts counts = lineChangeCounts(plan.currentFile, plan.newFile);
+    const LineChangeCounts& counts = plan.lineChanges;
     if (!counts.none()) out << "; " << counts.added << " linjer inn, " << counts.removed << " linjer ut";
     out << '\n';
     if (!diffs || counts.none()) return;
