@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(text::trimmed(r.Seksjon) == r.Seksjon);
         check(!r.Navn.startsWith(u'#') && !r.Navn.startsWith(u'/') && !r.Navn.startsWith(u';'));
         check(r.handlingCode() == HandlingIngenEndring && !r.Endret && !r.NyVerdi);
-        check(t.findKey(1, "1", r.Type, r.Seksjon, r.Navn) != 0);
+        check(t.findKey(1, "1", r.Type(), r.Seksjon, r.Navn) != 0);
     }
     return 0;
 }
