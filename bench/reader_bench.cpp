@@ -150,32 +150,24 @@ void BM_ReaderSideBySide(benchmark::State& state) {
 }
 BENCHMARK(BM_ReaderSideBySide)->Unit(benchmark::kMillisecond)->Iterations(15);
 
-void BM_ProductReader(benchmark::State& state) {
+// One reading of the whole fleet per iteration, each into a fresh table.
+void timeReader(benchmark::State& state, int (*read)(SettingsWorkbench&)) {
     for (auto _ : state) {
         state.PauseTiming();
         auto wb = workbenchWithTills();
         state.ResumeTiming();
-        benchmark::DoNotOptimize(readWithProduct(*wb));
+        benchmark::DoNotOptimize(read(*wb));
         state.PauseTiming();
         wb.reset();
         state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * fleetFiles().totalBytes);
 }
+
+void BM_ProductReader(benchmark::State& state) { timeReader(state, &readWithProduct); }
 BENCHMARK(BM_ProductReader)->Unit(benchmark::kMillisecond);
 
-void BM_ProductReaderPacked(benchmark::State& state) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto wb = workbenchWithTills();
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(readPackedWithProduct(*wb));
-        state.PauseTiming();
-        wb.reset();
-        state.ResumeTiming();
-    }
-    state.SetBytesProcessed(state.iterations() * fleetFiles().totalBytes);
-}
+void BM_ProductReaderPacked(benchmark::State& state) { timeReader(state, &readPackedWithProduct); }
 BENCHMARK(BM_ProductReaderPacked)->Unit(benchmark::kMillisecond);
 
 void BM_ProductDecode(benchmark::State& state) {

@@ -21,13 +21,22 @@ QByteArray toLatin1(QStringView text) {
 PackedLines::PackedLines(const QStringList& lines) {
     qsizetype length = 0;
     for (const QString& line : lines) length += line.size();
-    wide_.reserve(length);
+    compact_ = std::all_of(lines.cbegin(), lines.cend(), [](const QString& line) { return isLatin1(line); });
+    if (compact_)
+        latin1_.resize(length);
+    else
+        wide_.reserve(length);
     ends_.reserve(lines.size());
+    qsizetype end = 0;
     for (const QString& line : lines) {
-        wide_ += line;
-        ends_.push_back(wide_.size());
+        if (compact_)
+            std::transform(line.cbegin(), line.cend(), latin1_.begin() + end,
+                           [](QChar c) { return char(c.unicode()); });
+        else
+            wide_ += line;
+        end += line.size();
+        ends_.push_back(end);
     }
-    *this = kept();
 }
 
 PackedLines PackedLines::widened() const {

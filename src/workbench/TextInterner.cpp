@@ -6,8 +6,8 @@ namespace tamrik {
 
 namespace {
 
-// Four characters at a time, multiplied in; good enough to spread a few
-// hundred names, and far cheaper than a general string hash.
+// Four characters at a time, multiplied in; good enough to spread names and
+// values, and far cheaper than a general string hash.
 quint64 hashOf(QStringView text) {
     constexpr quint64 k = 0x9e3779b97f4a7c15ull;
     quint64 h = quint64(text.size()) * k;

@@ -9,8 +9,9 @@
 namespace tamrik {
 
 // Hands out one shared QString per distinct text: a fleet's 400,000 rows
-// spell a few hundred section and setting names, and each row holding a copy
-// of its own would cost an allocation and some 60 bytes a row.
+// spell a few hundred section and setting names and, mostly, the same
+// values, and each row holding a copy of its own would cost an allocation
+// and some 60 bytes a row.
 //
 // Asked once per row, so the lookup is a flat table probed in place with a
 // cheap hash of the text, the hash kept beside each entry.

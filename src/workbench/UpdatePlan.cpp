@@ -73,16 +73,12 @@ UpdatePlanner::UpdatePlanner(SettingsWorkbench& workbench, GridRows& grid, QDate
       count_(workbench.memKasse().isOpen() ? workbench.memKasse().count() : 0) {}
 
 TillPlan UpdatePlanner::complete(const Draft& draft) {
-    if (draft.plan.outcome != TillPlan::Outcome::NewFile) return draft.plan;
+    TillPlan plan = draft.plan;
+    if (plan.outcome != TillPlan::Outcome::NewFile) return plan;
     std::vector<const SettingsRow*> rows;
     rows.reserve(draft.rows.size());
     for (const SettingsRow& row : draft.rows) rows.push_back(&row);
-    return completeFrom(draft.plan, rows, draft.writtenAt, draft.codePage);
-}
-
-TillPlan UpdatePlanner::completeFrom(TillPlan plan, const std::vector<const SettingsRow*>& rows,
-                                     const QDateTime& writtenAt, const QString& codePage) {
-    std::optional<QStringList> file = tillFileOf(rows, writtenAt);
+    std::optional<QStringList> file = tillFileOf(rows, draft.writtenAt);
     if (!file) {
         plan.outcome = TillPlan::Outcome::NoFile;
         return plan;
@@ -91,7 +87,7 @@ TillPlan UpdatePlanner::completeFrom(TillPlan plan, const std::vector<const Sett
     plan.changes = settingChanges(plan.currentFile, plan.newFile);
     plan.lineChanges = lineChangeCounts(plan.currentFile, plan.newFile);
     try {
-        (void)SettingsFileBytes::encode(plan.newFile, codePage);
+        (void)SettingsFileBytes::encode(plan.newFile, draft.codePage);
     } catch (const Error& e) {
         plan.failure = e.message();
     }
@@ -99,15 +95,6 @@ TillPlan UpdatePlanner::completeFrom(TillPlan plan, const std::vector<const Sett
 }
 
 UpdatePlanner::Draft UpdatePlanner::draftNext() {
-    Draft draft{.plan = {}, .rows = {}, .writtenAt = writtenAt_, .codePage = codePage_};
-    if (const auto rows = startNext(draft.plan)) {
-        draft.rows.reserve(rows->size());
-        for (const SettingsRow* row : *rows) draft.rows.push_back(*row);
-    }
-    return draft;
-}
-
-std::optional<std::vector<const SettingsRow*>> UpdatePlanner::startNext(TillPlan& plan) {
     TillList& tills = workbench_.memKasse();
     if (done() || next_ >= tills.count()) throw Error(QStringLiteral("Planen har ingen flere kasser"));
     // Finding the till's rows makes it the current one of the list: put back after.
@@ -116,6 +103,8 @@ std::optional<std::vector<const SettingsRow*>> UpdatePlanner::startNext(TillPlan
         if (position >= 0) tills.moveTo(position);
     });
     const TillRow& till = tills.at(next_++);
+    Draft draft{.plan = {}, .rows = {}, .writtenAt = writtenAt_, .codePage = codePage_};
+    TillPlan& plan = draft.plan;
     plan.department = till.departmentForMessages();
     plan.till = till.tillForMessages();
     plan.currentFile = workbench_.fetchedFiles().linesOf(till);
@@ -126,11 +115,13 @@ std::optional<std::vector<const SettingsRow*>> UpdatePlanner::startNext(TillPlan
         if (*why == NotSent::Unreadable) plan.unreadable = workbench_.unreadable(till).value_or(QString());
         plan.outcome =
             *why == NotSent::FetchFailed ? TillPlan::Outcome::NotFetched : TillPlan::Outcome::NoFile;
-        return std::nullopt;
+    } else if (const auto rows = tillRowsInFileOrder(workbench_, grid_, till)) {
+        draft.rows.reserve(rows->size());
+        for (const SettingsRow* row : *rows) draft.rows.push_back(*row);
+    } else {
+        plan.outcome = TillPlan::Outcome::NoFile;
     }
-    auto rows = tillRowsInFileOrder(workbench_, grid_, till);
-    if (!rows) plan.outcome = TillPlan::Outcome::NoFile;
-    return rows;
+    return draft;
 }
 
 namespace {

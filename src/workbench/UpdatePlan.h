@@ -78,12 +78,6 @@ public:
     static TillPlan complete(const Draft& draft);
 
 private:
-    // Takes the next till: its plan so far, and its rows in file order when
-    // it gets a file.
-    std::optional<std::vector<const SettingsRow*>> startNext(TillPlan& plan);
-    static TillPlan completeFrom(TillPlan plan, const std::vector<const SettingsRow*>& rows,
-                                 const QDateTime& writtenAt, const QString& codePage);
-
     SettingsWorkbench& workbench_;
     GridRows& grid_;
     const QDateTime writtenAt_;
