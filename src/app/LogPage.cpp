@@ -15,7 +15,8 @@ LogPage::LogPage(QWidget* parent) : QWidget(parent), memLog_(new QPlainTextEdit(
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     memLog_->setObjectName(QStringLiteral("memLog"));
-    memLog_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // A long line (a failure naming many tills) wraps instead of running off the page.
+    memLog_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     memLog_->setUndoRedoEnabled(false);  // the log only grows; undo would keep a second copy
     // The time stamps of error and normal lines start in one column.
     QFont logFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);

@@ -27,7 +27,7 @@ MainActions::MainActions(QObject* owner)
       eksporter(makeAction(owner, "actiEksporter", QStringLiteral("&Eksporter..."))),
       newValue(makeAction(owner, "actiNewValue", QStringLiteral("&Ny verdi"))),
       slett(makeAction(owner, "actiDelete", QStringLiteral("&Slett"))),
-      ikkeSlett(makeAction(owner, "actiDoNotDelete", QStringLiteral("Ikke slett"))),
+      ikkeSlett(makeAction(owner, "actiDoNotDelete", QStringLiteral("&Ikke slett"))),
       kopierVerdiTilAlleSomEksisterer(makeAction(owner, "actiKopierVerdiTilAlleSomEksisterer",
                                                  QStringLiteral("Kopier verdi til alle som eksisterer"))),
       kopierEllerLeggTilVerdiTilAlle(makeAction(owner, "actiKopierVerdiTilAlle",
@@ -42,6 +42,9 @@ MainActions::MainActions(QObject* owner)
                      });
     newValue->setIcon(icons::newValue());
     slett->setIcon(icons::markForRemoval());
+    // The way back from an edit is not obvious from its name: it says so.
+    ikkeSlett->setToolTip(QString::fromUtf8(kIkkeSlettTip));
+    ikkeSlett->setStatusTip(QString::fromUtf8(kIkkeSlettTip));
 }
 
 void MainActions::setBlocked(bool blocked) {

@@ -9,6 +9,11 @@ namespace tamrik {
 // all trigger these, so enabling one enables it everywhere.
 class MainActions {
 public:
+    // "Ikke slett" takes an edit back as well as a removal.
+    static constexpr const char* kIkkeSlettTip =
+        "Tar tilbake endringen på de valgte linjene: en ny verdi eller en sletting blir til «Ingen endring», "
+        "og kassen beholder verdien den har";
+
     explicit MainActions(QObject* owner);
 
     // While the update writes the tills, nothing may change the table or

@@ -55,6 +55,8 @@ void ReviewAndHistory::openHistory(const QString& department, const QString& til
             [this, dialog](const QString& d, const QString& t, const QString& file) {
                 d_.runCommand([&] { restore(d, t, file); });
                 dialog->reload();
+                const TillRow* row = tillNamed(d_.workbench.memKasse(), d, t);
+                if (row && d_.workbench.outdated(row->key())) dialog->markCurrentFileOutdated();
             });
     history_ = dialog;
     dialog->show();
@@ -74,7 +76,11 @@ void ReviewAndHistory::restore(const QString& department, const QString& till, c
             QStringLiteral("Avd. %1 kasse %2 er ikke blant de hentede kassene").arg(department, till));
     const TillRow target = *row;  // the list may move while the till is reached
     TillRestore restore(d_.link, d_.prompts, d_.events, d_.applicationFolder);
-    restore.restore(target, fileName, d_.immediateEffect());
+    if (!restore.restore(target, fileName, d_.immediateEffect())) return;
+    // Its rows, and the review's plan for it, were read before the restore.
+    d_.workbench.markOutdated(target.key());
+    if (review_) review_->markOutdated(department, till);
+    emit tillRestored();
 }
 
 }  // namespace tamrik

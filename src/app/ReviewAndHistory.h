@@ -56,6 +56,11 @@ public:
     UpdateReviewDialog* review() const { return review_.data(); }
     TillHistoryDialog* history() const { return history_.data(); }
 
+signals:
+    // A till was sent a file back from its history: its rows are older than
+    // what it has now, and the views that show it say so.
+    void tillRestored();
+
 private:
     Dependencies d_;
     QPointer<UpdateReviewDialog> review_;

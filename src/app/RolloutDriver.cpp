@@ -36,10 +36,18 @@ void RolloutDriver::follow(std::unique_ptr<FleetRun> run,
     });
 }
 
+namespace {
+
+QString tillsText(int count) {
+    return count == 1 ? QStringLiteral("1 kasse") : QStringLiteral("%1 kasser").arg(count);
+}
+
+}  // namespace
+
 void RolloutDriver::firstWaveSent(bool ok) {
     if (!ok) {
-        // Stopped while sending: the questions, the failure or the cancel have been answered.
-        if (cancelled_) return finish(false);
+        // Stopped while sending: the questions and the failure have been answered.
+        if (cancelled_) return finishCancelled();
         rollout_.reset();
         return;
     }
@@ -56,34 +64,55 @@ void RolloutDriver::pollOnce() {
         return;
     }
     std::unique_ptr<FleetRun> reading;
-    if (!runStep_([&] { reading = rollout_->startReading(); })) return finish(false);
+    if (!runStep_([&] { reading = rollout_->startReading(); })) return finish(End::Kind::Failed);
     if (!reading) return weigh({});
     follow(std::move(reading), [this](const FleetRun& run, bool ok) {
-        if (!ok) return finish(false);
+        if (!ok) return cancelled_ ? finishCancelled() : finish(End::Kind::Failed);
         weigh(run.states());
     });
 }
 
 void RolloutDriver::weigh(const std::vector<TillState>& states) {
     StagedRollout::Verdict verdict = StagedRollout::Verdict::Stopped;
-    if (!runStep_([&] { verdict = rollout_->verdictOn(states); })) return finish(false);
+    if (!runStep_([&] { verdict = rollout_->verdictOn(states); })) return finish(End::Kind::Failed);
     switch (verdict) {
         case StagedRollout::Verdict::Waiting:
             emit progress(rollout_->takenUp(), rollout_->waveSize(), rollout_->progress());
             timer_.start(int(rollout_->pollInterval().count()));
             return;
         case StagedRollout::Verdict::TakenUp: {
+            const int wave = rollout_->waveSize();
             std::unique_ptr<FleetRun> rest;
-            if (!runStep_([&] { rest = rollout_->sendTheRest(); })) return finish(false);
-            if (!rest) return finish(true);
+            if (!runStep_([&] { rest = rollout_->sendTheRest(); })) return finish(End::Kind::Failed);
+            if (!rest) return finish(End::Kind::Completed, completedText(wave, false));
             sendingTheRest_ = true;
             waitStarted_ = false;
-            follow(std::move(rest), [this](const FleetRun&, bool ok) { finish(ok); });
+            follow(std::move(rest), [this, wave](const FleetRun&, bool ok) {
+                if (ok) return finish(End::Kind::Completed, completedText(wave, true));
+                if (cancelled_)
+                    return finish(End::Kind::Cancelled,
+                                  QStringLiteral("Utrullingen ble avbrutt mens resten av kassene ble sendt. "
+                                                 "Loggen viser hvilke kasser som ikke fikk ny fil."));
+                finish(End::Kind::Failed);
+            });
             return;
         }
         case StagedRollout::Verdict::Stopped:
-            return finish(false);
+            return finish(End::Kind::Stopped,
+                          QStringLiteral("Utrullingen stoppet.\n\n") + rollout_->stopReport());
     }
+}
+
+QString RolloutDriver::completedText(int wave, bool restSent) {
+    // The rest's own closing line in the log counts what each till got.
+    return QStringLiteral("Utrullingen er fullført: første bølge (%1) tok filen i bruk%2")
+        .arg(tillsText(wave), restSent ? QStringLiteral(", og resten av kassene er oppdatert. Loggen viser "
+                                                        "hva hver kasse fikk.")
+                                       : QStringLiteral(". Ingen andre kasser skulle ha ny fil."));
+}
+
+void RolloutDriver::finishCancelled() {
+    finish(End::Kind::Cancelled, rollout_ ? rollout_->stopReport() : QString());
 }
 
 void RolloutDriver::cancel() {
@@ -94,15 +123,15 @@ void RolloutDriver::cancel() {
     if (!sendingTheRest_) rollout_->cancel();
     // A run of the rollout under way ends first; the rollout ends with it.
     if (run_) return run_->cancel();
-    finish(false);
+    finishCancelled();
 }
 
-void RolloutDriver::finish(bool allSent) {
+void RolloutDriver::finish(End::Kind kind, const QString& text) {
     timer_.stop();
     rollout_.reset();
     waitStarted_ = false;
     sendingTheRest_ = false;
-    emit finished(allSent);
+    emit finished(End{kind, text});
 }
 
 }  // namespace tamrik

@@ -37,11 +37,23 @@ public:
     // rollout under way stops as cancelling does, and the rollout ends with it.
     void cancel();
 
+    // How a rollout ended, for the box that says so.
+    struct End {
+        enum class Kind {
+            Completed,  // the first wave took up its files, the rest were sent
+            Stopped,    // a till of the first wave diverged or failed, or the wait ran out
+            Cancelled,  // "Avbryt" or closing the window
+            Failed,     // a send or a reading failed: its error box has said why
+        };
+        Kind kind = Kind::Failed;
+        QString text;  // what the box says; empty for Failed
+    };
+
 signals:
     // While waiting: how many of the first wave took up their file.
     void progress(int takenUp, int waveSize, const QString& text);
-    // The rollout ended; `allSent` when every till was sent.
-    void finished(bool allSent);
+    // The rollout ended.
+    void finished(const tamrik::RolloutDriver::End& end);
 
 private:
     // Keeps `run` until it ends, then calls `then` with it and whether it
@@ -50,7 +62,9 @@ private:
     void firstWaveSent(bool ok);
     void pollOnce();
     void weigh(const std::vector<TillState>& states);
-    void finish(bool allSent);
+    void finish(End::Kind kind, const QString& text = {});
+    void finishCancelled();
+    static QString completedText(int wave, bool restSent);
 
     TillWorkflows& workflows_;
     SettingsWorkbench& wb_;

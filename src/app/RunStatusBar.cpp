@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
 #include <algorithm>
 
 namespace tamrik {
@@ -27,7 +28,7 @@ RunStatusBar::RunStatusBar(QWidget* parent)
     addWidget(statusPanels_[2], 1);
 
     prgRun_->setObjectName(QStringLiteral("prgRun"));
-    prgRun_->setFixedWidth(220);
+    prgRun_->setFixedWidth(kProgressWidth);
     prgRun_->setTextVisible(true);
     prgRun_->hide();
     btnAvbryt_->setObjectName(QStringLiteral("btnAvbryt"));
@@ -51,14 +52,23 @@ void RunStatusBar::showRunProgress(int done, int total, int failed) {
     }
     prgRun_->setRange(0, std::max(total, 1));
     prgRun_->setValue(done);
-    prgRun_->setFormat(WorkflowEvents::progressText(done, total, failed) +
-                       (cancelling_ ? QStringLiteral(", avbryter") : QString()));
+    showProgressText(WorkflowEvents::progressText(done, total, failed) +
+                     (cancelling_ ? QStringLiteral(", avbryter") : QString()));
+}
+
+void RunStatusBar::showProgressText(const QString& text) {
+    // Wide enough for the whole text on one line: "... 1 feilet" never
+    // reads "... 1 fei".
+    const int margins = 2 * prgRun_->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 24;
+    prgRun_->setFixedWidth(
+        std::max(kProgressWidth, prgRun_->fontMetrics().horizontalAdvance(text) + margins));
+    prgRun_->setFormat(text);
 }
 
 void RunStatusBar::showWaveProgress(int takenUp, int waveSize, const QString& text) {
     prgRun_->setRange(0, std::max(waveSize, 1));
     prgRun_->setValue(takenUp);
-    prgRun_->setFormat(text);
+    showProgressText(text);
     prgRun_->show();
     btnAvbryt_->setEnabled(true);
     btnAvbryt_->show();
@@ -68,7 +78,7 @@ void RunStatusBar::showCancelling() {
     // Answered at once; the tills under way may take up to their time-out.
     cancelling_ = true;
     btnAvbryt_->setEnabled(false);
-    prgRun_->setFormat(prgRun_->format() + QStringLiteral(", avbryter"));
+    showProgressText(prgRun_->format() + QStringLiteral(", avbryter"));
     statusPanels_[0]->setText(QStringLiteral("Avbryter: venter på kassene som er i gang ..."));
 }
 

@@ -30,6 +30,9 @@ signals:
     void cancelClicked();
 
 private:
+    static constexpr int kProgressWidth = 220;  // at least
+    void showProgressText(const QString& text);
+
     QLabel* statusPanels_[3] = {nullptr, nullptr, nullptr};
     QProgressBar* prgRun_;
     QPushButton* btnAvbryt_;

@@ -62,6 +62,11 @@ SettingsPage::SettingsPage(const MainActions& actions, SettingsTable& table, QWi
     follows(grMain_->pmiKopierEllerLeggTilVerdiTilAlle(), actions.kopierEllerLeggTilVerdiTilAlle);
     connect(grMain_->viewMain(), &SettingsGridView::deleteKeyPressed, actions.slett, &QAction::trigger);
     connect(grMain_->viewMain(), &SettingsGridView::insertKeyPressed, actions.newValue, &QAction::trigger);
+    // The way back from an edit, where a person looks for it: on the row.
+    QAction* undo = grMain_->pmMain()->addAction(QStringLiteral("Ikke slett (ta tilbake endringen)"));
+    undo->setObjectName(QStringLiteral("pmiIkkeSlett"));
+    undo->setToolTip(actions.ikkeSlett->toolTip());
+    follows(undo, actions.ikkeSlett);
     grMain_->pmMain()->addSeparator();
     pmiHistorikk_ = grMain_->pmMain()->addAction(QStringLiteral("Historikk for kassen..."));
     pmiHistorikk_->setObjectName(QStringLiteral("pmiHistorikk"));

@@ -206,12 +206,14 @@ void TfrmMain::createRuns(const TfrmMainSetup& setup) {
                 statusBar_->showWaveProgress(takenUp, waveSize, text);
                 tillStatesChanged();
             });
-    connect(runs_.get(), &WindowRuns::rolloutFinished, this, [this] {
+    connect(runs_.get(), &WindowRuns::rolloutFinished, this, [this](const RolloutDriver::End& end) {
         setCommandsBlocked(false);
         statusBar_->endProgress();
         tillStatesChanged();
+        showRolloutEnd(end);
     });
     connect(runs_.get(), &WindowRuns::closeRequested, this, &QWidget::close);
+    connect(reviewAndHistory_.get(), &ReviewAndHistory::tillRestored, this, &TfrmMain::tillStatesChanged);
 }
 
 // ---------------------------------------------------------------- start-up
@@ -259,6 +261,15 @@ void TfrmMain::updateCommandStates() {
     const SettingsTable& table = wb_.memInnstilling();
     actions_.showRowCommands(table.isOpen() && table.count() > 0,
                              settingsPage_->grid().viewMain()->onGroupRow());
+}
+
+void TfrmMain::showRolloutEnd(const RolloutDriver::End& end) {
+    // A failure has had its error box already.
+    if (end.text.isEmpty()) return;
+    if (end.kind == RolloutDriver::End::Kind::Stopped)
+        prompts_->showError(end.text);
+    else
+        prompts_->showMessage(end.text);
 }
 
 void TfrmMain::setCommandsBlocked(bool blocked) {

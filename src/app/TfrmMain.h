@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/MainActions.h"
+#include "app/RolloutDriver.h"
 #include "data/Configuration.h"
 #include "data/TillCatalogue.h"
 #include "data/TillChooser.h"
@@ -129,6 +130,8 @@ private:
     void updateCommandStates();
     void setCommandsBlocked(bool blocked);
     void cancelRun();
+    // The box at a staged rollout's end: completed, stopped, cancelled.
+    void showRolloutEnd(const RolloutDriver::End& end);
     // The states changed: the Status tab and the till group rows show them.
     void tillStatesChanged();
 

@@ -16,8 +16,8 @@ WindowRuns::WindowRuns(const TillWorkflows::Dependencies& dependencies, RolloutD
       workflows_(dependencies),
       rollout_(std::make_unique<RolloutDriver>(workflows_, d_.workbench, d_.events, runCommand_)) {
     connect(rollout_.get(), &RolloutDriver::progress, this, &WindowRuns::rolloutWaiting);
-    connect(rollout_.get(), &RolloutDriver::finished, this, [this](bool) {
-        emit rolloutFinished();
+    connect(rollout_.get(), &RolloutDriver::finished, this, [this](const RolloutDriver::End& end) {
+        emit rolloutFinished(closing_ || closeAfterRun_ ? RolloutDriver::End{} : end);
         closeWhenAsked();
     });
 }
@@ -100,6 +100,7 @@ WindowRuns::CloseVerdict WindowRuns::closeVerdict() {
         if (!d_.prompts.askYesNo(QString::fromUtf8(kCloseDuringRolloutQuestion), Prompts::Tone::Warning))
             return CloseVerdict::Stay;
         const bool reading = workflows_.running();
+        closing_ = !reading;
         rollout_->cancel();
         if (!reading) return CloseVerdict::Close;
         closeAfterRun_ = true;

@@ -64,7 +64,9 @@ public:
 signals:
     // A staged rollout waits for its first wave: how many took up their file.
     void rolloutWaiting(int takenUp, int waveSize, const QString& text);
-    void rolloutFinished();
+    // A staged rollout ended; its box is to be shown unless the window is
+    // closing (then the end's kind is Failed, with nothing to say).
+    void rolloutFinished(const tamrik::RolloutDriver::End& end);
     // A person chose to stop a run and close, and the run has ended.
     void closeRequested();
 
@@ -80,6 +82,7 @@ private:
     std::unique_ptr<RolloutDriver> rollout_;
     std::unique_ptr<FleetRun> run_;  // a run the window started, until it ends
     bool closeAfterRun_ = false;     // a person chose to stop the run and close
+    bool closing_ = false;           // the window closes: a rollout it stops needs no box
 };
 
 }  // namespace tamrik

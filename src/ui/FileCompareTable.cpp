@@ -3,6 +3,7 @@
 #include "workbench/LineDiff.h"
 
 #include <QHeaderView>
+#include <algorithm>
 
 namespace tamrik {
 
@@ -52,6 +53,17 @@ void FileCompareTable::showFiles(const QStringList& left, const QStringList& rig
         if (e.op == DiffOp::Added) rt->setBackground(addedColour());
         setItem(r, 0, l);
         setItem(r, 1, rt);
+    }
+}
+
+void FileCompareTable::showOneFile(const QStringList& left, const QString& rightNote) {
+    setRowCount(0);
+    setRowCount(int(std::max<qsizetype>(left.size(), 1)));
+    for (int r = 0; r < rowCount(); ++r) {
+        setItem(r, 0, readOnlyItem(r < left.size() ? left[r] : QString()));
+        auto* note = readOnlyItem(r == 0 ? rightNote : QString());
+        note->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
+        setItem(r, 1, note);
     }
 }
 

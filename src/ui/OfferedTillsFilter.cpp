@@ -1,5 +1,7 @@
 #include "ui/OfferedTillsFilter.h"
 
+#include "ui/NumberAwareItems.h"
+
 #include <algorithm>
 
 namespace tamrik {
@@ -9,6 +11,10 @@ OfferedTillsFilter::OfferedTillsFilter(QObject* parent) : QSortFilterProxyModel(
     setSortCaseSensitivity(Qt::CaseInsensitive);
     setFilterCaseSensitivity(Qt::CaseInsensitive);
     setFilterKeyColumn(-1);  // the search looks at every column
+}
+
+bool OfferedTillsFilter::lessThan(const QModelIndex& left, const QModelIndex& right) const {
+    return numberAwareLess(left.data(sortRole()), right.data(sortRole()));
 }
 
 bool OfferedTillsFilter::ordersBefore(int sourceRowA, int sourceRowB) const {

@@ -34,6 +34,8 @@ public:
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+    // Numbers by their value, as the grid sorts them.
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
 
 private:
     bool passesColumnFilters(int sourceRow, int exceptColumn) const;

@@ -31,12 +31,16 @@ TillHistoryDialog::TillHistoryDialog(const TillLink& link, QString department, Q
     list_->setHorizontalHeaderLabels(
         {QStringLiteral("Fil"), QStringLiteral("Tid"), QStringLiteral("Retning")});
     list_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    list_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    list_->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
     list_->verticalHeader()->hide();
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    compare_ = new FileCompareTable(QStringLiteral("Filen kassen hadde ved siste henting"),
-                                    QStringLiteral("Lagret fil"), splitter);
+    // The file the grid's rows were read from: the one fetched, or the one
+    // sent since, which is what the till will see next.
+    compare_ =
+        new FileCompareTable(QString::fromUtf8(kCurrentCaption), QStringLiteral("Lagret fil"), splitter);
     splitter->setStretchFactor(1, 2);
     layout->addWidget(splitter, 1);
     message_ = new QLabel(this);
@@ -44,8 +48,8 @@ TillHistoryDialog::TillHistoryDialog(const TillLink& link, QString department, Q
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    btnRestore_ = new QPushButton(QStringLiteral("Send tilbake..."), this);
-    btnClose_ = new QPushButton(QStringLiteral("Lukk"), this);
+    btnRestore_ = new QPushButton(QStringLiteral("Send &tilbake..."), this);
+    btnClose_ = new QPushButton(QStringLiteral("&Lukk"), this);
     buttons->addWidget(btnRestore_);
     buttons->addWidget(btnClose_);
     layout->addLayout(buttons);
@@ -76,6 +80,12 @@ void TillHistoryDialog::reload() {
         list_->setCurrentCell(int(entries_.size()) - 1, 0);  // the newest
     else
         compare_->showFiles(currentFile_, {});
+}
+
+void TillHistoryDialog::markCurrentFileOutdated() {
+    compare_->setHorizontalHeaderItem(
+        0, new QTableWidgetItem(
+               QStringLiteral("%1 (utdatert — hent på nytt)").arg(QString::fromUtf8(kCurrentCaption))));
 }
 
 void TillHistoryDialog::showEntry(int row) {

@@ -26,8 +26,13 @@ public:
     TillHistoryDialog(const TillLink& link, QString department, QString till, QStringList currentFile,
                       QWidget* parent = nullptr);
 
+    static constexpr const char* kCurrentCaption = "Filen radene bygger på (sist hentet eller sendt)";
+
     // Lists the kept files again (after a restore has added one).
     void reload();
+    // The till was sent another file since its rows were read: the left
+    // pane's file is no longer what it has, and its caption says so.
+    void markCurrentFileOutdated();
 
     QTableWidget* fileList() const { return list_; }
     FileCompareTable* compareTable() const { return compare_; }

@@ -1,6 +1,7 @@
 #include "ui/TillStatesView.h"
 
 #include "support/Text.h"
+#include "ui/NumberAwareItems.h"
 #include "workbench/SettingsWorkbench.h"
 
 #include <QHBoxLayout>
@@ -58,6 +59,9 @@ TillStatesView::TillStatesView(SettingsWorkbench& workbench, QWidget* parent)
     for (int column = 0; column < 5; ++column)
         list_->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     list_->header()->setSectionResizeMode(5, QHeaderView::Stretch);
+    // The fetch's order until a header is clicked; that sort is kept when
+    // the states are read again.
+    list_->header()->setSortIndicator(-1, Qt::AscendingOrder);
     list_->setSortingEnabled(true);
     layout->addWidget(list_, 1);
 
@@ -79,7 +83,7 @@ void TillStatesView::refresh() {
         for (int i = 0; i < tills.count(); ++i) {
             const TillRow& till = tills.at(i);
             const std::optional<TillState> state = wb_.tillState(till);
-            auto* item = new QTreeWidgetItem;
+            auto* item = new NumberAwareTreeItem;
             item->setText(0, till.departmentForMessages());
             item->setText(1, till.tillForMessages());
             if (state) {
@@ -87,6 +91,9 @@ void TillStatesView::refresh() {
                 item->setText(2, tillStateName(state->kind));
                 item->setText(3, timeText(state->sent));
                 item->setText(4, timeText(state->published));
+                // "dd.mm.yy" sorts by day as text: the times sort by when.
+                if (state->sent) item->setData(3, kSortKeyRole, *state->sent);
+                if (state->published) item->setData(4, kSortKeyRole, *state->published);
                 item->setText(5, state->differences.join(QStringLiteral("; ")));
                 if (const QColor colour = colourOf(state->kind); colour.isValid())
                     for (int column = 0; column < list_->columnCount(); ++column)
@@ -99,7 +106,6 @@ void TillStatesView::refresh() {
         list_->addTopLevelItems(items);
     }
     list_->setSortingEnabled(true);
-    list_->sortByColumn(-1, Qt::AscendingOrder);
     counts_->setText(states.empty() ? QStringLiteral("Ingen kasser er lest ennå.") : tillStateCounts(states));
 }
 

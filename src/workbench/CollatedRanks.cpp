@@ -90,4 +90,8 @@ std::vector<int> numberAwareRanks(const std::vector<QString>& texts, const QColl
     return distinct;
 }
 
+int numberAwareCompare(const QString& a, const QString& b, const QCollator& collator) {
+    return collator.compare(withPaddedDigitRuns(a), withPaddedDigitRuns(b));
+}
+
 }  // namespace tamrik

@@ -23,5 +23,8 @@ std::vector<int> collatedRanks(const std::vector<QString>& texts, const QCollato
 // same whatever the locale (the C locale's collator knows no numbers).
 std::vector<int> numberAwareRanks(const std::vector<QString>& texts, const QCollator& collator,
                                   bool distinctByExactText);
+// The same order for two texts: below, equal to or above zero as a sorts
+// before, with or after b.
+int numberAwareCompare(const QString& a, const QString& b, const QCollator& collator);
 
 }  // namespace tamrik

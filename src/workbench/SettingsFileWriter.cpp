@@ -163,8 +163,6 @@ void TillFile::checkReadBack(const QStringList& readBack) const {
 SettingsFileWriter::Outcome SettingsFileWriter::prepare(const TillRow& till) {
     // Not from an empty table, and never a partial file through the grid's filter.
     if (const auto why = whyNotSent(wb_, grid_, till)) return {std::nullopt, why};
-    // The changes are on their way once the file is built, whether or not it can be.
-    const CleanupOnExit clearDirty([this] { wb_.clearDirty(); });
     // The update shows the order it writes in: sorted by section and name.
     grid_.sortBySectionAndName();
     std::optional<QStringList> lines = buildTillFile(wb_, grid_, till, clock_.now());

@@ -101,6 +101,11 @@ public:
     int firstRowOfTill(const TillKey& till) const;
     // Rows of one till in table order, hidden or not (RecIds).
     std::vector<int> rowsOfTill(const TillKey& till) const;
+    // Every row in table order, hidden or not.
+    template <class Visit>
+    void forEachRow(Visit visit) const {
+        for (int i = 0; i < rows_.size(); ++i) visit(rows_[i]);
+    }
 
     // Each till's rows, hidden or not, give way to the rows `rowsOf(i)` gives
     // for tills[i], in the place of its first row (a till without rows gets

@@ -1,7 +1,11 @@
 #include "workbench/SettingsWorkbench.h"
 
 #include "support/Text.h"
+#include "workbench/SeenSettings.h"
 #include "workbench/SettingsFileParser.h"
+
+#include <QSet>
+#include <algorithm>
 
 namespace tamrik {
 
@@ -68,12 +72,40 @@ std::optional<TillState> SettingsWorkbench::tillState(const TillKey& till) const
     return *it;
 }
 
+bool SettingsWorkbench::hasUnsentChanges() const {
+    // Most rows carry no action: only the tills with one are compared.
+    QSet<TillKey> acting;
+    memInnstilling_.forEachRow([&acting](const SettingsRow& row) {
+        if (row.handlingCode() != HandlingIngenEndring) acting.insert(row.till());
+    });
+    for (const TillKey& till : std::as_const(acting))
+        if (asksForChanges(till)) return true;
+    return false;
+}
+
+bool SettingsWorkbench::asksForChanges(const TillKey& till) const {
+    std::vector<const SettingsRow*> rows;
+    for (int recId : memInnstilling_.rowsOfTill(till)) rows.push_back(memInnstilling_.findByRecId(recId));
+    const TillBase* base = fetchedFiles_.of(till);
+    if (!base)
+        return std::any_of(rows.begin(), rows.end(), [](const SettingsRow* row) {
+            return row->handlingCode() != HandlingIngenEndring;
+        });
+    return SeenSettings::ofFile(base->lines.unpacked())
+        .firstDifference(SeenSettings::askedBy(rows))
+        .has_value();
+}
+
 QString SettingsWorkbench::tillNote(const TillKey& till) const {
     QStringList notes;
     if (const auto problem = unreadable(till)) notes << *problem;
-    if (const auto since = fetchedFiles_.waitingSince(till)) notes << waitingSinceText(*since);
-    if (const auto state = tillState(till); state && state->kind != TillStateKind::Waiting)
-        notes << tillStateName(state->kind);
+    if (outdated(till)) notes << QString::fromUtf8(kOutdatedText);
+    const std::optional<TillState> state = tillState(till);
+    // Once the till has published since, nothing waits any more.
+    const bool waits = !state || state->kind == TillStateKind::Waiting;
+    if (const auto since = fetchedFiles_.waitingSince(till); since && waits)
+        notes << waitingSinceText(*since);
+    if (state && !waits) notes << tillStateName(state->kind);
     return notes.join(QStringLiteral(", "));
 }
 

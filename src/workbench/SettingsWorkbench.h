@@ -8,6 +8,7 @@
 #include "workbench/TillState.h"
 
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 #include <optional>
 #include <vector>
@@ -32,9 +33,16 @@ public:
     TillList& memKasse() { return memKasse_; }
     const TillList& memKasse() const { return memKasse_; }
 
-    // Unsent changes: set by every post, cleared by the workflows.
-    bool IsDirty() const { return fIsDirty_; }
+    // Unsent changes: true while a row asks a till for something it has not
+    // been sent. Every post raises the flag and a fetch clears it; a send
+    // does not: a till refused, stopped or left unsent keeps its changes,
+    // and the flag stays up for them until they are sent or taken back.
+    bool IsDirty() const { return fIsDirty_ && hasUnsentChanges(); }
     void clearDirty() { fIsDirty_ = false; }
+    // Some till's rows ask it to see other settings than its base file
+    // gives it (a till without a base: any row with an action).
+    bool hasUnsentChanges() const;
+    bool asksForChanges(const TillKey& till) const;
 
     // Till filter flag; takes effect when the table's filter is next switched on.
     void setInnstillingFiltered(bool on) { fInnstillingFiltered_ = on; }
@@ -106,9 +114,19 @@ public:
     }
     std::optional<TillState> tillState(const TillRow& till) const { return tillState(till.key()); }
     std::optional<TillState> tillState(const TillKey& till) const;
-    void clearTillStates() { tillStates_.clear(); }
-    // What the grid's till group row notes: why the till gets no file, a
-    // file waiting for it, and its state when it is not waiting.
+    void clearTillStates() {
+        tillStates_.clear();
+        outdated_.clear();
+    }
+    // Tills whose rows are older than what the till has now (a file was
+    // sent back to it from its history, or it changed a setting the person
+    // changed too): shown as such until the next fetch reads them again.
+    static constexpr const char* kOutdatedText = "utdatert — hent på nytt";
+    void markOutdated(const TillKey& till) { outdated_.insert(till); }
+    bool outdated(const TillKey& till) const { return outdated_.contains(till); }
+    // What the grid's till group row notes: why the till gets no file, that
+    // its rows are outdated, a file waiting for it, and its state when it is
+    // not waiting.
     QString tillNote(const TillKey& till) const;
 
     // The filter rule, public for the grid and tests.
@@ -130,6 +148,7 @@ private:
     QHash<TillKey, QString> unreadable_;
     FetchedFiles fetchedFiles_;
     QHash<TillKey, TillState> tillStates_;
+    QSet<TillKey> outdated_;
     TextInterner names_;  // the rows' section and setting names, each spelling once
     // The rows' current values, each text once: a fleet's tills mostly share
     // their values, and a string per row costs some 60 bytes. Fetch after

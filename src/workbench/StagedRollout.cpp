@@ -39,13 +39,32 @@ std::unique_ptr<FleetRun> StagedRollout::start() {
     for (const TillKey& till : plan_.firstWave) names << nameOf(till);
     log_.AddToLog(QStringLiteral("Bølge 1 av utrullingen: %1").arg(names.join(QStringLiteral(", "))), false);
     const QSet<TillKey> wave(plan_.firstWave.begin(), plan_.firstWave.end());
-    // The update's questions are asked once, for the whole rollout.
-    std::unique_ptr<FleetRun> run = workflows_.startUpdate(immediate_, TillWorkflows::Wave{wave, true});
+    // The update's questions are asked once, for the whole rollout: the
+    // question says what comes after the first wave.
+    const int minutes = int(std::chrono::duration_cast<std::chrono::minutes>(plan_.wait).count());
+    const int rest = restGettingAFile();
+    const QString followedBy =
+        rest == 0
+            ? QStringLiteral("De får den først; utrullingen venter inntil %1 min på at de tar den i bruk.")
+                  .arg(minutes)
+            : QStringLiteral("De får den først, så %1 til når de har tatt i bruk filen, innen %2 min.")
+                  .arg(rest == 1 ? QStringLiteral("1 kasse") : QStringLiteral("%1 kasser").arg(rest))
+                  .arg(minutes);
+    std::unique_ptr<FleetRun> run =
+        workflows_.startUpdate(immediate_, TillWorkflows::Wave{wave, true, followedBy});
     if (!run) log_.AddToLog(QStringLiteral("Utrullingen er avbrutt; ingen kasse fikk ny fil."), false);
     return run;
 }
 
-void StagedRollout::firstWaveSent() { deadline_ = clock_.now().addMSecs(plan_.wait.count()); }
+void StagedRollout::firstWaveSent() {
+    deadline_ = clock_.now().addMSecs(plan_.wait.count());
+    // The update's own closing line counts the first wave only.
+    log_.AddToLog(QStringLiteral("Første bølge er sendt; resten sendes når de %1 kassene har tatt i bruk "
+                                 "filen, innen %2")
+                      .arg(plan_.firstWave.size())
+                      .arg(deadline_.toString(QStringLiteral("HH:mm"))),
+                  false);
+}
 
 std::unique_ptr<FleetRun> StagedRollout::startReading() {
     const QSet<TillKey> wave(plan_.firstWave.begin(), plan_.firstWave.end());
@@ -54,7 +73,8 @@ std::unique_ptr<FleetRun> StagedRollout::startReading() {
 
 StagedRollout::Verdict StagedRollout::verdictOn(const std::vector<TillState>& states) {
     takenUp_ = 0;
-    QStringList stopped;
+    QStringList stopped;  // "avd. 10 kasse 1 avviker"
+    QStringList seen;     // what each of them sees, for a person
     for (size_t i = 0; i < states.size() && i < plan_.firstWave.size(); ++i) {
         const TillState& state = states[i];
         if (state.kind == TillStateKind::TakenUp) ++takenUp_;
@@ -64,22 +84,38 @@ StagedRollout::Verdict StagedRollout::verdictOn(const std::vector<TillState>& st
             if (!state.differences.isEmpty())
                 line += QStringLiteral(" (%1)").arg(state.differences.join(QStringLiteral("; ")));
             log_.AddToLog(line, true);
-            stopped << nameOf(plan_.firstWave[i]);
+            const QString named =
+                QStringLiteral("%1 %2").arg(nameOf(plan_.firstWave[i]), tillStateName(state.kind));
+            stopped << named;
+            seen << (state.kind == TillStateKind::Diverges
+                         ? QStringLiteral(
+                               "%1: kassen tok filen i bruk, men ser noe annet enn den ble sendt%2")
+                               .arg(named, state.differences.isEmpty()
+                                               ? QString()
+                                               : QStringLiteral(" (%1)").arg(
+                                                     state.differences.join(QStringLiteral("; "))))
+                         : QStringLiteral("%1: %2").arg(named, state.differences.join(QStringLiteral("; "))));
         }
     }
     if (!stopped.isEmpty()) {
-        stop(QStringLiteral("en kasse i første bølge tok ikke filen i bruk"));
+        stop(stopped.join(QStringLiteral(", ")), seen.join(QLatin1Char('\n')));
         return Verdict::Stopped;
     }
     if (takenUp_ == int(plan_.firstWave.size())) return Verdict::TakenUp;
     if (clock_.now() >= deadline_) {
+        QStringList late;
         for (size_t i = 0; i < states.size() && i < plan_.firstWave.size(); ++i)
-            if (states[i].kind != TillStateKind::TakenUp)
+            if (states[i].kind != TillStateKind::TakenUp) {
                 log_.AddToLog(
                     QStringLiteral("Utrullingen stoppet: %1 tok ikke filen i bruk innen %2")
                         .arg(nameOf(plan_.firstWave[i]), deadline_.toString(QStringLiteral("HH:mm"))),
                     true);
-        stop(QStringLiteral("ventetiden gikk ut"));
+                late << QStringLiteral("%1 (%2)").arg(nameOf(plan_.firstWave[i]),
+                                                      tillStateName(states[i].kind));
+            }
+        stop(QStringLiteral("ventetiden gikk ut"),
+             QStringLiteral("Ventetiden gikk ut kl. %1 før disse kassene i første bølge tok filen i bruk: %2")
+                 .arg(deadline_.toString(QStringLiteral("HH:mm")), late.join(QStringLiteral(", "))));
         return Verdict::Stopped;
     }
     return Verdict::Waiting;
@@ -98,21 +134,35 @@ std::unique_ptr<FleetRun> StagedRollout::sendTheRest() {
     return workflows_.startUpdate(immediate_, TillWorkflows::Wave{rest, false});
 }
 
-void StagedRollout::cancel() { stop(QStringLiteral("avbrutt")); }
+void StagedRollout::cancel() { stop(QStringLiteral("avbrutt"), QStringLiteral("Utrullingen ble avbrutt.")); }
 
-void StagedRollout::stop(const QString& why) {
-    QStringList unsent;
+QStringList StagedRollout::restWithAFile() const {
+    // A till that could never be sent (not fetched, unreadable, hidden in
+    // part) or whose rows ask for nothing was never going to get a file.
+    QStringList rest;
     const TillList& tills = wb_.memKasse();
     const QSet<TillKey> wave(plan_.firstWave.begin(), plan_.firstWave.end());
-    for (int i = 0; i < tills.count(); ++i)
-        if (!wave.contains(tills.at(i).key()))
-            unsent << tillInMessages(tills.at(i).Ik_Avdelingsnummer, tills.at(i).Ik_Kassenummer);
-    log_.AddToLog(
-        QStringLiteral("Utrullingen stoppet (%1); %2 kasser fikk ikke ny TamrikPOS.ini fil%3")
-            .arg(why)
-            .arg(unsent.size())
-            .arg(unsent.isEmpty() ? QString() : QStringLiteral(": ") + unsent.join(QStringLiteral(", "))),
-        true);
+    for (int i = 0; tills.isOpen() && i < tills.count(); ++i) {
+        const TillRow& till = tills.at(i);
+        if (wave.contains(till.key()) || whyNotSent(wb_, workflows_.grid(), till) ||
+            !wb_.asksForChanges(till.key()))
+            continue;
+        rest << tillInMessages(till.Ik_Avdelingsnummer, till.Ik_Kassenummer);
+    }
+    return rest;
+}
+
+int StagedRollout::restGettingAFile() const { return int(restWithAFile().size()); }
+
+void StagedRollout::stop(const QString& why, const QString& report) {
+    const QStringList unsent = restWithAFile();
+    const QString left =
+        QStringLiteral("%1 fikk ikke ny TamrikPOS.ini fil%2")
+            .arg(unsent.size() == 1 ? QStringLiteral("1 kasse")
+                                    : QStringLiteral("%1 kasser").arg(unsent.size()))
+            .arg(unsent.isEmpty() ? QString() : QStringLiteral(": ") + unsent.join(QStringLiteral(", ")));
+    log_.AddToLog(QStringLiteral("Utrullingen stoppet (%1); %2").arg(why, left), true);
+    stopReport_ = unsent.isEmpty() ? report : report + QStringLiteral("\n\n") + left + QLatin1Char('.');
 }
 
 QString StagedRollout::progress() const {

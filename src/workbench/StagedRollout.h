@@ -58,14 +58,22 @@ public:
 
     // "bølge 1: 2 av 5 har tatt i bruk, venter inntil 14:30"
     QString progress() const;
+    // Why the rollout stopped, for a person: which tills, in which state,
+    // what they see, and which tills were left without their file; empty
+    // while it has not stopped.
+    const QString& stopReport() const { return stopReport_; }
+    // How many tills are left that would get a file (not in the first wave).
+    int restGettingAFile() const;
     const QDateTime& deadline() const { return deadline_; }
     int takenUp() const { return takenUp_; }
     int waveSize() const { return int(plan_.firstWave.size()); }
     std::chrono::milliseconds pollInterval() const { return plan_.poll; }
 
 private:
-    void stop(const QString& why);
+    void stop(const QString& why, const QString& report);
     QString nameOf(const TillKey& till) const;
+    // The tills outside the first wave that would get a file, in list order.
+    QStringList restWithAFile() const;
 
     TillWorkflows& workflows_;
     SettingsWorkbench& wb_;
@@ -75,6 +83,7 @@ private:
     const Clock& clock_;
     QDateTime deadline_;
     int takenUp_ = 0;
+    QString stopReport_;
 };
 
 }  // namespace tamrik

@@ -38,7 +38,8 @@ bool TillRestore::restore(const TillRow& till, const QString& fileName, bool imm
 
     if (!prompts_.askYesNo(
             QStringLiteral("Vil du sende %1 tilbake til avd. %2 kasse %3 som ny TamrikPOS.ini?")
-                .arg(fileName, department, tillNumber)))
+                .arg(fileName, department, tillNumber),
+            Prompts::Tone::Confirmation, Prompts::Default::No))
         return false;
     if (immediate && !prompts_.confirmRestart()) return false;
 

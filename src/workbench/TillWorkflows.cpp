@@ -564,6 +564,8 @@ private:
                     QStringLiteral("filen er sendt, men ikke lagret i historikken: ") + stored.keepFailure;
         } else if (stored.kind == TillUpdateOutcome::Kind::Conflict) {
             // Not sent, and the others go on: the run fails at its end.
+            // Its rows are older than what it has now.
+            d_.workbench.markOutdated(till.key());
             d_.events.AddToLog(stored.failure, true);
             conflicts_.push_back(outcome.index);
             ++failedTills_;
@@ -713,10 +715,14 @@ std::unique_ptr<FleetRun> TillWorkflows::startUpdate(bool immediateEffect, const
         int inWave = 0;
         for (int i = 0; tills.isOpen() && i < tills.count(); ++i)
             if (!wave.only || wave.only->contains(tills.at(i).key())) ++inWave;
-        if (!d_.prompts.askYesNo(QStringLiteral("Vil du oppdatere TamrikPOS.ini filen på kassene?\n\n"
-                                                "%1 av %2 kasser får ny fil.")
-                                     .arg(gettingAFile)
-                                     .arg(inWave)))
+        // Sending is the answer that cannot be taken back: Enter says No.
+        if (!d_.prompts.askYesNo(
+                QStringLiteral("Vil du oppdatere TamrikPOS.ini filen på kassene?\n\n"
+                               "%1 av %2 kasser får ny fil.%3")
+                    .arg(gettingAFile)
+                    .arg(inWave)
+                    .arg(wave.followedBy.isEmpty() ? QString() : QLatin1Char(' ') + wave.followedBy),
+                Prompts::Tone::Confirmation, Prompts::Default::No))
             return nullptr;
         if (immediateEffect && !d_.prompts.confirmRestart()) return nullptr;
         if (d_.grid.columnFilterActive() && !confirmFilteredUpdate()) return nullptr;

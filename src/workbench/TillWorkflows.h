@@ -63,6 +63,8 @@ public:
 
     // The clock the runs read, for whatever goes along with them.
     const Clock& clock() const { return d_.clock; }
+    // The rows as the grid shows them, which decide who gets a file.
+    const GridRows& grid() const { return d_.grid; }
 
     // Some of the tills (a wave of a staged rollout): the others are passed
     // over without a word. `ask` false: the questions were answered for an
@@ -70,6 +72,8 @@ public:
     struct Wave {
         std::optional<QSet<TillKey>> only;
         bool ask = true;
+        // Said after the count in the question: what follows this wave.
+        QString followedBy = {};
     };
 
     // Each run is started here and goes on from the event loop (FleetRun);

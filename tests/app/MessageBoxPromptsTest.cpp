@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 namespace tamrik {
 namespace {
@@ -43,6 +47,34 @@ TEST(MessageBoxPromptsTest, NorwegianButtonsAndAWarningDefaultsToNo) {
     EXPECT_EQ(warning.buttons, QStringList({"Ja", "Nei"}));
     EXPECT_FALSE(warning.answer) << "Enter on a warning gives up nothing";
     EXPECT_TRUE(confirmation.answer);
+}
+
+// Qt's file dialog speaks Bokmål, as the rest of the program does, not the
+// Nynorsk Debian ships ("Leit i", "Namn", "Lagra"); its buttons keep their
+// Alt letters, and so do the question box's.
+TEST(MessageBoxPromptsTest, QtsOwnDialogsSpeakBokmaalWithAltLetters) {
+    const std::unique_ptr<QTranslator> norwegian = loadNorwegianQtTranslator();
+    QApplication::installTranslator(norwegian.get());
+    QStringList labels, buttons;
+    QString nameHeader;
+    {
+        QFileDialog dialog;
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        for (const QLabel* label : dialog.findChildren<QLabel*>()) labels << label->text();
+        for (const QPushButton* button : dialog.findChildren<QPushButton*>()) buttons << button->text();
+        if (const auto* files = dialog.findChild<QTreeView*>("treeView"))
+            nameHeader = files->model()->headerData(0, Qt::Horizontal).toString();
+    }
+    const QString yes = QCoreApplication::translate("QPlatformTheme", "&Yes");
+    QApplication::removeTranslator(norwegian.get());
+
+    EXPECT_TRUE(labels.contains("Se i:")) << labels.join(", ").toStdString();
+    EXPECT_TRUE(labels.contains("Fil&navn:")) << labels.join(", ").toStdString();
+    EXPECT_TRUE(buttons.contains("&Lagre")) << buttons.join(", ").toStdString();
+    EXPECT_TRUE(buttons.contains("Avbryt")) << buttons.join(", ").toStdString();
+    EXPECT_EQ(nameHeader, "Navn");
+    EXPECT_EQ(yes, "&Ja");
 }
 
 }  // namespace

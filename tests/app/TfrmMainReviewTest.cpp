@@ -11,6 +11,7 @@
 #include "testsupport/TestClock.h"
 #include "testsupport/WindowPart.h"
 #include "ui/FileCompareTable.h"
+#include "ui/SettingsCompareTable.h"
 #include "ui/SettingsGrid.h"
 #include "ui/SettingsGridModel.h"
 #include "ui/SettingsGridView.h"
@@ -149,10 +150,27 @@ TEST_F(UpdateReviewWindowTest, TheReviewListsWhatTheUpdateThenSendsAndItsButtonR
     EXPECT_FALSE(newLine.isEmpty());
     ASSERT_GT(files->rowCount(), 0);
     EXPECT_LE(files->rowHeight(0), files->fontMetrics().height() + 6) << "a file line is one text line high";
-    // The till without settings shows only what it has (nothing).
+    // Setting by setting, the first till's new file changes one setting, to
+    // the value typed; the file's other differences (its header, the order)
+    // are no change to what the till reads.
+    SettingsCompareTable* settings = review->settingsTable();
+    ASSERT_EQ(settings->rowCount(), 1);
+    EXPECT_EQ(settings->item(0, 3)->text(), "Endret av testen");
+    EXPECT_EQ(settings->item(0, 4)->text(), "endret");
+    // The second till's file changes nothing it reads.
+    QTest::mouseClick(review->tillTable()->viewport(), Qt::LeftButton, {},
+                      review->tillTable()->visualItemRect(review->tillTable()->item(1, 0)).center());
+    ASSERT_EQ(settings->rowCount(), 1);
+    EXPECT_EQ(settings->item(0, 0)->text(), "Ingen endring i det kassen leser.");
+    // The till without settings says why it gets no file, rather than
+    // showing its file as if it were to be erased.
     QTest::mouseClick(review->tillTable()->viewport(), Qt::LeftButton, {},
                       review->tillTable()->visualItemRect(review->tillTable()->item(2, 0)).center());
-    EXPECT_EQ(files->rowCount(), 0);
+    ASSERT_EQ(settings->rowCount(), 1);
+    EXPECT_EQ(settings->item(0, 0)->text(), "Kassen sendes ikke: ingen innstillinger hentet.");
+    ASSERT_EQ(files->rowCount(), 1);
+    EXPECT_EQ(files->item(0, 1)->text(), "Kassen sendes ikke: ingen innstillinger hentet.");
+    EXPECT_NE(files->item(0, 0)->background().color(), FileCompareTable::removedColour());
 
     // "Oppdater endringer..." in the review: the update's own question, then the same tills are sent.
     prompts.answers = {true};
@@ -355,12 +373,25 @@ TEST_F(UpdateReviewWindowTest, HistoryFromTheReviewShowsAKeptFileAndSendsItBack)
     EXPECT_GE(green, 1);
     prompts.answers = {true};
     QTest::mouseClick(history->btnSendTilbake(), Qt::LeftButton);
+    EXPECT_EQ(prompts.defaults.back(), Prompts::Default::No) << "Enter must not send a file back";
     EXPECT_TRUE(prompts.questions.last().startsWith("Vil du sende "))
         << prompts.questions.last().toStdString();
     EXPECT_TRUE(prompts.errors.isEmpty()) << prompts.errors.join('\n').toStdString();
     EXPECT_EQ(column(history->fileList(), 2), (QStringList{"hentet", "sendt", "sendt"}));
     EXPECT_NE(leftFile(a), sent);
     EXPECT_TRUE(window->logLines().first().contains("Sendt ny TamrikPOS.ini fil avd. " + a.avdelingsnummer));
+    // The review's plan and the grid's rows of the till were read before the
+    // restore: both say so rather than show them as current.
+    ASSERT_NE(window->review(), nullptr);
+    EXPECT_EQ(column(window->review()->tillTable(), 2), QStringList{"utdatert — hent på nytt"});
+    EXPECT_TRUE(window->workbench().tillNote({a.kuId, a.kassenummer}).contains("utdatert — hent på nytt"));
+    auto& grid = *part<SettingsGrid>(*window, "grMain");
+    const int firstRow = window->workbench().memInnstilling().rowsOfTill({a.kuId, a.kassenummer}).front();
+    window->workbench().memInnstilling().moveTo(firstRow);  // opens its groups
+    const QModelIndex tillGroup =
+        grid.model().indexOfRecId(firstRow, SettingsGridModel::kGroupColumn).parent().parent();
+    EXPECT_TRUE(tillGroup.data().toString().contains("utdatert — hent på nytt"))
+        << tillGroup.data().toString().toStdString();
 
     // Answering No sends nothing and keeps the history.
     prompts.answers = {false};

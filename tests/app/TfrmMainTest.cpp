@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QGroupBox>
 #include <QItemSelectionModel>
 #include <QKeySequence>
@@ -46,7 +47,7 @@ TEST_F(MainWindowTest, LayoutAsThePersonSeesIt) {
     EXPECT_EQ(part<QGroupBox>(w, "gboxHandlinger")->title(), "Handlinger");
     EXPECT_EQ(part<QToolButton>(w, "btnNewValue")->text(), "&Ny verdi");
     EXPECT_EQ(part<QToolButton>(w, "btnSlett")->text(), "&Slett");
-    EXPECT_EQ(part<QToolButton>(w, "btnIkkeSlett")->text(), "Ikke slett");
+    EXPECT_EQ(part<QToolButton>(w, "btnIkkeSlett")->text(), "&Ikke slett");
     EXPECT_EQ(part<QToolButton>(w, "btnGroup")->text(), "&Gruppering");
     EXPECT_FALSE(part<QToolButton>(w, "btnNewValue")->icon().isNull());
     EXPECT_FALSE(part<QToolButton>(w, "btnSlett")->icon().isNull());
@@ -70,6 +71,7 @@ TEST_F(MainWindowTest, TheMainCommandsHaveAltLettersThatDoNotClash) {
                                                       {"btnForhandsvis", u'F'},
                                                       {"btnNewValue", u'N'},
                                                       {"btnSlett", u'S'},
+                                                      {"btnIkkeSlett", u'I'},
                                                       {"btnGroup", u'G'},
                                                       {"btnEksporter", u'E'}};
     for (const auto& [name, letter] : commands) {
@@ -102,7 +104,7 @@ const CommandState kCommands[] = {
     {"actiOppdaterEndringer", "&Oppdater endringer...", false, false},
     {"actiNewValue", "&Ny verdi", false, true},
     {"actiDelete", "&Slett", false, true},
-    {"actiDoNotDelete", "Ikke slett", true, true},
+    {"actiDoNotDelete", "&Ikke slett", true, true},
     {"actiKopierVerdiTilAlleSomEksisterer", "Kopier verdi til alle som eksisterer", true, true},
     {"actiKopierVerdiTilAlle", "Kopier eller legg til verdi til alle", true, true},
 };
@@ -329,6 +331,41 @@ TEST_F(MainWindowTest, OnAGroupRowTheRowCommandsAreOffAndTheContextMenuCopiesNot
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, rowPoint(view, settingsRow(w, 1)));
     EXPECT_TRUE(part<QAction>(w, "actiNewValue")->isEnabled());
     EXPECT_TRUE(part<SettingsGrid>(w, "grMain")->pmiKopierVerdiTilAlle()->isEnabled());
+}
+
+// "Ikke slett" is the way back from an edit: its button says so in its tip,
+// and the row's own menu offers it. Taken back, the edit keeps its value
+// but asks for nothing, and closing asks nothing.
+TEST_F(MainWindowTest, IkkeSlettFromTheRowsMenuTakesAnEditBack) {
+    TfrmMain& w = startedWindow();
+    fillTwoTills();
+    SettingsTable& t = w.workbench().memInnstilling();
+    editFirstRow(t);  // till 1 POS/Printer: 1 -> 9
+    const int edited = t.rowAt(0).RecId;
+    ASSERT_TRUE(w.IsDirty());
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_TRUE(part<QToolButton>(w, "btnIkkeSlett")->toolTip().startsWith("Tar tilbake endringen"));
+
+    SettingsGridView& view = *part<SettingsGrid>(w, "grMain")->viewMain();
+    // A right click: the press selects the row, and the window system then
+    // asks for its context menu (QTest sends only the mouse events).
+    const QPoint onTheRow = rowPoint(view, settingsRow(w, 0));
+    QTest::mouseClick(view.viewport(), Qt::RightButton, {}, onTheRow);
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, onTheRow, view.viewport()->mapToGlobal(onTheRow));
+    QCoreApplication::sendEvent(view.viewport(), &rightClick);
+    QMenu* menu = part<SettingsGrid>(w, "grMain")->pmMain();
+    ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 5000));
+    QAction* undo = part<QAction>(w, "pmiIkkeSlett");
+    ASSERT_TRUE(menu->actions().contains(undo));
+    EXPECT_TRUE(undo->isEnabled());
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(undo).center());
+
+    EXPECT_EQ(handlingOf(w, edited), HandlingIngenEndring);
+    EXPECT_EQ(t.findByRecId(edited)->NyVerdi, std::optional<QString>("9")) << "the typed value stays";
+    EXPECT_FALSE(w.IsDirty());
+    EXPECT_TRUE(w.close());
+    EXPECT_TRUE(prompts.questions.isEmpty());
 }
 
 TEST_F(MainWindowTest, NewValuesRowBecomesTheHighlightedRow) {

@@ -148,6 +148,44 @@ protected:
         return view->findChild<QLineEdit*>("NyVerdiEditor");
     }
 
+    // The first row of a till with a value, typed a new value into as a
+    // person does; its key, for finding it again once the rows are renumbered.
+    struct TypedRow {
+        int recId = 0;
+        QString seksjon, navn;
+    };
+    TypedRow typeIntoTheFirstRowOf(const tools::FleetTill& till, const QString& value) {
+        SettingsTable& table = window->workbench().memInnstilling();
+        for (int recId : table.rowsOfTill(TillKey::of(till.kuId, till.kassenummer))) {
+            const SettingsRow& row = *table.findByRecId(recId);
+            if (row.GammelVerdi.isEmpty() || row.inRepeatedSection) continue;
+            const TypedRow typed{recId, row.Seksjon, row.Navn};
+            QLineEdit* editor = editNewValue(recId);
+            EXPECT_NE(editor, nullptr);
+            if (!editor) return typed;
+            QTest::keyClicks(editor, value);
+            QTest::keyClick(editor, Qt::Key_Return);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return table.findByRecId(recId)->NyVerdi == value; }, 2000));
+            return typed;
+        }
+        ADD_FAILURE() << "no row with a value";
+        return {};
+    }
+
+    // The till changes a setting itself and publishes its file again.
+    void changedAtTheTill(const tools::FleetTill& till, const TypedRow& setting, const QString& value) {
+        sql::Connection db(tillDatabase(fleet, till));
+        db.open();
+        QByteArray published;
+        {
+            sql::Query q(db, "SELECT BO_OBJECT FROM BinaryObject WHERE BO_DIRECTION = 1 AND BO_STATUS = 0");
+            q.open();
+            published = q.bytes("BO_OBJECT");
+        }
+        tools::TillSimulator(db).publish(
+            tools::TillSimulator::altered(published, {setting.seksjon, setting.navn, value}));
+    }
+
     int logLinesHolding(const QString& text) const {
         int n = 0;
         for (const QString& line : window->logLines()) n += line.contains(text) ? 1 : 0;
@@ -674,15 +712,31 @@ TEST_F(WorkflowWindowTest, AStagedRolloutWaitsForTheFirstWaveAndAvbrytStopsIt) {
     EXPECT_FALSE(progress->isVisible());
     EXPECT_TRUE(part<QAction>(*window, "actiHentInnstillinger")->isEnabled());
 
+    EXPECT_TRUE(
+        prompts.messages.last().startsWith("Utrullingen er fullført: første bølge (1 kasse) tok "
+                                           "filen i bruk"))
+        << prompts.messages.last().toStdString();
+
     part<QAction>(*window, "actiHentInnstillinger")->trigger();
     ASSERT_TRUE(waitForRunEnd(*window));
+    for (int nth : {0, 1, 2}) typeIntoTheFirstRowOf(ordinary(nth), "Bølge");
     prompts.answers = {true};
     part<QAction>(*window, "actiOppdaterEndringer")->trigger();
     ASSERT_TRUE(waitForRunEnd(*window));
     EXPECT_EQ(sentTo(0), 2);
+    const qsizetype boxes = prompts.messages.size();
     QTest::mouseClick(part<QPushButton>(*window, "btnAvbryt"), Qt::LeftButton);
     EXPECT_TRUE(window->logLines().first().contains("Utrullingen stoppet (avbrutt); 2 kasser fikk ikke ny"))
         << window->logLines().first().toStdString();
+    // The rollout's end has its box, naming the tills left without their file.
+    ASSERT_EQ(prompts.messages.size(), boxes + 1);
+    EXPECT_TRUE(prompts.messages.last().startsWith("Utrullingen ble avbrutt."));
+    EXPECT_TRUE(prompts.messages.last().contains("2 kasser fikk ikke ny TamrikPOS.ini fil: avd. " +
+                                                 ordinary(1).avdelingsnummer + " kasse " +
+                                                 ordinary(1).kassenummer))
+        << prompts.messages.last().toStdString();
+    EXPECT_TRUE(window->IsDirty()) << "the tills left unsent keep their edits";
+    prompts.unscripted = true;  // closing over them at the test's end
     tools::takeUpFleet(fleet.folder);
     QTest::qWait(100);
     EXPECT_EQ(sentTo(1), 1);
@@ -762,6 +816,68 @@ TEST_F(WorkflowWindowTest, AfterASendTheGridShowsWhatWasSentAndASecondUpdateSend
     ASSERT_TRUE(waitForRunEnd(*window));
     EXPECT_EQ(prompts.questions.last(),
               "Vil du oppdatere TamrikPOS.ini filen på kassene?\n\n0 av 1 kasser får ny fil.");
+}
+
+// A send where one till is refused (it changed the same setting itself
+// since the fetch): the other till is sent, the refused till keeps its edit
+// in the grid, and "Hent innstillinger" and closing ask before the edit is
+// thrown away.
+TEST_F(WorkflowWindowTest, ATillRefusedAtTheSendKeepsItsEditAndHentInnstillingerAsks) {
+    ASSERT_NO_FATAL_FAILURE(fetchShown(ordinaryTills(2)));
+    const TypedRow refused = typeIntoTheFirstRowOf(ordinary(0), "Sentralt");
+    typeIntoTheFirstRowOf(ordinary(1), "Sentralt");
+    ASSERT_NO_FATAL_FAILURE(changedAtTheTill(ordinary(0), refused, "Lokalt"));
+
+    prompts.answers = {true};
+    QTest::mouseClick(part<QToolButton>(*window, "btnOppdaterEndringer"), Qt::LeftButton);
+    ASSERT_TRUE(waitForRunEnd(*window));
+    ASSERT_EQ(prompts.errors.size(), 1);
+    EXPECT_TRUE(prompts.errors.front().contains("kasse " + ordinary(0).kassenummer))
+        << prompts.errors.front().toStdString();
+    EXPECT_EQ(logLinesHolding("Sendt ny TamrikPOS.ini fil avd. " + ordinary(1).avdelingsnummer + " kasse " +
+                              ordinary(1).kassenummer),
+              1);
+    SettingsTable& table = window->workbench().memInnstilling();
+    const auto refusedRow = [&] {
+        return table.findByRecId(table.findKey(ordinary(0).kuId, ordinary(0).kassenummer, typeTamrikPosIni(),
+                                               refused.seksjon, refused.navn));
+    };
+    ASSERT_NE(refusedRow(), nullptr);
+    EXPECT_EQ(refusedRow()->NyVerdi, QString("Sentralt"));
+    EXPECT_TRUE(window->IsDirty()) << "the refused till's edit is not sent";
+    // Its rows are older than what the till has now: its group row says so.
+    auto& grid = *part<SettingsGrid>(*window, "grMain");
+    table.moveTo(refusedRow()->RecId);  // opens its groups
+    const QModelIndex tillGroup =
+        grid.model().indexOfRecId(refusedRow()->RecId, SettingsGridModel::kGroupColumn).parent().parent();
+    EXPECT_TRUE(tillGroup.data().toString().contains("utdatert — hent på nytt"))
+        << tillGroup.data().toString().toStdString();
+
+    prompts.answers = {false};
+    QTest::mouseClick(part<QAbstractButton>(*window, "btnHentInnstillinger"), Qt::LeftButton);
+    ASSERT_TRUE(waitForRunEnd(*window));
+    EXPECT_EQ(prompts.questions.last(), TillWorkflows::kFetchOverUnsentQuestion);
+    ASSERT_NE(refusedRow(), nullptr);
+    EXPECT_EQ(refusedRow()->NyVerdi, QString("Sentralt")) << "No keeps the edit";
+
+    prompts.answers = {false};
+    window->close();
+    EXPECT_EQ(prompts.questions.last(), TfrmMain::kCloseQuestion);
+    EXPECT_TRUE(window->isVisible());
+
+    // Taken back with "Ikke slett", nothing is left to lose: closing asks nothing.
+    table.moveTo(refusedRow()->RecId);
+    const QModelIndex cell =
+        grid.model().indexOfRecId(refusedRow()->RecId, SettingsGridModel::columnOf(SettingsField::Navn));
+    grid.viewMain()->scrollTo(cell);
+    QTest::mouseClick(grid.viewMain()->viewport(), Qt::LeftButton, {},
+                      grid.viewMain()->visualRect(cell).center());
+    QTest::mouseClick(part<QAbstractButton>(*window, "btnIkkeSlett"), Qt::LeftButton);
+    EXPECT_FALSE(window->IsDirty());
+    const qsizetype asked = prompts.questions.size();
+    window->close();
+    EXPECT_EQ(prompts.questions.size(), asked);
+    EXPECT_FALSE(window->isVisible());
 }
 
 // A value typed into the grid, then "Hent innstillinger" clicked (or its Alt

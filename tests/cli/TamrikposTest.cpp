@@ -1048,7 +1048,11 @@ TEST_F(TamrikposTest, AStagedRolloutSendsTheRestOnlyWhenTheFirstWaveTookUpItsFil
         EXPECT_TRUE(err.contains(rolloutCase.logged)) << err.toStdString();
         EXPECT_EQ(!leftFiles(c).empty(), rolloutCase.restSent) << "the third till is never in the first wave";
         if (!rolloutCase.restSent) {
-            EXPECT_TRUE(err.contains("kasser fikk ikke ny TamrikPOS.ini fil: ")) << err.toStdString();
+            // Named among the tills left unsent; a till whose file would
+            // change nothing (it has the value already) is not.
+            const QString unsent = err.split('\n').filter("fikk ikke ny TamrikPOS.ini fil: ").value(0);
+            EXPECT_TRUE(unsent.contains("avd. " + c.avdelingsnummer + " kasse " + c.kassenummer))
+                << err.toStdString();
         }
     }
 }
@@ -1069,7 +1073,7 @@ TEST_F(TamrikposTest, CtrlCWhileARolloutWaitsSendsNothingMore) {
     EXPECT_EQ(code, ExitInterrupted) << err.toStdString();
     EXPECT_EQ(leftFiles(a).size(), 1u);
     EXPECT_TRUE(leftFiles(b).empty());
-    EXPECT_TRUE(err.contains("Utrullingen stoppet (avbrutt); 1 kasser fikk ikke ny TamrikPOS.ini fil"))
+    EXPECT_TRUE(err.contains("Utrullingen stoppet (avbrutt); 1 kasse fikk ikke ny TamrikPOS.ini fil"))
         << err.toStdString();
 }
 

@@ -102,7 +102,7 @@ TEST_F(EditingCommandsTest, MarkingWritesOnlyTheCodeOnEverySelectedRowAndKeepsTh
         EXPECT_EQ(table.currentRecId(), current);
         EXPECT_EQ(grid.selectionReads, 1);
         EXPECT_EQ(resets, 1) << "one grid refresh";
-        EXPECT_TRUE(wb.IsDirty());
+        EXPECT_EQ(wb.IsDirty(), k.after != HandlingIngenEndring) << "taking a change back leaves none";
     }
 }
 

@@ -140,7 +140,7 @@ TEST_F(ReaderTest, RowsCarryTheTillAndStartUnchanged) {
     EXPECT_EQ(r.Handling, HandlingIngenEndring);
     EXPECT_FALSE(r.NyVerdi.has_value());
     EXPECT_FALSE(r.Endret);
-    EXPECT_TRUE(wb.IsDirty()) << "every posted row marks the table";
+    EXPECT_FALSE(wb.IsDirty()) << "rows as the file has them ask for no change";
 }
 
 TEST_F(ReaderTest, TheTillIsFoundIgnoringCaseAndPadding) {

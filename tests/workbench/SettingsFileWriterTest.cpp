@@ -342,7 +342,7 @@ TEST_F(WriterTest, CleanUpRunsAfterEveryOutcome) {
                 EXPECT_THROW(write(), Error);
             else
                 EXPECT_NO_THROW(write());
-            EXPECT_FALSE(wb.IsDirty());
+            EXPECT_TRUE(wb.IsDirty()) << "building a file sends nothing: the rows still ask for it";
             EXPECT_EQ(table.filtered(), view);
             EXPECT_EQ(table.count(), view ? 1 : 2);
             // The till filter is off again: a filter that admits everything

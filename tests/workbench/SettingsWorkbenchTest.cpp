@@ -80,14 +80,56 @@ TEST_F(WorkbenchTest, TillFilterTakesOnlyTheCurrentTillsRowsAndWinsOverTheView) 
     EXPECT_EQ(admittedRows(table), QStringList({"S/10-1=v", "S/10-1=v"}));
 }
 
-TEST_F(WorkbenchTest, PostsMakeTheTableDirty) {
+// The flag follows the rows: up while a posted row asks for a change, down
+// again when the change is taken back.
+TEST_F(WorkbenchTest, TheTableIsDirtyWhileAPostedRowAsksForAChange) {
     EXPECT_FALSE(wb.IsDirty());
     addRow(table, till(1, "10", "1"), "S", "N", "v");
-    EXPECT_TRUE(wb.IsDirty());
-    wb.clearDirty();
+    EXPECT_FALSE(wb.IsDirty()) << "a row as the till has it asks for nothing";
     table.edit();
     EXPECT_FALSE(wb.IsDirty()) << "editing alone is not a change";
     table.setNyVerdi(QString("x"));
+    table.post();
+    EXPECT_TRUE(wb.IsDirty());
+    table.edit();
+    table.setHandling(HandlingIngenEndring);
+    table.post();
+    EXPECT_FALSE(wb.IsDirty()) << "the edit was taken back";
+    table.edit();
+    table.setHandling(HandlingFjern);
+    table.post();
+    EXPECT_TRUE(wb.IsDirty());
+    wb.clearDirty();
+    EXPECT_FALSE(wb.IsDirty()) << "a fetch starts afresh";
+}
+
+// A till whose file was taken up no longer waits; one whose rows are older
+// than what it has says so; a till whose edit matches its file asks for nothing.
+TEST_F(WorkbenchTest, TheTillNoteSaysWhatHoldsNowAndAnEditBackToTheFileIsNoChange) {
+    const TillRow t = till(1, "10", "1");
+    addTill(t);
+    wb.LoadSettingsRows("10", "1", QStringList{"[S]", "N=1"});
+    TillBase base;
+    base.lines = PackedLines(QStringList{"[S]", "N=1"});
+    base.waitingSince = QDateTime(QDate(2026, 12, 13), QTime(23, 43));
+    wb.fetchedFiles().keep(t, base);
+    EXPECT_EQ(wb.tillNote(t.key()), "venter siden 13.12.2026 23:43");
+    TillState takenUp;
+    takenUp.kind = TillStateKind::TakenUp;
+    wb.setTillState(t, takenUp);
+    EXPECT_EQ(wb.tillNote(t.key()), "tatt i bruk") << "nothing waits once the till took it up";
+    wb.markOutdated(t.key());
+    EXPECT_EQ(wb.tillNote(t.key()), "utdatert — hent på nytt, tatt i bruk");
+    wb.clearTillStates();
+    EXPECT_FALSE(wb.outdated(t.key())) << "a fetch reads the till again";
+
+    table.first();
+    table.edit();
+    table.setNyVerdi(QString(" 1 "));
+    table.post();
+    EXPECT_FALSE(wb.IsDirty()) << "the till would read what it reads now";
+    table.edit();
+    table.setNyVerdi(QString("2"));
     table.post();
     EXPECT_TRUE(wb.IsDirty());
 }

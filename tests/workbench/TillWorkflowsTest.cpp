@@ -237,6 +237,7 @@ TEST_F(WorkflowsTest, UpdateSendsTheChangeAndASecondFetchShowsIt) {
     workflows->update(false);
     EXPECT_EQ(prompts.questions,
               QStringList({"Vil du oppdatere TamrikPOS.ini filen på kassene?\n\n1 av 2 kasser får ny fil."}));
+    EXPECT_EQ(prompts.defaults.front(), Prompts::Default::No) << "Enter must not send";
     const auto& empty = tillOf(tools::TillCase::NoPublishedFile);
     EXPECT_EQ(
         host.log,
