@@ -105,10 +105,12 @@ void OutputOptions::add(QCommandLineParser& parser) {
     parser.addOption(QCommandLineOption(QStringLiteral("format"), QString(), QStringLiteral("csv|tsv|json")));
     parser.addOption(QCommandLineOption(QStringList{QStringLiteral("o"), QStringLiteral("output")}, QString(),
                                         QStringLiteral("FIL")));
+    parser.addOption(QCommandLineOption(QStringLiteral("raw")));
 }
 
 void OutputOptions::take(const QCommandLineParser& parser) {
     fileName_ = parser.value(QStringLiteral("output"));
+    guard_ = parser.isSet(QStringLiteral("raw")) ? FormulaGuard::Raw : FormulaGuard::Quoted;
     if (!parser.isSet(QStringLiteral("format"))) return;
     const QString f = parser.value(QStringLiteral("format"));
     if (f == u"csv")
@@ -134,6 +136,17 @@ void OutputOptions::commit() {
     fileStream_.flush();
     file_->write(text_.toUtf8());
     file_->commit();
+}
+
+QString outputOptionsHelp() {
+    return QStringLiteral(
+        "\n"
+        "I CSV og TSV skrives en celle som begynner med =, +, -, @, tabulator eller\n"
+        "vognretur med ' foran, så et regneark ikke kjører den som en formel (verdiene\n"
+        "kommer fra kassene og kasseregisteret); --raw skriver cellene uendret. -o FIL\n"
+        "skriver hele filen eller ingenting, gjennom navnet: en symbolsk lenke blir\n"
+        "stående og målet får innholdet, en navngitt rørledning får det skrevet, og en\n"
+        "fil som finnes beholder rettighetene sine.\n");
 }
 
 void SendOptions::add(QCommandLineParser& parser) {

@@ -69,14 +69,17 @@ struct TillOptions {
     std::unique_ptr<FleetSession> session(const CommandContext& context, ConsoleHost& host) const;
 };
 
-// --format csv|tsv|json and -o FILE: where a table goes. A file is written
-// whole or not at all: gathered, then written and checked in one go.
+// --format csv|tsv|json, --raw and -o FILE: where a table goes and how. A
+// file is written whole or not at all: gathered, then written and checked in
+// one go.
 class OutputOptions {
 public:
     static void add(QCommandLineParser& parser);
     void take(const QCommandLineParser& parser);
 
     ExportFormat format() const { return format_; }
+    // --raw: cells a spreadsheet would run as formulas are written unchanged.
+    FormulaGuard guard() const { return guard_; }
     // Opens the file, if one was named; before a fetch, so a bad path costs no visit.
     void open(QTextStream& standardOutput);
     QTextStream& stream() { return *stream_; }
@@ -85,12 +88,16 @@ public:
 
 private:
     ExportFormat format_ = ExportFormat::Csv;
+    FormulaGuard guard_ = FormulaGuard::Quoted;
     QString fileName_;
     std::unique_ptr<AtomicFile> file_;
     QString text_;
     QTextStream fileStream_{&text_};
     QTextStream* stream_ = nullptr;
 };
+
+// What --help says of --raw and -o FIL, for the commands that write a table.
+QString outputOptionsHelp();
 
 // --immediate and --yes: how a file is sent.
 struct SendOptions {

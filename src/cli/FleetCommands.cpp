@@ -57,17 +57,19 @@ class FetchCommand : public FetchingCommand {
 public:
     QString help() const override {
         return QStringLiteral(
-            "Bruk: tamrikpos fetch [--till AVD/KASSE]... [--parallel N] [--format csv|tsv|json] [-o FIL]\n"
-            "\n"
-            "Henter TamrikPOS.ini fra de valgte kassene (uten --till: alle aktive) som\n"
-            "\"Hent innstillinger\" gjør, og skriver innstillingstabellen: department, till,\n"
-            "department_name, type, section, setting, value.\n");
+                   "Bruk: tamrikpos fetch [--till AVD/KASSE]... [--parallel N] [--format csv|tsv|json]\n"
+                   "                      [--raw] [-o FIL]\n"
+                   "\n"
+                   "Henter TamrikPOS.ini fra de valgte kassene (uten --till: alle aktive) som\n"
+                   "\"Hent innstillinger\" gjør, og skriver innstillingstabellen: department, till,\n"
+                   "department_name, type, section, setting, value.\n") +
+               outputOptionsHelp();
     }
 
 private:
     void write(FleetSession& session) override {
         exportRows(session.workbench().memInnstilling(), session.grid().displayOrder(), output_.format(),
-                   output_.stream());
+                   output_.stream(), output_.guard());
     }
 };
 
@@ -75,19 +77,22 @@ class DeviationsCommand : public FetchingCommand {
 public:
     QString help() const override {
         return QStringLiteral(
-            "Bruk: tamrikpos deviations [--till AVD/KASSE]... [--format csv|tsv|json] [-o FIL]\n"
-            "\n"
-            "Henter kassene (uten --till: alle aktive) og viser \"Avvik\": for hver\n"
-            "innstilling (type, seksjon, navn; store og små bokstaver likt) hvor mange av\n"
-            "kassene som har den, og hver verdi med kassene som har den. Innstillinger der\n"
-            "kassene er uenige, eller der noen mangler den, kommer først. Kolonner: type,\n"
-            "section, setting, deviates, tills_with, tills_compared, value, missing, count,\n"
-            "tills.\n");
+                   "Bruk: tamrikpos deviations [--till AVD/KASSE]... [--format csv|tsv|json] [--raw] [-o "
+                   "FIL]\n"
+                   "\n"
+                   "Henter kassene (uten --till: alle aktive) og viser \"Avvik\": for hver\n"
+                   "innstilling (type, seksjon, navn; store og små bokstaver likt) hvor mange av\n"
+                   "kassene som har den, og hver verdi med kassene som har den. Innstillinger der\n"
+                   "kassene er uenige, eller der noen mangler den, kommer først. Kolonner: type,\n"
+                   "section, setting, deviates, tills_with, tills_compared, value, missing, count,\n"
+                   "tills.\n") +
+               outputOptionsHelp();
     }
 
 private:
     void write(FleetSession& session) override {
-        writeRecords(deviationHeader(), session.deviations(), output_.format(), output_.stream());
+        writeRecords(deviationHeader(), session.deviations(), output_.format(), output_.stream(),
+                     output_.guard());
     }
 };
 
@@ -95,17 +100,20 @@ class StatusCommand : public TableOfTillsCommand {
 public:
     QString help() const override {
         return QStringLiteral(
-            "Bruk: tamrikpos status [--till AVD/KASSE]... [--parallel N] [--format csv|tsv|json] [-o FIL]\n"
-            "\n"
-            "Leser hver kasses BinaryObject (uten lås) og historikken i IniFiles\\historikk\\\n"
-            "og sier om kassen har tatt i bruk filen den sist fikk:\n"
-            "  venter       en fil ligger og venter på kassen\n"
-            "  tatt i bruk  kassen har publisert etter sendingen og ser nøyaktig det som ble sendt\n"
-            "  avviker      kassen har publisert etter sendingen og ser noe annet (innstillingene nevnes)\n"
-            "  ikke sendt   historikken har ingen fil sendt til kassen\n"
-            "  feil         kassen kunne ikke leses\n"
-            "Kolonner: department, till, state, sent, published, differences. Avslutningskode 0\n"
-            "når alle kassene kunne leses, ellers 1.\n");
+                   "Bruk: tamrikpos status [--till AVD/KASSE]... [--parallel N] [--format csv|tsv|json]\n"
+                   "                       [--raw] [-o FIL]\n"
+                   "\n"
+                   "Leser hver kasses BinaryObject (uten lås) og historikken i IniFiles\\historikk\\\n"
+                   "og sier om kassen har tatt i bruk filen den sist fikk:\n"
+                   "  venter       en fil ligger og venter på kassen\n"
+                   "  tatt i bruk  kassen har publisert etter sendingen og ser nøyaktig det som ble sendt\n"
+                   "  avviker      kassen har publisert etter sendingen og ser noe annet (innstillingene "
+                   "nevnes)\n"
+                   "  ikke sendt   historikken har ingen fil sendt til kassen\n"
+                   "  feil         kassen kunne ikke leses\n"
+                   "Kolonner: department, till, state, sent, published, differences. Avslutningskode 0\n"
+                   "når alle kassene kunne leses, ellers 1.\n") +
+               outputOptionsHelp();
     }
 
 private:
@@ -127,7 +135,7 @@ private:
         writeRecords(
             QStringList{QStringLiteral("department"), QStringLiteral("till"), QStringLiteral("state"),
                         QStringLiteral("sent"), QStringLiteral("published"), QStringLiteral("differences")},
-            records, output_.format(), output_.stream());
+            records, output_.format(), output_.stream(), output_.guard());
         output_.commit();
         output_.stream().flush();
         context.err << tillStateCounts(only) << '\n';

@@ -72,6 +72,18 @@ void syncFolder(const QString& folder) {
 #endif
 }
 
+// The file a name stands for: its symbolic links followed, also one that
+// points at nothing yet (writing creates its target, as a shell does).
+QString followedLinks(const QString& filePath) {
+    QString path = QFileInfo(filePath).absoluteFilePath();
+    for (int hop = 0; hop < 40; ++hop) {
+        const QFileInfo info(path);
+        if (!info.isSymbolicLink()) return path;
+        path = info.symLinkTarget();
+    }
+    return path;  // a loop: opening it fails with the system's own message
+}
+
 }  // namespace
 
 SimulatedFileSizeLimit::SimulatedFileSizeLimit(qint64 bytes) {
@@ -115,7 +127,13 @@ void AtomicFile::open() {
     discard();
     committed_ = false;
     written_ = 0;
-    const QFileInfo target(filePath_);
+    pending_.clear();
+    target_ = followedLinks(filePath_);
+    const QFileInfo existing(target_);
+    // A named pipe or a device cannot be replaced, only written.
+    throughName_ = existing.exists() && !existing.isFile() && !existing.isDir();
+    if (throughName_) return;
+    const QFileInfo target(target_);
     // Hidden beside the target, on the same file system, so the rename
     // replaces the target in one step; a new name each time, so two writers
     // never share a temporary.
@@ -127,7 +145,13 @@ void AtomicFile::open() {
             QStringLiteral("%1").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')) +
             QStringLiteral(".tmp");
         temporary_.setFileName(name);
-        if (temporary_.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) return;
+        if (temporary_.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+            // Before any byte is written: the new content is never readable
+            // by more people than the old one.
+            if (existing.isFile() && !temporary_.setPermissions(existing.permissions()))
+                fail(temporary_.errorString());
+            return;
+        }
         const QString message = temporary_.errorString();
         temporary_.setFileName(QString());
         if (QFileInfo::exists(name) && attempt < 3) continue;
@@ -136,6 +160,10 @@ void AtomicFile::open() {
 }
 
 void AtomicFile::write(QByteArrayView bytes) {
+    if (throughName_) {
+        pending_.append(bytes);
+        return;
+    }
     if (!temporary_.isOpen()) fail(QStringLiteral("filen er ikke åpnet for skriving"));
     const qint64 limit = simulatedSizeLimit.load();
     const bool beyondLimit = limit >= 0 && written_ + bytes.size() > limit;
@@ -150,16 +178,33 @@ void AtomicFile::write(QByteArrayView bytes) {
     if (beyondLimit) fail(qt_error_string(EFBIG));
 }
 
+void AtomicFile::commitThroughName() {
+    QFile file(target_);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) fail(file.errorString());
+    qsizetype done = 0;
+    while (done < pending_.size()) {
+        const qint64 written = file.write(pending_.constData() + done, pending_.size() - done);
+        if (written <= 0) fail(file.errorString());
+        done += written;
+    }
+    file.close();
+    if (file.error() != QFileDevice::NoError) fail(file.errorString());
+    pending_.clear();
+    throughName_ = false;
+    committed_ = true;
+}
+
 void AtomicFile::commit() {
+    if (throughName_) return commitThroughName();
     if (!temporary_.isOpen()) fail(QStringLiteral("filen er ikke åpnet for skriving"));
     if (!temporary_.flush()) fail(temporary_.errorString());
     if (!syncToDisk(temporary_.handle())) fail(lastSystemMessage());
     temporary_.close();
     if (temporary_.error() != QFileDevice::NoError) fail(temporary_.errorString());
     QString message;
-    if (!replaceFile(temporary_.fileName(), filePath_, message)) fail(message);
+    if (!replaceFile(temporary_.fileName(), target_, message)) fail(message);
     committed_ = true;
-    syncFolder(QFileInfo(filePath_).absolutePath());
+    syncFolder(QFileInfo(target_).absolutePath());
 }
 
 void writeFileAtomically(const QString& filePath, QByteArrayView bytes) {

@@ -15,6 +15,13 @@ namespace tamrik {
 // was and never reads as success (QSaveFile::commit() reports success after
 // a failed flush).
 //
+// The name is written through, as a shell's ">" does: a symbolic link keeps
+// being a link and its target gets the new content (replaced in the same
+// way), and a name that is no regular file (a named pipe, a device) is
+// opened and written at commit(), the only way such a file can be written.
+// An existing file keeps its permissions: a file only its owner may read
+// stays so, also while the new content is being written.
+//
 // Every failure throws tamrik::Error "Kan ikke skrive filen <target>:
 // <system message>". A file not committed is removed when the object goes.
 class AtomicFile {
@@ -35,8 +42,12 @@ public:
 private:
     [[noreturn]] void fail(const QString& systemMessage);
     void discard() noexcept;
+    void commitThroughName();
 
     QString filePath_;
+    QString target_;  // filePath_ with its symbolic links followed
+    bool throughName_ = false;
+    QByteArray pending_;  // throughName_: what commit() writes
     QFile temporary_;
     qint64 written_ = 0;
     bool committed_ = false;

@@ -8,6 +8,21 @@ namespace tamrik {
 
 namespace {
 
+bool readsAsFormula(const QString& v) {
+    if (v.isEmpty()) return false;
+    switch (v.front().unicode()) {
+        case '=':
+        case '+':
+        case '-':
+        case '@':
+        case '\t':
+        case '\r':
+            return true;
+        default:
+            return false;
+    }
+}
+
 QString csvField(const QString& v) {
     const bool quote = v.contains(u',') || v.contains(u'"') || v.contains(u'\n') || v.contains(u'\r') ||
                        (!v.isEmpty() && (v.front().isSpace() || v.back().isSpace()));
@@ -66,7 +81,7 @@ QString jsonString(const QString& v) {
 }  // namespace
 
 void writeRecords(const QStringList& header, const std::vector<QStringList>& records, ExportFormat format,
-                  QTextStream& out) {
+                  QTextStream& out, FormulaGuard guard) {
     if (format == ExportFormat::Json) {
         out << "[";
         bool first = true;
@@ -82,19 +97,23 @@ void writeRecords(const QStringList& header, const std::vector<QStringList>& rec
     }
     const QChar separator = format == ExportFormat::Csv ? u',' : u'\t';
     auto field = [&](const QString& v) { return format == ExportFormat::Csv ? csvField(v) : tsvField(v); };
-    auto writeLine = [&](const QStringList& fields) {
+    auto writeLine = [&](const QStringList& fields, FormulaGuard lineGuard) {
         for (qsizetype f = 0; f < fields.size(); ++f) {
             if (f) out << separator;
-            out << field(fields[f]);
+            const QString& v = fields[f];
+            if (lineGuard == FormulaGuard::Quoted && readsAsFormula(v))
+                out << field(QString(v).prepend(u'\''));
+            else
+                out << field(v);
         }
         out << '\n';
     };
-    writeLine(header);
-    for (const QStringList& fields : records) writeLine(fields);
+    writeLine(header, FormulaGuard::Raw);
+    for (const QStringList& fields : records) writeLine(fields, guard);
 }
 
 void exportRows(const SettingsTable& table, const std::vector<int>& recIds, ExportFormat format,
-                QTextStream& out) {
+                QTextStream& out, FormulaGuard guard) {
     static const QStringList header = {
         QStringLiteral("department"), QStringLiteral("till"),    QStringLiteral("department_name"),
         QStringLiteral("type"),       QStringLiteral("section"), QStringLiteral("setting"),
@@ -106,7 +125,7 @@ void exportRows(const SettingsTable& table, const std::vector<int>& recIds, Expo
         records.push_back({text::trimmed(r.Ik_Avdelingsnummer()), text::trimmed(r.Ik_Kassenummer()),
                            r.Ku_Adresse1(), r.Type(), r.Seksjon, r.Navn, r.GammelVerdi});
     }
-    writeRecords(header, records, format, out);
+    writeRecords(header, records, format, out, guard);
 }
 
 ExportFormat exportFormatForFile(const QString& fileName) {

@@ -1,5 +1,7 @@
 #include "cli/Tamrikpos.h"
 
+#include "TamrikposRun.h"
+
 #include "data/SettingsFileBytes.h"
 #include "data/TillHistory.h"
 #include "data/sql/Connection.h"
@@ -32,10 +34,7 @@ using namespace tamrik::cli;
 
 namespace {
 
-struct Result {
-    int code = -1;
-    QString out, err;
-};
+using Result = tamrik::testing::TamrikposResult;
 
 // A section of plan's output: the lines about one till.
 QStringList sectionOf(const QString& out, const QString& till) {
@@ -62,16 +61,7 @@ protected:
     }
 
     Result run(const QStringList& args, const QString& input = {}) {
-        QString out, err, in = input;
-        QTextStream o(&out), e(&err), i(&in);
-        Tamrikpos program(appFolder, o, e, i, clock);
-        Result r;
-        r.code = program.run(args);
-        o.flush();
-        e.flush();
-        r.out = out;
-        r.err = err;
-        return r;
+        return tamrik::testing::runTamrikpos(appFolder, clock, args, input);
     }
 
     const tools::FleetTill& tillOf(tools::TillCase c, int nth = 0) const {
