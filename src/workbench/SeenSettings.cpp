@@ -64,12 +64,13 @@ std::vector<const SettingsRow*> SeenSettings::decidingRows(const std::vector<con
     std::vector<const SettingsRow*> deciding;
     SettingKeyIndex at;  // positions in `deciding`, whose rows all spell their key alike
     const auto textsOf = [&deciding](int i) {
-        return SettingKeyIndex::Texts{deciding[size_t(i)]->Seksjon, deciding[size_t(i)]->Navn};
+        const SettingsRow& r = *deciding[size_t(i)];
+        return SettingKeyIndex::Texts{r.Seksjon, r.Navn, r.Type()};
     };
     for (const SettingsRow* row : tillRows) {
         if (text::trimmedView(row->Navn).isEmpty()) continue;
         bool added = false;
-        const int i = at.findOrAdd(row->Seksjon, row->Navn, textsOf, added);
+        const int i = at.findOrAddTyped(row->Type(), row->Seksjon, row->Navn, textsOf, added);
         if (added) {
             deciding.push_back(row);
         } else if (deciding[size_t(i)]->handlingCode() == HandlingIngenEndring &&
@@ -78,6 +79,37 @@ std::vector<const SettingsRow*> SeenSettings::decidingRows(const std::vector<con
         }
     }
     return deciding;
+}
+
+QStringList SeenSettings::linesOfBothTypes(const std::vector<const SettingsRow*>& tillRows) {
+    // The deciding rows that write a line, by the key the till reads them under.
+    std::vector<std::vector<const SettingsRow*>> lines;
+    SettingKeyIndex at;  // positions in `lines`
+    const auto textsOf = [&lines](int i) {
+        return SettingKeyIndex::Texts{lines[size_t(i)].front()->Seksjon, lines[size_t(i)].front()->Navn};
+    };
+    for (const SettingsRow* row : decidingRows(tillRows)) {
+        if (!askedValue(*row)) continue;
+        bool added = false;
+        const int i = at.findOrAdd(row->Seksjon, row->Navn, textsOf, added);
+        if (added) lines.emplace_back();
+        lines[size_t(i)].push_back(row);
+    }
+    QStringList said;
+    for (const std::vector<const SettingsRow*>& setting : lines) {
+        if (setting.size() < 2) continue;
+        const SettingsRow& read = *setting.front();
+        QStringList notRead;
+        for (size_t i = 1; i < setting.size(); ++i)
+            notRead << QStringLiteral("%1-linjen (\"%2\")")
+                           .arg(setting[i]->Type(), askedValue(*setting[i]).value_or(QString()));
+        said << QStringLiteral(
+                    "[%1] %2 står som både %3 og %4 i filen: kassen leser %5-linjen (\"%6\"), ikke %7")
+                    .arg(text::trimmed(read.Seksjon), text::trimmed(read.Navn), read.Type(),
+                         setting[1]->Type(), read.Type(), askedValue(read).value_or(QString()),
+                         notRead.join(QStringLiteral(", ")));
+    }
+    return said;
 }
 
 SeenSettings SeenSettings::askedBy(const std::vector<const SettingsRow*>& tillRows) {

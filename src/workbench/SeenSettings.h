@@ -61,10 +61,18 @@ public:
     using Key = QPair<QString, QString>;
     static Key keyOf(QStringView section, QStringView name);
 
-    // The row that decides a setting among rows with the same key (in table
-    // order), and the value it asks for (empty when it asks for none).
+    // The row that decides a setting among rows with the same key (type,
+    // section and name, in table order), and the value it asks for (empty
+    // when it asks for none). A row of one type never decides a setting of
+    // the other: "TamrikPOS.ini" and "Registeret" rows of one section and
+    // name each give their own line of the file, in table order, and the
+    // till reads the first.
     static std::vector<const SettingsRow*> decidingRows(const std::vector<const SettingsRow*>& tillRows);
     static std::optional<QString> askedValue(const SettingsRow& row);
+    // For each setting that rows of both types give a line in the file (rows
+    // in table order): which line the till reads and which not, for the plan
+    // and the review.
+    static QStringList linesOfBothTypes(const std::vector<const SettingsRow*>& tillRows);
 
     // Adds a setting unless one with its key is already there (the first
     // one seen counts, as in a file).

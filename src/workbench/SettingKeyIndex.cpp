@@ -4,13 +4,16 @@
 
 namespace tamrik {
 
-quint64 SettingKeyIndex::hashOf(QStringView section, QStringView name) {
-    return text::foldedHash(text::trimmedView(name), text::foldedHash(text::trimmedView(section)));
+quint64 SettingKeyIndex::hashOf(const Texts& key) {
+    const quint64 hash =
+        text::foldedHash(text::trimmedView(key.name), text::foldedHash(text::trimmedView(key.section)));
+    return key.type.isEmpty() ? hash : text::foldedHash(text::trimmedView(key.type), hash);
 }
 
-bool SettingKeyIndex::sameKey(const Texts& texts, QStringView section, QStringView name) {
-    return text::equalsIgnoringCase(text::trimmedView(texts.name), text::trimmedView(name)) &&
-           text::equalsIgnoringCase(text::trimmedView(texts.section), text::trimmedView(section));
+bool SettingKeyIndex::sameKey(const Texts& texts, const Texts& key) {
+    return text::equalsIgnoringCase(text::trimmedView(texts.name), text::trimmedView(key.name)) &&
+           text::equalsIgnoringCase(text::trimmedView(texts.section), text::trimmedView(key.section)) &&
+           text::equalsIgnoringCase(text::trimmedView(texts.type), text::trimmedView(key.type));
 }
 
 int SettingKeyIndex::add(quint64 hash) {

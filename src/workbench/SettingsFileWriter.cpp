@@ -29,13 +29,20 @@ QStringList buildSettingsFile(const std::vector<const SettingsRow*>& rowsInOrder
     std::sort(inTableOrder.begin(), inTableOrder.end(),
               [](const SettingsRow* a, const SettingsRow* b) { return a->RecId < b->RecId; });
     const std::vector<const SettingsRow*> decidingRows = SeenSettings::decidingRows(inTableOrder);
-    SettingKeyIndex decidingOf;  // positions in `decidingRows`
-    const auto decidingTexts = [&decidingRows](int i) {
-        return SettingKeyIndex::Texts{decidingRows[size_t(i)]->Seksjon, decidingRows[size_t(i)]->Navn};
+    // The deciding rows by the key the till reads them under: a row of each
+    // type may give a setting a line of its own, in table order.
+    SettingKeyIndex settingOf;                 // positions in `linesOf`
+    std::vector<std::vector<size_t>> linesOf;  // per setting: positions in `decidingRows`
+    const auto settingTexts = [&decidingRows, &linesOf](int i) {
+        const SettingsRow& first = *decidingRows[linesOf[size_t(i)].front()];
+        return SettingKeyIndex::Texts{first.Seksjon, first.Navn};
     };
-    for (const SettingsRow* row : decidingRows) {
+    for (size_t d = 0; d < decidingRows.size(); ++d) {
         bool added = false;
-        decidingOf.findOrAdd(row->Seksjon, row->Navn, decidingTexts, added);
+        const int i =
+            settingOf.findOrAdd(decidingRows[d]->Seksjon, decidingRows[d]->Navn, settingTexts, added);
+        if (added) linesOf.emplace_back();
+        linesOf[size_t(i)].push_back(d);
     }
     // Sections by name whatever the letter case (keyed with an empty setting
     // name), spelt as the till's first row of each spells it.
@@ -60,27 +67,32 @@ QStringList buildSettingsFile(const std::vector<const SettingsRow*>& rowsInOrder
     };
     std::vector<Block> blocks;
     std::vector<int> blockOf(spellings.size(), -1);  // per section
-    std::vector<bool> written(decidingRows.size(), false);
+    std::vector<bool> written(linesOf.size(), false);
+    const QString till = rowsInOrder.empty() ? QString()
+                                             : tillInMessages(rowsInOrder.front()->Ik_Avdelingsnummer(),
+                                                              rowsInOrder.front()->Ik_Kassenummer());
     for (const SettingsRow* row : rowsInOrder) {
         const QString navn = text::trimmed(row->Navn);
         if (navn.isEmpty()) continue;
-        const int decidingAt = decidingOf.find(row->Seksjon, navn, decidingTexts);
-        const SettingsRow& deciding = *decidingRows[size_t(decidingAt)];
-        const std::optional<QString> value = SeenSettings::askedValue(deciding);
-        requireOneLine(tillInMessages(row->Ik_Avdelingsnummer(), row->Ik_Kassenummer()), row->Seksjon, navn,
-                       value.value_or(QString()));
 
         const int section = sectionOf.find(row->Seksjon, {}, sectionTexts);
         int& block = blockOf[size_t(section)];
         if (block < 0) {
+            requireOneLine(till, spellings[size_t(section)].toString(), navn, QString());
             block = int(blocks.size());
             QString heading = QStringLiteral("[");
             heading.append(spellings[size_t(section)]).append(u']');
             blocks.push_back({std::move(heading), {}});
         }
-        if (written[size_t(decidingAt)]) continue;
-        written[size_t(decidingAt)] = true;
-        if (value) blocks[size_t(block)].settings << text::trimmed(deciding.Navn) + u'=' + *value;
+        const int setting = settingOf.find(row->Seksjon, navn, settingTexts);
+        if (written[size_t(setting)]) continue;
+        written[size_t(setting)] = true;
+        for (size_t d : linesOf[size_t(setting)]) {
+            const SettingsRow& deciding = *decidingRows[d];
+            const std::optional<QString> value = SeenSettings::askedValue(deciding);
+            requireOneLine(till, deciding.Seksjon, text::trimmed(deciding.Navn), value.value_or(QString()));
+            if (value) blocks[size_t(block)].settings << text::trimmed(deciding.Navn) + u'=' + *value;
+        }
     }
     for (size_t i = 0; i < blocks.size(); ++i) {
         if (i > 0) lines << QString();

@@ -7,6 +7,8 @@
 #include "workbench/SeenSettings.h"
 #include "workbench/SettingsFileWriter.h"
 
+#include <algorithm>
+
 namespace tamrik {
 
 namespace {
@@ -84,6 +86,9 @@ TillPlan UpdatePlanner::complete(const Draft& draft) {
         return plan;
     }
     plan.newFile = std::move(*file);
+    std::sort(rows.begin(), rows.end(),
+              [](const SettingsRow* a, const SettingsRow* b) { return a->RecId < b->RecId; });
+    plan.linesOfBothTypes = SeenSettings::linesOfBothTypes(rows);
     plan.changes = settingChanges(plan.currentFile, plan.newFile);
     plan.lineChanges = lineChangeCounts(plan.currentFile, plan.newFile);
     try {
@@ -178,14 +183,19 @@ QString describeOutcome(const TillPlan& plan) {
             break;
     }
     if (!plan.failure.isEmpty()) return QStringLiteral("vil feile: ") + plan.failure;
-    if (plan.newFile == plan.currentFile) return QStringLiteral("ny fil, uendret");
+    const QString bothTypes =
+        plan.linesOfBothTypes.isEmpty()
+            ? QString()
+            : QStringLiteral(" (%1)").arg(plan.linesOfBothTypes.join(QStringLiteral("; ")));
+    if (plan.newFile == plan.currentFile) return QStringLiteral("ny fil, uendret") + bothTypes;
     // The file differs (order, comments, a section the till never reads) but
     // not in what the till reads.
-    if (plan.changes.none()) return QStringLiteral("ny fil, ingen endringer");
+    if (plan.changes.none()) return QStringLiteral("ny fil, ingen endringer") + bothTypes;
     return QStringLiteral("ny fil: %1 lagt til, %2 endret, %3 fjernet")
-        .arg(plan.changes.added)
-        .arg(plan.changes.changed)
-        .arg(plan.changes.removed);
+               .arg(plan.changes.added)
+               .arg(plan.changes.changed)
+               .arg(plan.changes.removed) +
+           bothTypes;
 }
 
 }  // namespace tamrik

@@ -45,6 +45,9 @@ struct TillPlan {
     SettingChanges changes;                 // NewFile only
     LineChangeCounts lineChanges;           // NewFile only: lines added and removed against currentFile
     QString failure;  // NewFile: why storing it would fail (a character the code page lacks)
+    // NewFile: settings that rows of both types ("TamrikPOS.ini", "Registeret")
+    // write a line for, each saying which line the till reads.
+    QStringList linesOfBothTypes;
 };
 
 // Plans the tills of the working till list one at a time, in its order,
@@ -96,7 +99,8 @@ void planUpdate(SettingsWorkbench& workbench, GridRows& grid, const QDateTime& w
 
 // "ny fil: 2 lagt til, 1 endret, 0 fjernet", "ny fil, ingen endringer",
 // "ny fil, uendret" (the very file the till has), "vil feile: ...",
-// "sendes ikke: ..." — the outcome as the review and the command line say it.
+// "sendes ikke: ..." — the outcome as the review and the command line say it,
+// followed by which line the till reads of a setting both types write.
 QString describeOutcome(const TillPlan& plan);
 
 }  // namespace tamrik
