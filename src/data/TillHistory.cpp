@@ -17,12 +17,15 @@ namespace {
 
 constexpr char16_t kTimeFormat[] = u"yyyyMMdd-HHmmss-zzz";
 
-// "<time>_<direction>[-<n>].ini"; n tells apart files kept within one millisecond.
+// "<time>_<direction>[-<n>].ini"; n tells apart files kept within one
+// millisecond. A pending send is "sendes" until it is marked "sendt".
 const QRegularExpression& namePattern() {
     static const QRegularExpression pattern(
-        QStringLiteral("^(\\d{8}-\\d{6}-\\d{3})_(hentet|sendt)(?:-([1-9]\\d{0,5}))?\\.ini$"));
+        QStringLiteral("^(\\d{8}-\\d{6}-\\d{3})_(hentet|sendt|sendes)(?:-([1-9]\\d{0,5}))?\\.ini$"));
     return pattern;
 }
+
+constexpr char16_t kPendingName[] = u"sendes";
 
 struct ParsedName {
     HistoryEntry entry;
@@ -37,7 +40,8 @@ std::optional<ParsedName> parseName(const QString& fileName) {
     ParsedName parsed;
     parsed.entry.fileName = fileName;
     parsed.entry.time = time;
-    parsed.entry.direction = m.captured(2) == u"sendt" ? HistoryDirection::Sent : HistoryDirection::Fetched;
+    parsed.entry.direction = m.captured(2) == u"hentet" ? HistoryDirection::Fetched : HistoryDirection::Sent;
+    parsed.entry.pending = m.captured(2) == QStringView(kPendingName);
     parsed.sequence = m.captured(3).isEmpty() ? 0 : m.captured(3).toInt();
     return parsed;
 }
@@ -62,6 +66,10 @@ QString historyDirectionName(HistoryDirection direction) {
     return direction == HistoryDirection::Sent ? QStringLiteral("sendt") : QStringLiteral("hentet");
 }
 
+QString historyEntryKindName(const HistoryEntry& entry) {
+    return entry.pending ? QStringLiteral("sendes (uavklart)") : historyDirectionName(entry.direction);
+}
+
 TillHistory::TillHistory(QString applicationFolder, int keepDays, const Clock& clock)
     : applicationFolder_(std::move(applicationFolder)), keepDays_(keepDays), clock_(&clock) {}
 
@@ -72,23 +80,46 @@ QString TillHistory::folderOf(const QString& department, const QString& till) co
 
 HistoryEntry TillHistory::keep(const QString& department, const QString& till, HistoryDirection direction,
                                const QByteArray& bytes) const {
+    return keepAs(department, till, historyDirectionName(direction), bytes);
+}
+
+HistoryEntry TillHistory::keepPending(const QString& department, const QString& till,
+                                      const QByteArray& bytes) const {
+    return keepAs(department, till, QString::fromUtf16(kPendingName), bytes);
+}
+
+HistoryEntry TillHistory::keepAs(const QString& department, const QString& till, const QString& kind,
+                                 const QByteArray& bytes) const {
     const QString folder = folderOf(department, till);
     if (!QDir().mkpath(folder)) throw Error(QStringLiteral("Kan ikke opprette mappen %1").arg(folder));
 
     const QDateTime now = clock_->now();
-    const QString stem =
-        now.toString(QString::fromUtf16(kTimeFormat)) + u'_' + historyDirectionName(direction);
-    QString name = stem + QStringLiteral(".ini");
-    for (int n = 2; QFile::exists(folder + name); ++n) name = stem + QStringLiteral("-%1.ini").arg(n);
+    const QString time = now.toString(QString::fromUtf16(kTimeFormat));
+    // Free under both names a pending send may have.
+    const auto taken = [&](const QString& suffix) {
+        return QFile::exists(folder + time + u'_' + kind + suffix) ||
+               (kind == QStringView(kPendingName) &&
+                QFile::exists(folder + time + u'_' + historyDirectionName(HistoryDirection::Sent) + suffix));
+    };
+    QString suffix = QStringLiteral(".ini");
+    for (int n = 2; taken(suffix); ++n) suffix = QStringLiteral("-%1.ini").arg(n);
+    const QString name = time + u'_' + kind + suffix;
     writeFileAtomically(folder + name, bytes);
     prune(department, till);
     removeLeftOverTemporaries(folder);
+    return parseName(name)->entry;
+}
 
-    HistoryEntry entry;
-    entry.fileName = name;
-    entry.time = now;
-    entry.direction = direction;
-    return entry;
+HistoryEntry TillHistory::markSent(const QString& department, const QString& till,
+                                   const HistoryEntry& pending) const {
+    const QString folder = folderOf(department, till);
+    HistoryEntry sent = pending;
+    sent.fileName.replace(QStringLiteral("_") + QString::fromUtf16(kPendingName),
+                          QStringLiteral("_") + historyDirectionName(HistoryDirection::Sent));
+    sent.pending = false;
+    if (!pending.pending || !QFile::rename(folder + pending.fileName, folder + sent.fileName))
+        throw Error(QStringLiteral("Kan ikke merke %1 som sendt i %2").arg(pending.fileName, folder));
+    return sent;
 }
 
 std::vector<HistoryEntry> TillHistory::entries(const QString& department, const QString& till) const {

@@ -19,7 +19,14 @@ struct HistoryEntry {
     QString fileName;  // e.g. "20240305-140700-000_sendt.ini"
     QDateTime time;    // local time it was fetched or sent
     HistoryDirection direction = HistoryDirection::Fetched;
+    // A send kept before its commit and never marked done ("..._sendes.ini"):
+    // the run ended in between. Only the till's rows can tell whether the
+    // file reached it.
+    bool pending = false;
 };
+
+// "hentet", "sendt", or for a pending send "sendes (uavklart)".
+QString historyEntryKindName(const HistoryEntry& entry);
 
 // Every settings file fetched from a till and every file sent to it, kept
 // byte for byte in IniFiles/historikk/<department>_<till>/ of the application
@@ -44,6 +51,12 @@ public:
     // cannot be written whole.
     HistoryEntry keep(const QString& department, const QString& till, HistoryDirection direction,
                       const QByteArray& bytes) const;
+    // A send is kept in two steps, so that a run that ends at any point
+    // leaves a record that matches the till's database: before the commit
+    // the file is kept as pending (written whole and synced; throws as keep()
+    // does), after it the entry is marked done, keeping its time.
+    HistoryEntry keepPending(const QString& department, const QString& till, const QByteArray& bytes) const;
+    HistoryEntry markSent(const QString& department, const QString& till, const HistoryEntry& pending) const;
 
     // The till's kept files, oldest first.
     std::vector<HistoryEntry> entries(const QString& department, const QString& till) const;
@@ -60,6 +73,9 @@ public:
     int keepDays() const { return keepDays_; }
 
 private:
+    HistoryEntry keepAs(const QString& department, const QString& till, const QString& kind,
+                        const QByteArray& bytes) const;
+
     QString applicationFolder_;
     int keepDays_;
     const Clock* clock_;

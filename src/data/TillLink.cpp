@@ -42,6 +42,10 @@ TillLink::TillLink(const Configuration& configuration, const QString& applicatio
       history_(applicationFolder, configuration.historyDays, clock),
       clock_(clock) {}
 
+void TillLink::interruptAt(StoreStep step) const {
+    if (storeInterruption_) storeInterruption_(step);
+}
+
 void TillLink::showStatus(const QString& text) const {
     if (showStatus_) showStatus_(text);
 }
@@ -211,17 +215,17 @@ TillLink::StoreReceipt TillLink::storeInTransaction(const BytesFor& bytesFor, bo
         query.setTable(QLatin1String(sql::kBinaryObjectTable));
         query.open();
         writeScratchFile(stored.bytes);
+        const auto waiting = [&query] {
+            const QVariant status = query.value(QStringLiteral("BO_STATUS"));
+            return !status.isNull() && (status.toInt() == 0 || status.toInt() == 2);
+        };
         if (query.isEmpty()) {
             query.append();
         } else {
-            // The row the till has not taken up yet, when there is one: a
-            // second file waiting beside ours could reach the till instead.
+            // The row the till has not taken up yet, when there is one; any
+            // other such row goes below.
             query.first();
-            while (!query.atEnd()) {
-                const QVariant status = query.value(QStringLiteral("BO_STATUS"));
-                if (!status.isNull() && (status.toInt() == 0 || status.toInt() == 2)) break;
-                query.next();
-            }
+            while (!query.atEnd() && !waiting()) query.next();
             if (query.atEnd()) query.first();
             query.edit();
         }
@@ -240,12 +244,25 @@ TillLink::StoreReceipt TillLink::storeInTransaction(const BytesFor& bytesFor, bo
         query.setValue(QStringLiteral("BO_ID"), id);
         query.setBytes(QStringLiteral("BO_OBJECT"), stored.bytes);
         query.post();
+        // A second file waiting beside ours could reach the till instead of
+        // it, or after it, and undo the change: none stays.
+        for (query.first(); !query.atEnd();) {
+            if (waiting() && query.value(QStringLiteral("BO_ID")).toLongLong() != id)
+                query.remove();
+            else
+                query.next();
+        }
         requireStoredAsSent(id, stored.bytes);
+        // Kept before the commit: a run that ends at any point from here
+        // leaves a record of the send, which the till's rows confirm or not.
+        const HistoryEntry pending = history_.keepPending(department_, till_, stored.bytes);
+        interruptAt(StoreStep::Recorded);
         transaction.commit();
+        interruptAt(StoreStep::Committed);
         stored.id = id;
         // The till has its file now, whatever happens to our own copy of it.
         try {
-            history_.keep(department_, till_, HistoryDirection::Sent, stored.bytes);
+            history_.markSent(department_, till_, pending);
         } catch (const Error& e) {
             stored.keepFailure = e.message();
         }

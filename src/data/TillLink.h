@@ -66,8 +66,10 @@ public:
     // (storeSettingsFile does).
     qint64 nextObjectId();
 
-    // Leaves `lines` as the file for the till: rewrites the first direction-0
-    // settings-file row or appends one, with status 2 when `immediateEffect`
+    // Leaves `lines` as the file for the till: rewrites the row the till has
+    // not taken up yet (status 0 or 2; else the first direction-0
+    // settings-file row) or appends one, and removes every other row not
+    // taken up, in the same transaction; with status 2 when `immediateEffect`
     // ("Umiddelbar virkning"), else 0. The lines become bytes in the till
     // files' code page (SettingsFileBytes); a character it cannot hold fails
     // the store, naming the section and setting. `checkReadBack` is then
@@ -75,8 +77,9 @@ public:
     // to stop the store before anything is written. The new BO_ID is taken
     // and written in one transaction that keeps other writers out of
     // BinaryObject; a next BO_ID that the column cannot hold (an int column
-    // at 2147483647) fails the store. Returns the BO_ID and the bytes stored,
-    // which the local copy repeats.
+    // at 2147483647) fails the store. The send is kept in the history as
+    // pending before the commit and marked sent after it. Returns the BO_ID
+    // and the bytes stored, which the local copy repeats.
     struct StoreReceipt {
         qint64 id = 0;
         QByteArray bytes;
@@ -109,6 +112,14 @@ public:
     // The same lines in one packed block.
     SettingsFileBytes::DecodedPacked decodeSettingsFilePacked(const QByteArray& bytes) const;
 
+    // The points of a store at which a run can end (a crash, a kill) with
+    // the send's record kept but not yet marked done; a test makes the
+    // store stop there by throwing from `interruption`.
+    enum class StoreStep { Recorded, Committed };
+    void setStoreInterruption(std::function<void(StoreStep)> interruption) {
+        storeInterruption_ = std::move(interruption);
+    }
+
     sql::Provider provider() const { return provider_; }
     // The settings of the last connection attempt (password included: for
     // the driver only).
@@ -122,6 +133,7 @@ public:
 
 private:
     void showStatus(const QString& text) const;
+    void interruptAt(StoreStep step) const;
     void writeScratchFile(const QByteArray& bytes) const;
     // Takes the lock, asks `bytesFor` for the file given the till's files
     // now, and stores it.
@@ -142,6 +154,7 @@ private:
     QString till_;
     sql::Provider provider_ = sql::Provider::prSQL;
     QString connectedTill_;  // "avd. D kasse K" of the last connectToTill, for store errors
+    std::function<void(StoreStep)> storeInterruption_;
 };
 
 // The provider table: the provider a code selects, or `current` for a code

@@ -72,7 +72,7 @@ void TillHistoryDialog::reload() {
         const HistoryEntry& e = entries_[size_t(r)];
         list_->setItem(r, 0, new QTableWidgetItem(e.fileName));
         list_->setItem(r, 1, new QTableWidgetItem(e.time.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"))));
-        list_->setItem(r, 2, new QTableWidgetItem(historyDirectionName(e.direction)));
+        list_->setItem(r, 2, new QTableWidgetItem(historyEntryKindName(e)));
     }
     btnRestore_->setEnabled(!entries_.empty());
     message_->setText(entries_.empty() ? QStringLiteral("Ingen lagrede filer for denne kassen.") : QString());

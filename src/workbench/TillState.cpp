@@ -22,6 +22,36 @@ QStringList differingSettings(const SeenSettings& seen, const SeenSettings& sent
     return names;
 }
 
+// Whether a send kept as pending (its run ended between keeping it and
+// marking it sent) reached the till: the file waiting for it is that very
+// file, or nothing waits and the till has published since a file in which
+// it sees exactly what was sent. Otherwise it was never committed, or the
+// till has moved on from it since; either way it is not the send to judge by.
+bool pendingSendReached(const HistoryEntry& pending, const QByteArray& bytes, const TillFiles& files,
+                        const std::function<QStringList(const QByteArray&)>& decode) {
+    if (files.waiting) return files.waiting->bytes == bytes;
+    if (!files.published || !files.published->writtenAt.isValid() ||
+        files.published->writtenAt < pending.time)
+        return false;
+    return differingSettings(SeenSettings::ofFile(decode(files.published->bytes)),
+                             SeenSettings::ofFile(decode(bytes)))
+        .isEmpty();
+}
+
+// The last send kept in the history that reached the till: the last one
+// marked sent, or a later pending one that the till's rows confirm.
+std::optional<HistoryEntry> lastSend(const TillFiles& files, const TillHistory& history,
+                                     const QString& department, const QString& till,
+                                     const std::function<QStringList(const QByteArray&)>& decode) {
+    const std::vector<HistoryEntry> entries = history.entries(department, till);
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        if (it->direction != HistoryDirection::Sent) continue;
+        if (!it->pending) return *it;
+        if (pendingSendReached(*it, history.read(department, till, it->fileName), files, decode)) return *it;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 QString tillStateName(TillStateKind kind) {
@@ -46,9 +76,7 @@ TillState decideTillState(const TillFiles& files, const TillHistory& history, co
     if (files.published && files.published->writtenAt.isValid()) state.published = files.published->writtenAt;
     if (files.waiting && files.waiting->writtenAt.isValid()) state.waiting = files.waiting->writtenAt;
 
-    std::optional<HistoryEntry> lastSent;
-    for (const HistoryEntry& entry : history.entries(department, till))
-        if (entry.direction == HistoryDirection::Sent) lastSent = entry;  // oldest first: the last wins
+    const std::optional<HistoryEntry> lastSent = lastSend(files, history, department, till, decode);
     if (lastSent) state.sent = lastSent->time;
 
     if (files.waiting) {

@@ -468,32 +468,44 @@ TEST_F(TillLinkTest, StoreRewritesTheLeftRowWithANewNumberTimeAndStatus) {
     EXPECT_EQ(rows("k.db")[1].id.toInt(), 14);
 }
 
-// Of two rows left for the till, the first one still waiting (status 0 or 2)
-// is rewritten; a row the till has taken up (status 1) is passed over, since
-// rewriting it would leave the older waiting file beside ours, and the till
-// could take up that one. The other row keeps its bytes and number.
-TEST_F(TillLinkTest, StoreRewritesTheFirstRowStillWaitingOfTwoLeftRows) {
+// Of the rows left for the till, the first one still waiting (status 0 or 2)
+// is rewritten and every other one still waiting is removed, in the same
+// transaction: a second waiting file could reach the till instead of ours,
+// or after it, and undo the change. Rows the till has taken up (status 1)
+// keep their bytes and numbers; with none waiting, the first is rewritten.
+TEST_F(TillLinkTest, StoreLeavesExactlyOneWaitingRowTheNewFile) {
     const struct {
         const char* what;
-        int firstStatus, secondStatus;
-        size_t rewritten;  // 0 or 1
-    } cases[] = {{"both waiting", 0, 2, 0}, {"the first taken up", 1, 0, 1}, {"both taken up", 1, 1, 0}};
+        std::vector<int> statuses;      // of rows 3, 4, ... in order
+        std::vector<QByteArray> after;  // the direction-0 rows afterwards, in order
+    } cases[] = {
+        {"both waiting", {0, 2}, {"ny"}},
+        {"immediate first", {2, 0}, {"ny"}},
+        {"the first taken up", {1, 0}, {"r3", "ny"}},
+        {"both taken up", {1, 1}, {"ny", "r4"}},
+        {"three waiting around a taken-up one", {2, 1, 0, 0}, {"ny", "r4"}},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const QString file = QStringLiteral("k_%1%2.db").arg(c.firstStatus).arg(c.secondStatus);
+        const QString file = QStringLiteral("k_%1.db").arg(&c - cases);
         const TillRow till = folder.newTill(file);
-        insertRow(file, 3, 0, c.firstStatus, "first");
-        insertRow(file, 4, 0, c.secondStatus, "second");
+        for (size_t i = 0; i < c.statuses.size(); ++i)
+            insertRow(file, int(3 + i), 0, c.statuses[i], "r" + QByteArray::number(int(3 + i)));
         TillLink link = folder.makeLink();
         link.connectToTill(till);
-        link.storeSettingsFile({"ny"}, false);
-        const auto stored = rows(file);
-        ASSERT_EQ(stored.size(), 2u);
-        const size_t kept = 1 - c.rewritten;
-        EXPECT_EQ(stored[c.rewritten].bytes, hex("6e790d0a"));
-        EXPECT_EQ(stored[c.rewritten].id.toInt(), 5);
-        EXPECT_EQ(stored[kept].bytes, kept == 0 ? QByteArray("first") : QByteArray("second"));
-        EXPECT_EQ(stored[kept].id.toInt(), kept == 0 ? 3 : 4);
+        const qint64 id = link.storeSettingsFile({"ny"}, false).id;
+        EXPECT_EQ(id, qint64(3 + c.statuses.size()));
+        std::vector<QByteArray> after;
+        int waiting = 0;
+        for (const Row& row : rows(file)) {
+            after.push_back(row.bytes == hex("6e790d0a") ? QByteArray("ny") : row.bytes);
+            if (row.status != 1) ++waiting;
+            if (row.bytes == hex("6e790d0a")) {
+                EXPECT_EQ(row.id.toLongLong(), id);
+            }
+        }
+        EXPECT_EQ(after, c.after);
+        EXPECT_EQ(waiting, 1);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "data/Configuration.h"
 #include "data/SettingsFileBytes.h"
 #include "data/TillHistory.h"
+#include "data/TillLink.h"
 #include "data/sql/Connection.h"
 #include "data/sql/Query.h"
 #include "fleet/DemoFleet.h"
@@ -361,10 +362,11 @@ TEST_F(MovingFleetTest, EachTillsStateFollowsWhatItTookUp) {
     EXPECT_EQ(tillStateCounts(diverged), "venter: 0 · tatt i bruk: 1 · avviker: 1 · ikke sendt: 0 · feil: 1");
 }
 
-// A till whose store committed has its file, whatever becomes of our own
-// copy of it afterwards: it is logged as sent, the history that could not be
-// written is an error line of its own, and the run ends as a failure.
-TEST_F(MovingFleetTest, ATillStoredButNotKeptInTheHistoryIsLoggedAsSentAndTheRunFails) {
+// A send is kept in the history before it is committed: a till whose send
+// cannot be kept there is not sent its file (the history would otherwise
+// call it a till that was never sent anything), and the run ends as a
+// failure naming it.
+TEST_F(MovingFleetTest, ATillWhoseSendCannotBeKeptInTheHistoryIsNotSentAndTheRunFails) {
     auto d = desk();
     d->fetch({a});
     d->change(*a, keysOf(*d, *a)[0], "Ny");
@@ -375,14 +377,63 @@ TEST_F(MovingFleetTest, ATillStoredButNotKeptInTheHistoryIsLoggedAsSentAndTheRun
     inTheWay.close();
 
     EXPECT_THROW(d->workflows.update(false), Error);
-    EXPECT_TRUE(somethingWaits(*a));
+    EXPECT_FALSE(somethingWaits(*a));
     const QStringList log = d->host.log;
-    EXPECT_TRUE(log.contains("Sendt ny TamrikPOS.ini fil " + ident(*a))) << log.join('\n').toStdString();
-    EXPECT_TRUE(log.filter("Ikke sendt ny TamrikPOS.ini fil " + ident(*a)).isEmpty());
+    EXPECT_TRUE(log.filter("Sendt ny TamrikPOS.ini fil " + ident(*a)).isEmpty())
+        << log.join('\n').toStdString();
     const QStringList errors = log.filter("!! Oppdateringen stoppet ved " + ident(*a));
     ASSERT_EQ(errors.size(), 1) << log.join('\n').toStdString();
-    EXPECT_TRUE(errors.front().contains("filen er sendt, men ikke lagret i historikken"))
+    EXPECT_TRUE(errors.front().contains("Kan ikke opprette mappen " + folder))
         << errors.front().toStdString();
+}
+
+// A run that ends (a crash, a kill) after the send's record is kept but
+// before it is marked sent leaves a record the till's rows confirm or not:
+// ended before the commit, the till keeps its earlier file and the record
+// stands for no send; ended after it, the till waits for that file since the
+// time of the send, and takes it up as any other.
+TEST_F(MovingFleetTest, ARunEndedAroundTheCommitLeavesARecordThatMatchesTheTill) {
+    auto d = desk();
+    d->fetch({a});
+    const TillRow till = d->wb.memKasse().at(0);
+    const TillHistory history(appFolder);
+    const auto kept = [&] { return history.entries(a->avdelingsnummer, a->kassenummer); };
+    struct Ended {};
+    TillLink link(config, appFolder, {});
+    link.connectToTill(till);
+    const auto endAt = [&link](TillLink::StoreStep at) {
+        link.setStoreInterruption([at](TillLink::StoreStep step) {
+            if (step == at) throw Ended{};
+        });
+    };
+
+    endAt(TillLink::StoreStep::Recorded);
+    EXPECT_THROW(link.storeSettingsFile({"[Kasse]", "Navn=Aldri sendt"}, false), Ended);
+    EXPECT_FALSE(somethingWaits(*a));
+    ASSERT_FALSE(kept().empty());
+    EXPECT_TRUE(kept().back().pending);
+    EXPECT_EQ(historyEntryKindName(kept().back()), "sendes (uavklart)");
+    EXPECT_EQ(tillStateName(d->workflows.readStates().at(0).kind), "ikke sendt");
+
+    endAt(TillLink::StoreStep::Committed);
+    EXPECT_THROW(link.storeSettingsFile({"[Kasse]", "Navn=Sendt"}, false), Ended);
+    EXPECT_TRUE(somethingWaits(*a));
+    const HistoryEntry send = kept().back();
+    EXPECT_TRUE(send.pending);
+    const TillState waiting = d->workflows.readStates().at(0);
+    EXPECT_EQ(tillStateName(waiting.kind), "venter");
+    EXPECT_EQ(waiting.sent, send.time);
+
+    tools::takeUpFleet(fleet.folder);
+    const TillState takenUp = d->workflows.readStates().at(0);
+    EXPECT_EQ(tillStateName(takenUp.kind), "tatt i bruk") << takenUp.differences.join("; ").toStdString();
+    EXPECT_EQ(takenUp.sent, send.time);
+
+    // A run that ends nowhere marks its send done.
+    link.setStoreInterruption({});
+    link.storeSettingsFile({"[Kasse]", "Navn=Hele veien"}, false);
+    EXPECT_FALSE(kept().back().pending);
+    EXPECT_EQ(historyEntryKindName(kept().back()), "sendt");
 }
 
 // Till numbers holding any printable character, or a control character, are

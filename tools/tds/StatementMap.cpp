@@ -189,6 +189,22 @@ std::optional<Translation> updateOneRow(const std::string& text) {
     return t;
 }
 
+// DELETE TOP (1) FROM [T] WHERE [k] = @P1 AND [m] IS NULL ...
+std::optional<Translation> deleteOneRow(const std::string& text) {
+    static const std::regex shape(std::string("DELETE TOP \\(1\\) FROM ") + kIdentifier + " WHERE (.+)");
+    std::smatch m;
+    if (!std::regex_match(text, m, shape)) return std::nullopt;
+    const auto where = assignments(m[2], " AND ", true);
+    if (!where) return std::nullopt;
+    const std::string table = quoted(m[1]);
+    Translation t = query(("DELETE FROM " + table + " WHERE rowid = (SELECT rowid FROM " + table + " WHERE " +
+                           *where + " LIMIT 1)")
+                              .c_str(),
+                          0xC4);
+    t.table = unbracketed(m[1]);
+    return t;
+}
+
 // INSERT INTO [T] ([a], [b]) VALUES (@P1, @P2) and INSERT INTO [T] DEFAULT VALUES
 std::optional<Translation> insertRow(const std::string& text) {
     static const std::regex defaults(std::string("INSERT INTO ") + kIdentifier + " DEFAULT VALUES");
@@ -243,6 +259,7 @@ std::optional<Translation> translate(const std::string& sqlServerText) {
     if (auto it = fixedTexts().find(text); it != fixedTexts().end()) return it->second;
     if (auto t = setOption(text)) return t;
     if (auto t = updateOneRow(text)) return t;
+    if (auto t = deleteOneRow(text)) return t;
     if (auto t = insertRow(text)) return t;
     return std::nullopt;
 }

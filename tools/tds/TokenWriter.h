@@ -70,6 +70,7 @@ public:
     // Command codes for done tokens.
     static constexpr std::uint16_t kSelect = 0xC1;
     static constexpr std::uint16_t kInsert = 0xC3;
+    static constexpr std::uint16_t kDelete = 0xC4;
     static constexpr std::uint16_t kUpdate = 0xC5;
     static constexpr std::uint16_t kSet = 0xBE;
     static constexpr std::uint16_t kTransaction = 0xD4;

@@ -168,19 +168,37 @@ qint64 largestInteger(Dialect dialect, QMetaType columnType) {
     }
 }
 
-QString updateOneRowSql(Dialect dialect, const QString& table, const QStringList& setColumns,
-                        const QList<RowCondition>& conditions) {
-    if (setColumns.isEmpty()) throw Error(QStringLiteral("Ingen kolonner å oppdatere"));
+namespace {
+
+// The WHERE clause that names one row by the values it was read with.
+QString rowConditionsSql(Dialect dialect, const QList<RowCondition>& conditions) {
     if (conditions.isEmpty()) throw Error(QStringLiteral("Raden kan ikke identifiseres"));
-    QStringList assignments;
-    for (const QString& c : setColumns) assignments << quotedIdentifier(dialect, c) + QStringLiteral(" = ?");
     QStringList where;
     for (const RowCondition& c : conditions) {
         where << quotedIdentifier(dialect, c.column) +
                      (c.isNull ? QStringLiteral(" IS NULL") : QStringLiteral(" = ?"));
     }
+    return where.join(QStringLiteral(" AND "));
+}
+
+}  // namespace
+
+QString deleteOneRowSql(Dialect dialect, const QString& table, const QList<RowCondition>& conditions) {
+    const QString whereText = rowConditionsSql(dialect, conditions);
     const QString quotedTable = quotedIdentifier(dialect, table);
-    const QString whereText = where.join(QStringLiteral(" AND "));
+    if (dialect == Dialect::SqlServer)
+        return QStringLiteral("DELETE TOP (1) FROM %1 WHERE %2").arg(quotedTable, whereText);
+    return QStringLiteral("DELETE FROM %1 WHERE rowid = (SELECT rowid FROM %1 WHERE %2 LIMIT 1)")
+        .arg(quotedTable, whereText);
+}
+
+QString updateOneRowSql(Dialect dialect, const QString& table, const QStringList& setColumns,
+                        const QList<RowCondition>& conditions) {
+    if (setColumns.isEmpty()) throw Error(QStringLiteral("Ingen kolonner å oppdatere"));
+    const QString whereText = rowConditionsSql(dialect, conditions);
+    QStringList assignments;
+    for (const QString& c : setColumns) assignments << quotedIdentifier(dialect, c) + QStringLiteral(" = ?");
+    const QString quotedTable = quotedIdentifier(dialect, table);
     if (dialect == Dialect::SqlServer) {
         return QStringLiteral("UPDATE TOP (1) %1 SET %2 WHERE %3")
             .arg(quotedTable, assignments.join(QStringLiteral(", ")), whereText);

@@ -64,6 +64,9 @@ struct RowCondition {
 QString updateOneRowSql(Dialect dialect, const QString& table, const QStringList& setColumns,
                         const QList<RowCondition>& conditions);
 
+// DELETE of exactly one row of `table`: one "?" per non-NULL condition.
+QString deleteOneRowSql(Dialect dialect, const QString& table, const QList<RowCondition>& conditions);
+
 // INSERT of the given columns only, one "?" each; the others take defaults.
 QString insertRowSql(Dialect dialect, const QString& table, const QStringList& columns);
 

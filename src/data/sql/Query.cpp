@@ -244,19 +244,49 @@ void Query::post() {
     state_ = State::Browse;
 }
 
+namespace {
+
+// The WHERE conditions that name a row by the values it was read with, and
+// the values of those that are not NULL.
+QList<RowCondition> conditionsNaming(const QSqlRecord& record, const std::vector<QVariant>& row,
+                                     QVariantList& values) {
+    QList<RowCondition> conditions;
+    for (int i = 0; i < record.count(); ++i) {
+        if (!identifiesRow(record.field(i))) continue;
+        const bool null = row[size_t(i)].isNull();
+        conditions.append({record.fieldName(i), null});
+        if (!null) values << row[size_t(i)];
+    }
+    return conditions;
+}
+
+}  // namespace
+
+void Query::remove() {
+    if (state_ != State::Browse || atEnd()) throw Error(QStringLiteral("Ingen rad å slette"));
+    if (table_.isEmpty()) throw Error(QStringLiteral("Spørringen har ingen tabell å slette i"));
+    QVariantList conditionValues;
+    const QList<RowCondition> conditions =
+        conditionsNaming(record_, rows_[size_t(current_)], conditionValues);
+    QSqlQuery query(connection_.database());
+    query.setForwardOnly(true);  // no server-side cursor
+    if (!query.prepare(deleteOneRowSql(connection_.dialect(), table_, conditions)))
+        throw connection_.failure(query.lastError());
+    for (const QVariant& v : conditionValues) query.addBindValue(bindableValue(v));
+    connection_.run(query);
+    if (query.numRowsAffected() == 0)
+        throw DatabaseError(
+            QStringLiteral("Raden finnes ikke lenger slik den ble lest i tabellen %1").arg(table_));
+    rows_.erase(rows_.begin() + current_);
+}
+
 void Query::postEdit() {
     if (changedColumns_.isEmpty()) return;  // nothing changed, nothing to send
     const std::vector<QVariant>& original = rows_[current_];
     QStringList setColumns;
     for (int index : changedColumns_) setColumns << record_.fieldName(index);
-    QList<RowCondition> conditions;
     QVariantList conditionValues;
-    for (int i = 0; i < record_.count(); ++i) {
-        if (!identifiesRow(record_.field(i))) continue;
-        const bool null = original[i].isNull();
-        conditions.append({record_.fieldName(i), null});
-        if (!null) conditionValues << original[i];
-    }
+    const QList<RowCondition> conditions = conditionsNaming(record_, original, conditionValues);
     QSqlQuery query(connection_.database());
     query.setForwardOnly(true);  // no server-side cursor
     if (!query.prepare(updateOneRowSql(connection_.dialect(), table_, setColumns, conditions))) {

@@ -96,6 +96,10 @@ public:
     void setBytes(const QString& column, const QByteArray& bytes);  // never NULL, may be empty
     void post();
     void cancel() noexcept;
+    // Deletes the current row from the table (named by the values it was
+    // read with, as post() names an edited row; it fails when that row is
+    // gone) and from the result: the row after it becomes the current one.
+    void remove();
 
 private:
     int columnIndex(const QString& column) const;
