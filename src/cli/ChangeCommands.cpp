@@ -89,7 +89,11 @@ public:
         if (context.wasInterrupted()) return endInterruptedBeforeOutput(context);
         const QStringList failed = session->failedTills();
         session->apply(changes_);
-        session->plan([&](const TillPlan& plan) { printPlan(context.out, plan, showsDiffs()); });
+        session->plan([&](const TillPlan& plan) {
+            printPlan(context.out, plan, showsDiffs());
+            if (plan.outcome == TillPlan::Outcome::NewFile && !plan.failure.isEmpty())
+                wouldFail_ << plan.department + u'/' + plan.till;
+        });
         context.out.flush();
         return afterPlan(context, *host, *session, failed);
     }
@@ -103,6 +107,7 @@ protected:
 
     TillOptions tills_;
     std::vector<ChangeLine> changes_;
+    QStringList wouldFail_;  // tills whose new file could not be stored ("vil feile")
 };
 
 class PlanCommand : public ChangeCommand {
@@ -122,7 +127,11 @@ private:
     bool showsDiffs() const override { return true; }
     int afterPlan(const CommandContext& context, ConsoleHost&, FleetSession&,
                   const QStringList& failed) override {
-        return endNamingFailedTills(context, failed);
+        // As apply will end for them.
+        for (const QString& till : wouldFail_)
+            context.complain(QStringLiteral("kasse %1 vil feile").arg(till));
+        const int code = endNamingFailedTills(context, failed);
+        return wouldFail_.isEmpty() ? code : ExitTillFailed;
     }
 };
 

@@ -5,7 +5,7 @@
 #include "workbench/SettingsRow.h"
 
 #include <QFile>
-#include <QStringDecoder>
+#include <algorithm>
 
 namespace tamrik::cli {
 
@@ -97,6 +97,40 @@ std::optional<ChangeAction> actionOf(const QString& text) {
     return std::nullopt;
 }
 
+// The offset of the first byte at which `bytes` stop being UTF-8 (an
+// overlong form, a surrogate or a sequence cut short included), or -1.
+qsizetype firstByteNotUtf8(QByteArrayView bytes) {
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        const auto c = uchar(bytes[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        const int length = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+        if (length == 0 || i + length > n) return i;
+        char32_t code = c & (0xFF >> (length + 1));
+        for (int k = 1; k < length; ++k) {
+            const auto next = uchar(bytes[i + k]);
+            if ((next & 0xC0) != 0x80) return i;
+            code = (code << 6) | (next & 0x3F);
+        }
+        const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return i;
+        i += length;
+    }
+    return -1;
+}
+
+// Names the line (from 1) and the byte in it (from 1) where the file stops being UTF-8.
+[[noreturn]] void failNotUtf8(const QByteArray& bytes) {
+    const qsizetype at = firstByteNotUtf8(bytes);
+    const int line = int(std::count(bytes.begin(), bytes.begin() + at, '\n')) + 1;
+    const qsizetype lineStart = at == 0 ? 0 : bytes.lastIndexOf('\n', at - 1) + 1;
+    fail(line, QStringLiteral("ikke gyldig UTF-8 (byte %1 i linjen); lagre endringsfilen som UTF-8")
+                   .arg(at - lineStart + 1));
+}
+
 }  // namespace
 
 std::optional<TillRef> TillRef::parse(const QString& text) {
@@ -122,9 +156,9 @@ QString actionName(ChangeAction action) {
 }
 
 std::vector<ChangeLine> ChangeFile::parse(const QByteArray& bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder.decode(bytes);
-    if (decoder.hasError()) throw UsageError(QStringLiteral("endringsfilen er ikke gyldig UTF-8"));
+    // Checked whole, a sequence cut short at the end included.
+    if (firstByteNotUtf8(bytes) >= 0) failNotUtf8(bytes);
+    const QString text = QString::fromUtf8(bytes);
 
     const std::vector<Record> records = readRecords(text.startsWith(QChar(0xFEFF)) ? text.mid(1) : text);
     if (records.empty()) throw UsageError(QStringLiteral("endringsfilen er tom"));

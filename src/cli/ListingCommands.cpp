@@ -13,10 +13,11 @@ class TillsCommand : public Command {
 public:
     QString help() const override {
         return QStringLiteral(
-            "Bruk: tamrikpos tills [--format csv|tsv|json] [-o FIL]\n"
-            "\n"
-            "De aktive kassene i kasseregisteret (avdeling, avdelingsnavn, kasse), de samme\n"
-            "som kassevalget i vinduet tilbyr.\n");
+                   "Bruk: tamrikpos tills [--format csv|tsv|json] [--raw] [-o FIL]\n"
+                   "\n"
+                   "De aktive kassene i kasseregisteret (avdeling, avdelingsnavn, kasse), de samme\n"
+                   "som kassevalget i vinduet tilbyr.\n") +
+               outputOptionsHelp();
     }
     void addOptions(QCommandLineParser& parser) override { OutputOptions::add(parser); }
     void takeArguments(const QCommandLineParser& parser, const QStringList& positional) override {
@@ -34,7 +35,7 @@ public:
         output_.open(context.out);
         writeRecords(QStringList{QStringLiteral("department"), QStringLiteral("department_name"),
                                  QStringLiteral("till")},
-                     records, output_.format(), output_.stream());
+                     records, output_.format(), output_.stream(), output_.guard());
         output_.commit();
         return ExitAllDone;
     }
@@ -51,7 +52,10 @@ public:
             "\n"
             "Filene som er hentet fra og sendt til kassen, byte for byte i\n"
             "IniFiles\\historikk\\<avd>_<kasse>\\, eldste først: filnavn, tid og hentet/sendt.\n"
-            "Filer eldre enn HistoryDays (standard 90 dager) slettes.\n");
+            "Filer eldre enn HistoryDays (standard 90 dager) slettes. \"sendes (uavklart)\" er\n"
+            "en sending som ble avbrutt mellom lagringen og bekreftelsen; status avgjør\n"
+            "om kassen fikk den. En kasse uten lagrede filer som kasseregisteret ikke\n"
+            "kjenner, gir kode 2.\n");
     }
     void addOptions(QCommandLineParser&) override {}
     void takeArguments(const QCommandLineParser&, const QStringList& positional) override {
@@ -62,10 +66,20 @@ public:
         const Configuration configuration =
             Configuration::load(context.applicationFolder + QLatin1String(Configuration::kFileName));
         const TillHistory history(context.applicationFolder, configuration.historyDays, context.clock);
-        for (const HistoryEntry& entry : history.entries(till_.department, till_.till))
+        const std::vector<HistoryEntry> entries = history.entries(till_.department, till_.till);
+        if (entries.empty()) {
+            // Nothing kept: a mistyped till must not read as one with no history.
+            const auto host = context.host(false);
+            const FleetSession session(context.applicationFolder, *host, context.clock);
+            (void)session.choose({till_});
+            context.complain(
+                QStringLiteral("ingen filer er hentet fra eller sendt til kasse %1 ennå").arg(till_.text()));
+            return ExitAllDone;
+        }
+        for (const HistoryEntry& entry : entries)
             context.out << entry.fileName << "  "
                         << entry.time.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) << "  "
-                        << historyDirectionName(entry.direction) << '\n';
+                        << historyEntryKindName(entry) << '\n';
         context.out.flush();
         return ExitAllDone;
     }

@@ -30,9 +30,10 @@ const char* const kProgramHelp =
     "Samme konfigurasjonsfil (TamrikPosManager.ini), mappe, tmp.ini og IniFiles\\\n"
     "som vinduet. Logglinjene skrives til standard feil.\n"
     "\n"
-    "Avslutningskode: 0 alt utført; 1 en kasse feilet (hver nevnt på standard feil)\n"
-    "eller ingenting ble sendt; 2 feil bruk eller feil i endringsfilen (ingenting\n"
-    "hentet eller skrevet).\n"
+    "Avslutningskode: 0 alt utført; 1 en kasse feilet eller ville feilet (plan), hver\n"
+    "nevnt på standard feil, ingenting ble sendt, eller en annen feil; 2 feil bruk,\n"
+    "ukjent kasse eller feil i endringsfilen (ingenting hentet eller skrevet); 130\n"
+    "avbrutt med Ctrl+C.\n"
     "\n"
     "fetch, plan og apply arbeider på 16 kasser om gangen (Parallel i\n"
     "TamrikPosManager.ini, eller --parallel N; 1 tar én kasse om gangen); fremdriften\n"
@@ -57,11 +58,19 @@ std::unique_ptr<Command> commandNamed(const QString& name) {
 
 Tamrikpos::Tamrikpos(QString applicationFolder, QTextStream& out, QTextStream& err, QTextStream& in,
                      const Clock& clock)
-    : applicationFolder_(std::move(applicationFolder)), out_(out), err_(err), in_(in), clock_(clock) {}
+    : Tamrikpos([folder = std::move(applicationFolder)] { return folder; }, out, err, in, clock) {}
+
+Tamrikpos::Tamrikpos(std::function<QString()> findApplicationFolder, QTextStream& out, QTextStream& err,
+                     QTextStream& in, const Clock& clock)
+    : findApplicationFolder_(std::move(findApplicationFolder)),
+      out_(out),
+      err_(err),
+      in_(in),
+      clock_(clock) {}
 
 int Tamrikpos::run(const QStringList& arguments) {
-    const CommandContext context{applicationFolder_, out_, err_, in_, clock_, showProgress_, interrupted_,
-                                 waitBetweenPolls_};
+    CommandContext context{QString(), out_,          err_,         in_,
+                           clock_,    showProgress_, interrupted_, waitBetweenPolls_};
     const QString name = arguments.value(0);
     if (name == u"--help" || name == u"-h") {
         out_ << QString::fromUtf8(kProgramHelp);
@@ -82,6 +91,7 @@ int Tamrikpos::run(const QStringList& arguments) {
     }
 
     try {
+        context.applicationFolder = findApplicationFolder_();
         return command->run(context);
     } catch (const UsageError& e) {
         context.complain(e.message());

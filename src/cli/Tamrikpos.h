@@ -19,6 +19,11 @@ class Tamrikpos {
 public:
     Tamrikpos(QString applicationFolder, QTextStream& out, QTextStream& err, QTextStream& in,
               const Clock& clock = Clock::system());
+    // The application folder found only when a command runs: --help and a
+    // bad command line need no configuration. A failure to find it (a
+    // deploy.ini naming a missing folder) ends that command with exit 1.
+    Tamrikpos(std::function<QString()> findApplicationFolder, QTextStream& out, QTextStream& err,
+              QTextStream& in, const Clock& clock = Clock::system());
 
     // `arguments` without the program name. Returns the exit code.
     int run(const QStringList& arguments);
@@ -35,7 +40,7 @@ public:
     }
 
 private:
-    QString applicationFolder_;
+    std::function<QString()> findApplicationFolder_;
     QTextStream& out_;
     QTextStream& err_;
     QTextStream& in_;

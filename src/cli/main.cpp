@@ -25,14 +25,8 @@ int main(int argc, char** argv) {
             return tamrik::cli::ExitTillFailed;
         }
     }
-    QString folder;
-    try {
-        folder = tamrik::ApplicationFolder();
-    } catch (const tamrik::Error& e) {
-        err << "tamrikpos: " << e.message() << '\n';
-        return tamrik::cli::ExitTillFailed;
-    }
-    tamrik::cli::Tamrikpos program(folder, out, err, in);
+    // Found when a command runs: --help needs no configuration.
+    tamrik::cli::Tamrikpos program([] { return tamrik::ApplicationFolder(); }, out, err, in);
     program.setShowProgress(tamrik::console::standardErrorIsTerminal());
     tamrik::console::watchInterrupt();
     program.setInterrupted(&tamrik::console::interruptRequested);

@@ -46,9 +46,12 @@ private:
 }  // namespace
 
 QString escapedControls(const QString& s) {
+    // Invisible format characters too, escaped as "\u202e" (U+202E turns
+    // the rest of a line round, U+200B hides between letters): a name must
+    // read as what it is.
     const auto needsEscape = [](QChar c) {
-        return c.category() == QChar::Other_Control || c.unicode() == QChar::LineSeparator ||
-               c.unicode() == QChar::ParagraphSeparator;
+        return c.category() == QChar::Other_Control || c.category() == QChar::Other_Format ||
+               c.unicode() == QChar::LineSeparator || c.unicode() == QChar::ParagraphSeparator;
     };
     if (std::none_of(s.begin(), s.end(), needsEscape)) return s;
     QString out;

@@ -83,7 +83,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "linje 3: anførselstegn som aldri lukkes"},
         BadFile{"TextAfterQuote", "till,section,setting,action,value\n*,A,B,set,\"x\"y\n", "linje 2"},
         BadFile{"FieldCount", "till,section,setting,action,value\n*,A,B,set\n", "linje 2: 4 felt"},
-        BadFile{"NotUtf8", "till,section,setting,action,value\n*,A,B,set,\xF8\n", "UTF-8"}),
+        BadFile{"NotUtf8", "till,section,setting,action,value\n*,A,B,set,\xF8\n",
+                "linje 2: ikke gyldig UTF-8 (byte 11 i linjen)"},
+        BadFile{"Windows1252AfterUtf8",
+                "till,section,setting,action,value\r\n*,A,B,set,\xC3\xA6\r\n*,A,C,set,bl\xE5\r\n",
+                "linje 3: ikke gyldig UTF-8 (byte 13 i linjen)"},
+        BadFile{"CutShortAtTheEnd", "till,section,setting,action,value\n*,A,B,set,\xE2\x82", "linje 2"},
+        BadFile{"OverlongSlash", "\xC0\xAFtill,section,setting,action,value\n",
+                "linje 1: ikke gyldig UTF-8 (byte 1 i linjen)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A value, name or section that cannot stand on one line of the till's file

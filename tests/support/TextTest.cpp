@@ -30,6 +30,7 @@ TEST(EscapedControls, KeepsTextOnOneLine) {
         {"a\r\nb\tc", "a\\r\\nb\\tc"},
         {QString("x") + QChar(0) + QChar(0x1b) + QChar(0x7f) + QChar(0x85), "x\\x00\\x1b\\x7f\\x85"},
         {QString("x") + QChar(0x2028) + QChar(0x2029) + "y", "x\\u2028\\u2029y"},
+        {QString("10") + QChar(0x202E) + "1/" + QChar(0x200B) + "2", "10\\u202e1/\\u200b2"},
     };
     for (const auto& c : cases) EXPECT_EQ(text::escapedControls(c.in), c.out) << c.in.toStdString();
 }
