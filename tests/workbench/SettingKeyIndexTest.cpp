@@ -38,3 +38,29 @@ TEST(SettingKeyIndex, KeysMeetTrimmedAndWhateverTheLetterCaseButNeverAcrossTheir
     EXPECT_EQ(index.find(u"kasse", u"SKRIVER", textsOf), 0);
     EXPECT_EQ(index.find(u"Kasse", u"Skrive", textsOf), -1);
 }
+
+// With a type the key is that of a row in the settings table: the same
+// section and name under another type is another key.
+TEST(SettingKeyIndex, TypedKeysMeetOnlyUnderTheirOwnType) {
+    struct Key {
+        QString type, section, name;
+    };
+    std::vector<Key> keys;
+    SettingKeyIndex index;
+    const auto textsOf = [&keys](int i) {
+        const Key& k = keys[size_t(i)];
+        return SettingKeyIndex::Texts{k.section, k.name, k.type};
+    };
+    const auto add = [&](const QString& type, const QString& section, const QString& name) {
+        bool added = false;
+        const int at = index.findOrAddTyped(type, section, name, textsOf, added);
+        if (added) keys.push_back({type, section, name});
+        return at;
+    };
+    EXPECT_EQ(add("TamrikPOS.ini", "Printer", "Navn"), 0);
+    EXPECT_EQ(add("Registeret", "Printer", "Navn"), 1);
+    EXPECT_EQ(add(" registeret", "PRINTER", "navn "), 1);
+    EXPECT_EQ(add("TAMRIKPOS.INI", "printer", "NAVN"), 0);
+    EXPECT_EQ(index.findTyped(u"Registeret", u"Printer", u"Port", textsOf), -1);
+    EXPECT_EQ(index.find(u"Printer", u"Navn", textsOf), -1);  // a key without a type is another key again
+}
