@@ -14,6 +14,8 @@ public:
 
     bool askYesNo(const QString& text, Tone tone = Tone::Confirmation,
                   Default byDefault = Default::Yes) override;
+    Answer askYesNoWithOption(const QString& text, const QString& option, Tone tone = Tone::Confirmation,
+                              Default byDefault = Default::Yes) override;
     void showError(const QString& text) override;
     void showMessage(const QString& text) override;
 

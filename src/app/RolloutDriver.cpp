@@ -72,7 +72,7 @@ void RolloutDriver::pollOnce() {
     });
 }
 
-void RolloutDriver::weigh(const std::vector<TillState>& states) {
+void RolloutDriver::weigh(const std::vector<TillStateOf>& states) {
     StagedRollout::Verdict verdict = StagedRollout::Verdict::Stopped;
     if (!runStep_([&] { verdict = rollout_->verdictOn(states); })) return finish(End::Kind::Failed);
     switch (verdict) {

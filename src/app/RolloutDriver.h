@@ -61,7 +61,7 @@ private:
     void follow(std::unique_ptr<FleetRun> run, std::function<void(const FleetRun& run, bool ok)> then);
     void firstWaveSent(bool ok);
     void pollOnce();
-    void weigh(const std::vector<TillState>& states);
+    void weigh(const std::vector<TillStateOf>& states);
     void finish(End::Kind kind, const QString& text = {});
     void finishCancelled();
     static QString completedText(int wave, bool restSent);

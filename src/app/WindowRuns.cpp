@@ -40,10 +40,12 @@ void WindowRuns::startRollout(const RolloutChoice& choice, bool immediateEffect)
         for (int recId : d_.grid.selectedRecIds())
             if (const SettingsRow* row = d_.workbench.memInnstilling().findByRecId(recId))
                 chosen.insert(row->till());
+        // In the till list's order, as the command line names them.
+        std::vector<TillKey> named;
         const TillList& tills = d_.workbench.memKasse();
         for (int i = 0; i < tills.count(); ++i)
-            if (chosen.contains(tills.at(i).key()) && !whyNotSent(d_.workbench, d_.grid, tills.at(i)))
-                plan.firstWave.push_back(tills.at(i).key());
+            if (chosen.contains(tills.at(i).key())) named.push_back(tills.at(i).key());
+        plan.firstWave = namedFirstWave(d_.workbench, d_.grid, named);
     } else {
         plan.firstWave = firstTillsToSend(d_.workbench, d_.grid, choice.firstWaveSize);
     }

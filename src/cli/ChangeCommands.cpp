@@ -83,8 +83,7 @@ public:
     int run(const CommandContext& context) override {
         const auto host = context.host(assumeYes());
         const auto session = tills_.session(context, *host);
-        const std::vector<TKasseItem> chosen = session->choose(tills_.tills);
-        checkTillsOf(changes_, chosen);
+        const std::vector<TKasseItem> chosen = tillsToFetch(context, *session);
         session->fetch(chosen);
         if (context.wasInterrupted()) return endInterruptedBeforeOutput(context);
         const QStringList failed = session->failedTills();
@@ -99,6 +98,35 @@ public:
     }
 
 protected:
+    // The tills named with --till; else, when every line of the change file
+    // names its till, those tills only (a change reaches no other till, so
+    // no other is fetched); else every active till. Says which, and why.
+    std::vector<TKasseItem> tillsToFetch(const CommandContext& context, FleetSession& session) const {
+        const bool linesNameTheirTills = std::all_of(
+            changes_.begin(), changes_.end(), [](const ChangeLine& line) { return line.till.has_value(); });
+        std::vector<TKasseItem> chosen = session.choose(tills_.tills);
+        checkTillsOf(changes_, chosen);
+        QString why;
+        if (!tills_.tills.empty()) {
+            why = QStringLiteral("de som --till nevner");
+        } else if (linesNameTheirTills && !changes_.empty()) {
+            std::erase_if(chosen, [this](const TKasseItem& item) {
+                return std::none_of(changes_.begin(), changes_.end(), [&item](const ChangeLine& line) {
+                    return sameTillNumbers(item.Avdnr, item.Kassenr, line.till->department, line.till->till);
+                });
+            });
+            why = QStringLiteral("de som endringsfilen nevner");
+        } else if (!changes_.empty()) {
+            why = QStringLiteral("alle aktive kasser, siden endringsfilen har linjer for *");
+        } else {
+            why = QStringLiteral("alle aktive kasser");
+        }
+        context.err << QStringLiteral("tamrikpos: henter %1 %2: %3\n")
+                           .arg(chosen.size())
+                           .arg(chosen.size() == 1 ? QStringLiteral("kasse") : QStringLiteral("kasser"), why);
+        return chosen;
+    }
+
     virtual QString name() const = 0;
     virtual bool assumeYes() const { return false; }
     virtual bool showsDiffs() const = 0;
@@ -140,13 +168,15 @@ public:
     QString help() const override {
         return QStringLiteral(
                    "Bruk: tamrikpos apply ENDRINGER.csv [--till AVD/KASSE]... [--parallel N] [--immediate] "
-                   "[--yes]\n"
+                   "[--all] [--yes]\n"
                    "                      [--first N | --first AVD/KASSE... --wait TID [--poll TID]]\n"
                    "\n"
                    "Som plan, viser sammendraget, spør (uten --yes) og oppdaterer kassene som\n"
                    "\"Oppdater endringer...\" gjør: lokal kopi i IniFiles, logg, og med --immediate\n"
                    "BO_STATUS 2 (\"Umiddelbar virkning\": TamrikPOS startes på nytt). Første feil\n"
-                   "stopper oppdateringen.\n"
+                   "stopper oppdateringen. En kasse som ikke ville sett noen endring, får ingen fil\n"
+                   "(\"ingen endringer\"); med --all får også de en ny fil (den erstatter det kassen\n"
+                   "selv endrer før den tar filen i bruk).\n"
                    "\n"
                    "Trinnvis utrulling: med --first sendes filene først til de N første kassene\n"
                    "(eller de nevnte), og statusen deres leses hvert --poll (standard 30s) til alle\n"
@@ -160,10 +190,13 @@ public:
         parser.addOption(
             QCommandLineOption(QStringLiteral("first"), QString(), QStringLiteral("N|AVD/KASSE")));
         parser.addOption(QCommandLineOption(QStringLiteral("wait"), QString(), QStringLiteral("TID")));
+        parser.addOption(QCommandLineOption(QStringLiteral("all"),
+                                            QStringLiteral("send også kasser uten endringer en ny fil")));
         parser.addOption(QCommandLineOption(QStringLiteral("poll"), QString(), QStringLiteral("TID")));
     }
     void takeArguments(const QCommandLineParser& parser, const QStringList& positional) override {
         send_.take(parser);
+        unchanged_ = parser.isSet(QStringLiteral("all")) ? UnchangedTills::Send : UnchangedTills::Skip;
         takeRollout(parser);
         ChangeCommand::takeArguments(parser, positional);
     }
@@ -213,7 +246,7 @@ private:
         host.resetDeclined();
         if (rollout()) return roll(context, host, session, failed);
         try {
-            session.update(send_.immediate);
+            session.update(send_.immediate, unchanged_);
             if (context.wasInterrupted()) {
                 context.err
                     << "tamrikpos: avbrutt (Ctrl+C); kassene som ikke fikk ny fil er nevnt i loggen\n";
@@ -243,8 +276,19 @@ private:
         RolloutPlan plan;
         plan.wait = *wait_;
         plan.poll = poll_.value_or(std::chrono::seconds(30));
-        if (firstCount_) plan.firstWave = firstTillsToSend(session.workbench(), session.grid(), *firstCount_);
-        for (const TillRef& till : firstTills_) plan.firstWave.push_back(session.tillNamed(till));
+        plan.unchanged = unchanged_;
+        if (firstCount_)
+            plan.firstWave = firstTillsToSend(session.workbench(), session.grid(), *firstCount_, unchanged_);
+        if (!firstTills_.empty()) {
+            std::vector<TillKey> named;
+            for (const TillRef& till : firstTills_) named.push_back(session.tillNamed(till));
+            try {
+                plan.firstWave = namedFirstWave(session.workbench(), session.grid(), named, unchanged_);
+            } catch (const Error& e) {
+                context.complain(e.message() + QStringLiteral("; ingenting er sendt"));
+                return ExitTillFailed;
+            }
+        }
         if (plan.firstWave.empty()) {
             context.complain(QStringLiteral("ingen kasse i første bølge kan få ny fil; ingenting er sendt"));
             return ExitTillFailed;
@@ -292,6 +336,7 @@ private:
     }
 
     SendOptions send_;
+    UnchangedTills unchanged_ = UnchangedTills::Skip;
     std::optional<int> firstCount_;
     std::vector<TillRef> firstTills_;
     std::optional<std::chrono::milliseconds> wait_;

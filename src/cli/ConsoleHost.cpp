@@ -45,7 +45,10 @@ void ConsoleHost::clearProgressLine() {
 
 bool ConsoleHost::askYesNo(const QString& text, Tone, Default) {
     // On a terminal only a typed Yes goes on, whatever the window's default.
-    err_ << text::escapedControls(text) << QStringLiteral(" [j/N] ");
+    // A question's own line breaks stay line breaks; other control characters are shown escaped.
+    QStringList lines = text.split(u'\n');
+    for (QString& line : lines) line = text::escapedControls(line);
+    err_ << lines.join(u'\n') << QStringLiteral(" [j/N] ");
     if (assumeYes_) {
         err_ << QStringLiteral("j (--yes)\n");
         err_.flush();

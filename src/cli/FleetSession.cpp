@@ -89,11 +89,12 @@ void FleetSession::plan(const std::function<void(const TillPlan&)>& planned) {
     planUpdate(workbench_, grid_, clock_.now(), configuration_.codePage, planned);
 }
 
-void FleetSession::update(bool immediateEffect) {
+void FleetSession::update(bool immediateEffect, UnchangedTills unchanged) {
     ListChooser noChoice({});
     TillWorkflows workflows(
         {workbench_, *catalogue_, configuration_, noChoice, grid_, host_, host_, applicationFolder_, clock_});
-    workflows.update(immediateEffect);
+    workflows.update(immediateEffect,
+                     TillWorkflows::Wave{.only = std::nullopt, .ask = true, .unchanged = unchanged, .followedBy = {}});
 }
 
 FleetSession::RolloutEnd FleetSession::rollout(
@@ -121,7 +122,7 @@ FleetSession::RolloutEnd FleetSession::rollout(
         }
         const std::unique_ptr<FleetRun> reading = rollout.startReading();
         ranToEnd(reading);
-        switch (rollout.verdictOn(reading ? reading->states() : std::vector<TillState>{})) {
+        switch (rollout.verdictOn(reading ? reading->states() : std::vector<TillStateOf>{})) {
             case StagedRollout::Verdict::Stopped:
                 return RolloutEnd::Stopped;
             case StagedRollout::Verdict::TakenUp:

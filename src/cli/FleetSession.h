@@ -56,7 +56,7 @@ public:
     void plan(const std::function<void(const TillPlan&)>& planned);
     // "Oppdater endringer..." (its questions go to the host). A failure goes
     // on to the caller with the working till list standing on the failed till.
-    void update(bool immediateEffect);
+    void update(bool immediateEffect, UnchangedTills unchanged = UnchangedTills::Skip);
 
     // A staged rollout (StagedRollout): the first wave, the waiting, the
     // rest. `waitBetweenPolls` waits one poll interval; `interrupted` is

@@ -160,15 +160,17 @@ TillLink::StoreReceipt TillLink::storeSettingsFile(const QStringList& lines, boo
     // Encoding and the check first: either stops the store before anything is written.
     const QByteArray bytes = SettingsFileBytes::encode(lines, codePage_);
     if (checkReadBack) checkReadBack(readSettingsFile(bytes));
-    return storeInTransaction([&bytes](const TillFiles&) { return bytes; }, immediateEffect);
+    return storeInTransaction([&bytes](const TillFiles&) -> std::optional<QByteArray> { return bytes; },
+                              immediateEffect);
 }
 
 TillLink::StoreReceipt TillLink::storeDecidedSettingsFile(const StoreDecision& decide, bool immediateEffect) {
     return storeInTransaction(
-        [this, &decide](const TillFiles& now) {
-            const FileToStore file = decide(now);
-            QByteArray bytes = SettingsFileBytes::encode(file.lines, codePage_);
-            if (file.checkReadBack) file.checkReadBack(readSettingsFile(bytes));
+        [this, &decide](const TillFiles& now) -> std::optional<QByteArray> {
+            const std::optional<FileToStore> file = decide(now);
+            if (!file) return std::nullopt;
+            QByteArray bytes = SettingsFileBytes::encode(file->lines, codePage_);
+            if (file->checkReadBack) file->checkReadBack(readSettingsFile(bytes));
             return bytes;
         },
         immediateEffect);
@@ -187,8 +189,8 @@ SettingsFileBytes::DecodedPacked TillLink::decodeSettingsFilePacked(const QByteA
 }
 
 qint64 TillLink::storeEncodedSettingsFile(const QByteArray& bytes, bool immediateEffect) {
-    const StoreReceipt stored =
-        storeInTransaction([&bytes](const TillFiles&) { return bytes; }, immediateEffect);
+    const StoreReceipt stored = storeInTransaction(
+        [&bytes](const TillFiles&) -> std::optional<QByteArray> { return bytes; }, immediateEffect);
     if (!stored.keepFailure.isEmpty())
         throw Error(QStringLiteral("Filen er lagret på %1, men ikke i historikken: %2")
                         .arg(connectedTill_, stored.keepFailure));
@@ -209,7 +211,10 @@ TillLink::StoreReceipt TillLink::storeInTransaction(const BytesFor& bytesFor, bo
         StoreReceipt stored;
         const TillFiles now = readTillFiles();
         stored.before = now.stamps();
-        stored.bytes = bytesFor(now);
+        std::optional<QByteArray> bytes = bytesFor(now);
+        // Nothing to store: the transaction ends without a write.
+        if (!bytes) return stored;
+        stored.bytes = std::move(*bytes);
 
         sql::Query query(connection_, connection_.sqlText(sql::Statement::StoredSettingsFileRows));
         query.setTable(QLatin1String(sql::kBinaryObjectTable));
@@ -259,6 +264,7 @@ TillLink::StoreReceipt TillLink::storeInTransaction(const BytesFor& bytesFor, bo
         interruptAt(StoreStep::Recorded);
         transaction.commit();
         interruptAt(StoreStep::Committed);
+        stored.stored = true;
         stored.id = id;
         // The till has its file now, whatever happens to our own copy of it.
         try {

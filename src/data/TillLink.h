@@ -81,6 +81,7 @@ public:
     // pending before the commit and marked sent after it. Returns the BO_ID
     // and the bytes stored, which the local copy repeats.
     struct StoreReceipt {
+        bool stored = false;  // false: the decision stored nothing
         qint64 id = 0;
         QByteArray bytes;
         FileStamps before;  // the till's files as read under the lock, before the store
@@ -93,13 +94,13 @@ public:
     // The same, with the file decided under the lock: the till's published
     // and waiting files are read again there, and `decide` says from them
     // which lines to store and how to check them, or throws to store
-    // nothing. No other writer can change the till's files between that
-    // read and the store.
+    // nothing, or gives none to store nothing (the receipt says so). No other
+    // writer can change the till's files between that read and the store.
     struct FileToStore {
         QStringList lines;
         ReadBackCheck checkReadBack;
     };
-    using StoreDecision = std::function<FileToStore(const TillFiles& now)>;
+    using StoreDecision = std::function<std::optional<FileToStore>(const TillFiles& now)>;
     StoreReceipt storeDecidedSettingsFile(const StoreDecision& decide, bool immediateEffect);
     // The same for a file that is already bytes (a kept file sent back byte
     // for byte). A database failure (a lock held past the time-out, a lost
@@ -137,7 +138,7 @@ private:
     void writeScratchFile(const QByteArray& bytes) const;
     // Takes the lock, asks `bytesFor` for the file given the till's files
     // now, and stores it.
-    using BytesFor = std::function<QByteArray(const TillFiles& now)>;
+    using BytesFor = std::function<std::optional<QByteArray>(const TillFiles& now)>;
     StoreReceipt storeInTransaction(const BytesFor& bytesFor, bool immediateEffect);
     std::optional<ExchangeFile> readExchangeFile(sql::Statement statement);
     // The stored row's object, read back in the transaction, is the very bytes sent.

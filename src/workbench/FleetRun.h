@@ -41,8 +41,9 @@ public:
     void rethrowFailure() const;
     bool failed() const { return failure_ != nullptr; }
 
-    // A status read: the state of each till read, in the working till list's order.
-    const std::vector<TillState>& states() const { return states_; }
+    // A status read: the state of each till read, with the till, in the
+    // working till list's order.
+    const std::vector<TillStateOf>& states() const { return states_; }
 
 signals:
     // The run has ended, however it ended; every report on it has been made.
@@ -73,7 +74,7 @@ protected:
     virtual void release() = 0;
 
     WorkflowEvents& events_;
-    std::vector<TillState> states_;
+    std::vector<TillStateOf> states_;
 
 private:
     void pump();

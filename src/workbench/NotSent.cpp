@@ -18,14 +18,33 @@ QString notSentReason(NotSent why) {
             return QStringLiteral("oppdateringen stoppet");
         case NotSent::Unreadable:
             return QStringLiteral("filen den har");
-        case NotSent::AlreadySent:
-            return QStringLiteral("har allerede fått filen, ingen nye endringer");
+        case NotSent::Unchanged:
+            return QStringLiteral("ingen endringer");
     }
     return {};
 }
 
+bool asksNoChange(const SettingsWorkbench& workbench, const TillRow& till) {
+    const TillBase* base = workbench.fetchedFiles().of(till);
+    if (!base) return false;
+    const SettingsTable& table = workbench.memInnstilling();
+    const std::vector<int> recIds = table.rowsOfTill(till.key());
+    std::vector<const SettingsRow*> rows;
+    rows.reserve(recIds.size());
+    bool asksSomething = false;
+    for (int recId : recIds) {
+        const SettingsRow* row = table.findByRecId(recId);
+        rows.push_back(row);
+        asksSomething = asksSomething || row->handlingCode() != HandlingIngenEndring;
+    }
+    // Rows as read, untouched: the file they were read from is what the till
+    // sees, whatever a rewrite of it would tidy up.
+    if (!asksSomething) return true;
+    return !SeenSettings::ofFile(base->lines.unpacked()).firstDifference(SeenSettings::askedBy(rows));
+}
+
 std::optional<NotSent> whyNotSent(const SettingsWorkbench& workbench, const GridRows& grid,
-                                  const TillRow& till) {
+                                  const TillRow& till, UnchangedTills unchanged) {
     if (const auto notRead = workbench.notRead(till))
         return *notRead == SettingsWorkbench::NotRead::FetchFailed ? NotSent::FetchFailed
                                                                    : NotSent::NothingRead;
@@ -40,14 +59,7 @@ std::optional<NotSent> whyNotSent(const SettingsWorkbench& workbench, const Grid
             ++shown;
     if (shown == 0) return NotSent::FilterHidesAll;
     if (shown < rows.size()) return NotSent::FilterHidesSome;
-    // Sending the same file again would only restart the till for nothing.
-    if (const TillBase* base = workbench.fetchedFiles().of(till); base && base->sentSinceFetch) {
-        std::vector<const SettingsRow*> tillRows;
-        tillRows.reserve(rows.size());
-        for (int recId : rows) tillRows.push_back(table.findByRecId(recId));
-        if (!SeenSettings::ofFile(base->lines.unpacked()).firstDifference(SeenSettings::askedBy(tillRows)))
-            return NotSent::AlreadySent;
-    }
+    if (unchanged == UnchangedTills::Skip && asksNoChange(workbench, till)) return NotSent::Unchanged;
     return std::nullopt;
 }
 

@@ -17,14 +17,23 @@ enum class NotSent {
     FilterHidesSome,  // ... only some of them: the file would lose the rest
     UpdateStopped,    // an earlier till's failure ended the update
     Unreadable,       // its file did not read cleanly in its encoding: the rows are not the till's text
-    AlreadySent,      // this tool has sent it its file since the fetch, and nothing was changed since
+    Unchanged,        // it would see exactly what it will see next: a file would only replace
+                      // whatever the till changes before it takes the file up
 };
+
+// Whether a till whose new file would change nothing it sees is sent one
+// all the same (a person who means to rewrite the files).
+enum class UnchangedTills { Skip, Send };
 
 // Whether the update may send the till a new file: empty when it may. A
 // filter that shows all of a till's rows or none of them chooses which tills
 // are sent; a till it shows only in part is never sent a partial file.
 std::optional<NotSent> whyNotSent(const SettingsWorkbench& workbench, const GridRows& grid,
-                                  const TillRow& till);
+                                  const TillRow& till, UnchangedTills unchanged = UnchangedTills::Skip);
+
+// Whether the till's rows ask it to see exactly what it sees in the file they
+// were read from (or the file this tool sent it since).
+bool asksNoChange(const SettingsWorkbench& workbench, const TillRow& till);
 
 // The reason as the log and the review say it ("autofilteret viser ...").
 QString notSentReason(NotSent why);

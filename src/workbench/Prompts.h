@@ -19,6 +19,18 @@ public:
     // A question with the buttons Yes and No; true only for Yes.
     virtual bool askYesNo(const QString& text, Tone tone = Tone::Confirmation,
                           Default byDefault = Default::Yes) = 0;
+    // The same with a check box beside the buttons, unticked at first: the
+    // answer and whether the box was ticked. Where there is no box to tick
+    // (a terminal), the question alone is asked.
+    struct Answer {
+        bool yes = false;
+        bool optionTicked = false;
+    };
+    virtual Answer askYesNoWithOption(const QString& text, const QString& option,
+                                      Tone tone = Tone::Confirmation, Default byDefault = Default::Yes) {
+        (void)option;
+        return {askYesNo(text, tone, byDefault), false};
+    }
     // A failure that ended a command, in an error box.
     virtual void showError(const QString& text) = 0;
     // A plain message with an OK button.

@@ -172,9 +172,10 @@ void TillFile::checkReadBack(const QStringList& readBack) const {
                 .arg(till_, *difference));
 }
 
-SettingsFileWriter::Outcome SettingsFileWriter::prepare(const TillRow& till) {
-    // Not from an empty table, and never a partial file through the grid's filter.
-    if (const auto why = whyNotSent(wb_, grid_, till)) return {std::nullopt, why};
+SettingsFileWriter::Outcome SettingsFileWriter::prepare(const TillRow& till, UnchangedTills unchanged) {
+    // Not from an empty table, never a partial file through the grid's
+    // filter, and none that would change nothing.
+    if (const auto why = whyNotSent(wb_, grid_, till, unchanged)) return {std::nullopt, why};
     // The update shows the order it writes in: sorted by section and name.
     grid_.sortBySectionAndName();
     std::optional<QStringList> lines = buildTillFile(wb_, grid_, till, clock_.now());

@@ -92,7 +92,7 @@ public:
         std::optional<TillFile> file;
         std::optional<NotSent> whyNot;
     };
-    Outcome prepare(const TillRow& till);
+    Outcome prepare(const TillRow& till, UnchangedTills unchanged = UnchangedTills::Skip);
 
     // After `till` has stored its new file: the log line. (The local copy
     // with the very bytes stored is saveLocalCopy's, made where the file was

@@ -1,19 +1,44 @@
 #include "workbench/StagedRollout.h"
 
+#include "support/Error.h"
 #include "support/Text.h"
 #include "workbench/NotSent.h"
 #include "workbench/SettingText.h"
 
+#include <QHash>
 #include <QSet>
 
 namespace tamrik {
 
-std::vector<TillKey> firstTillsToSend(const SettingsWorkbench& workbench, const GridRows& grid, int count) {
+std::vector<TillKey> firstTillsToSend(const SettingsWorkbench& workbench, const GridRows& grid, int count,
+                                      UnchangedTills unchanged) {
     std::vector<TillKey> wave;
     const TillList& tills = workbench.memKasse();
     if (!tills.isOpen()) return wave;
     for (int i = 0; i < tills.count() && int(wave.size()) < count; ++i)
-        if (!whyNotSent(workbench, grid, tills.at(i))) wave.push_back(tills.at(i).key());
+        if (!whyNotSent(workbench, grid, tills.at(i), unchanged)) wave.push_back(tills.at(i).key());
+    return wave;
+}
+
+std::vector<TillKey> namedFirstWave(const SettingsWorkbench& workbench, const GridRows& grid,
+                                    const std::vector<TillKey>& named, UnchangedTills unchanged) {
+    std::vector<TillKey> wave;
+    QSet<TillKey> taken;
+    const TillList& tills = workbench.memKasse();
+    for (const TillKey& key : named) {
+        if (taken.contains(key)) continue;
+        const TillRow* till = nullptr;
+        for (int i = 0; tills.isOpen() && i < tills.count() && !till; ++i)
+            if (tills.at(i).key() == key) till = &tills.at(i);
+        if (!till)
+            throw Error(QStringLiteral("Kassen er ikke blant de hentede kassene: %1").arg(key.kassenummer));
+        if (const std::optional<NotSent> why = whyNotSent(workbench, grid, *till, unchanged))
+            throw Error(QStringLiteral("%1 kan ikke være i første bølge: den får ingen ny fil (%2)")
+                            .arg(tillInMessages(till->Ik_Avdelingsnummer, till->Ik_Kassenummer),
+                                 notSentReason(*why)));
+        taken.insert(key);
+        wave.push_back(key);
+    }
     return wave;
 }
 
@@ -51,7 +76,7 @@ std::unique_ptr<FleetRun> StagedRollout::start() {
                   .arg(rest == 1 ? QStringLiteral("1 kasse") : QStringLiteral("%1 kasser").arg(rest))
                   .arg(minutes);
     std::unique_ptr<FleetRun> run =
-        workflows_.startUpdate(immediate_, TillWorkflows::Wave{wave, true, followedBy});
+        workflows_.startUpdate(immediate_, TillWorkflows::Wave{wave, true, plan_.unchanged, followedBy});
     if (!run) log_.AddToLog(QStringLiteral("Utrullingen er avbrutt; ingen kasse fikk ny fil."), false);
     return run;
 }
@@ -71,21 +96,27 @@ std::unique_ptr<FleetRun> StagedRollout::startReading() {
     return workflows_.startReadingStates(wave);
 }
 
-StagedRollout::Verdict StagedRollout::verdictOn(const std::vector<TillState>& states) {
+StagedRollout::Verdict StagedRollout::verdictOn(const std::vector<TillStateOf>& states) {
+    // Joined by till: the reading comes back in the till list's order, not the wave's.
+    QHash<TillKey, TillState> stateOf;
+    for (const TillStateOf& read : states) stateOf.insert(read.till, read.state);
+    const auto stateOfTill = [&stateOf](const TillKey& till) {
+        return stateOf.value(till, failedTillState(QStringLiteral("kassen ble ikke lest")));
+    };
     takenUp_ = 0;
     QStringList stopped;  // "avd. 10 kasse 1 avviker"
     QStringList seen;     // what each of them sees, for a person
-    for (size_t i = 0; i < states.size() && i < plan_.firstWave.size(); ++i) {
-        const TillState& state = states[i];
+    for (const TillKey& till : plan_.firstWave) {
+        const TillState state = stateOfTill(till);
         if (state.kind == TillStateKind::TakenUp) ++takenUp_;
         if (state.kind == TillStateKind::Diverges || state.kind == TillStateKind::Failed) {
-            QString line = QStringLiteral("Utrullingen stoppet: %1 %2")
-                               .arg(nameOf(plan_.firstWave[i]), tillStateName(state.kind));
+            QString line =
+                QStringLiteral("Utrullingen stoppet: %1 %2").arg(nameOf(till), tillStateName(state.kind));
             if (!state.differences.isEmpty())
                 line += QStringLiteral(" (%1)").arg(state.differences.join(QStringLiteral("; ")));
             log_.AddToLog(line, true);
             const QString named =
-                QStringLiteral("%1 %2").arg(nameOf(plan_.firstWave[i]), tillStateName(state.kind));
+                QStringLiteral("%1 %2").arg(nameOf(till), tillStateName(state.kind));
             stopped << named;
             seen << (state.kind == TillStateKind::Diverges
                          ? QStringLiteral(
@@ -104,14 +135,12 @@ StagedRollout::Verdict StagedRollout::verdictOn(const std::vector<TillState>& st
     if (takenUp_ == int(plan_.firstWave.size())) return Verdict::TakenUp;
     if (clock_.now() >= deadline_) {
         QStringList late;
-        for (size_t i = 0; i < states.size() && i < plan_.firstWave.size(); ++i)
-            if (states[i].kind != TillStateKind::TakenUp) {
-                log_.AddToLog(
-                    QStringLiteral("Utrullingen stoppet: %1 tok ikke filen i bruk innen %2")
-                        .arg(nameOf(plan_.firstWave[i]), deadline_.toString(QStringLiteral("HH:mm"))),
-                    true);
-                late << QStringLiteral("%1 (%2)").arg(nameOf(plan_.firstWave[i]),
-                                                      tillStateName(states[i].kind));
+        for (const TillKey& till : plan_.firstWave)
+            if (const TillState state = stateOfTill(till); state.kind != TillStateKind::TakenUp) {
+                log_.AddToLog(QStringLiteral("Utrullingen stoppet: %1 tok ikke filen i bruk innen %2")
+                                  .arg(nameOf(till), deadline_.toString(QStringLiteral("HH:mm"))),
+                              true);
+                late << QStringLiteral("%1 (%2)").arg(nameOf(till), tillStateName(state.kind));
             }
         stop(QStringLiteral("ventetiden gikk ut"),
              QStringLiteral("Ventetiden gikk ut kl. %1 før disse kassene i første bølge tok filen i bruk: %2")
@@ -127,11 +156,13 @@ std::unique_ptr<FleetRun> StagedRollout::sendTheRest() {
     const QSet<TillKey> wave(plan_.firstWave.begin(), plan_.firstWave.end());
     for (int i = 0; i < tills.count(); ++i)
         if (!wave.contains(tills.at(i).key())) rest.insert(tills.at(i).key());
+    // The rest are sent as the first wave was, without asking again.
+    const UnchangedTills unchanged = workflows_.lastUnchangedChoice();
     log_.AddToLog(
         QStringLiteral("Første bølge har tatt i bruk filen; sender til de %1 andre kassene").arg(rest.size()),
         false);
     if (rest.isEmpty()) return nullptr;
-    return workflows_.startUpdate(immediate_, TillWorkflows::Wave{rest, false});
+    return workflows_.startUpdate(immediate_, TillWorkflows::Wave{rest, false, unchanged, {}});
 }
 
 void StagedRollout::cancel() { stop(QStringLiteral("avbrutt"), QStringLiteral("Utrullingen ble avbrutt.")); }
@@ -144,9 +175,7 @@ QStringList StagedRollout::restWithAFile() const {
     const QSet<TillKey> wave(plan_.firstWave.begin(), plan_.firstWave.end());
     for (int i = 0; tills.isOpen() && i < tills.count(); ++i) {
         const TillRow& till = tills.at(i);
-        if (wave.contains(till.key()) || whyNotSent(wb_, workflows_.grid(), till) ||
-            !wb_.asksForChanges(till.key()))
-            continue;
+        if (wave.contains(till.key()) || workflows_.whyNotSent(till, plan_.unchanged)) continue;
         rest << tillInMessages(till.Ik_Avdelingsnummer, till.Ik_Kassenummer);
     }
     return rest;

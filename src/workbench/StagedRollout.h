@@ -18,11 +18,22 @@ struct RolloutPlan {
     std::vector<TillKey> firstWave;
     std::chrono::milliseconds wait{0};
     std::chrono::milliseconds poll{std::chrono::seconds(30)};
+    // Whether tills whose file would change nothing are sent one all the same.
+    UnchangedTills unchanged = UnchangedTills::Skip;
 };
 
 // The first `count` tills of the working till list, in its order, that the
 // update would send a file (a till it would pass over could never take one up).
-std::vector<TillKey> firstTillsToSend(const SettingsWorkbench& workbench, const GridRows& grid, int count);
+std::vector<TillKey> firstTillsToSend(const SettingsWorkbench& workbench, const GridRows& grid, int count,
+                                      UnchangedTills unchanged = UnchangedTills::Skip);
+// A first wave of the tills a person named, in the order named, each once.
+// Every named till must be one the update would send a file (else it could
+// never take one up, and the wave could only run out its wait): the first
+// that is not is refused with an Error naming it and why, before anything
+// is sent.
+std::vector<TillKey> namedFirstWave(const SettingsWorkbench& workbench, const GridRows& grid,
+                                    const std::vector<TillKey>& named,
+                                    UnchangedTills unchanged = UnchangedTills::Skip);
 
 // A staged rollout: the first wave is sent, its tills' states are read until
 // every one of them has taken up its file (then the rest are sent, each
@@ -45,11 +56,12 @@ public:
     void firstWaveSent();
 
     enum class Verdict { Waiting, TakenUp, Stopped };
-    // Reads the first wave's states once; verdictOn() weighs them. Stopped:
-    // a till diverged or could not be read, or the wait ran out; each such
-    // till has its "!!" line and the tills left unsent are named.
+    // Reads the first wave's states once; verdictOn() weighs them, each by
+    // the till it is about. Stopped: a till diverged or could not be read,
+    // or the wait ran out; each such till has its "!!" line and the tills
+    // left unsent are named.
     std::unique_ptr<FleetRun> startReading();
-    Verdict verdictOn(const std::vector<TillState>& states);
+    Verdict verdictOn(const std::vector<TillStateOf>& states);
     // Every till of the first wave took up its file: the rest are sent,
     // without asking again. Nothing when no till is left.
     std::unique_ptr<FleetRun> sendTheRest();

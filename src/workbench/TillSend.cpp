@@ -5,17 +5,30 @@
 
 namespace tamrik {
 
-TillSend::TillSend(const TillRow& till, TillFile file, TillBase base, QDateTime writtenAt)
-    : till_(till), file_(std::move(file)), base_(std::move(base)), writtenAt_(std::move(writtenAt)) {}
+TillSend::TillSend(const TillRow& till, TillFile file, TillBase base, QDateTime writtenAt,
+                   UnchangedTills unchanged)
+    : till_(till),
+      file_(std::move(file)),
+      base_(std::move(base)),
+      writtenAt_(std::move(writtenAt)),
+      sendUnchanged_(unchanged) {}
 
-TillLink::FileToStore TillSend::decide(
+std::optional<TillLink::FileToStore> TillSend::decide(
     const TillFiles& now, const std::function<SettingsFileBytes::Decoded(const QByteArray&)>& decode) {
     decided_.reset();
     rebuilt_ = false;
     changedOnTill_ = 0;
+    unchanged_ = false;
     const FileStamps stamps = now.stamps();
     const TillFile* file = &file_;
-    if (stamps != base_.atFetch) {
+    if (stamps == base_.atFetch) {
+        // The till will see next the very file its rows were read from.
+        if (sendUnchanged_ == UnchangedTills::Skip &&
+            !SeenSettings::ofFile(base_.lines.unpacked()).firstDifference(file_.asked())) {
+            unchanged_ = true;
+            return std::nullopt;
+        }
+    } else {
         const QString till = tillInMessages(till_.Ik_Avdelingsnummer, till_.Ik_Kassenummer);
         const ExchangeFile* next = now.next();
         if (!next)
@@ -47,11 +60,18 @@ TillLink::FileToStore TillSend::decide(
             changedOnTill_ = changes.added + changes.changed + changes.removed;
             rebuilt_ = changedOnTill_ > 0;
         }
+        if (sendUnchanged_ == UnchangedTills::Skip &&
+            !SeenSettings::ofFile(nowLines).firstDifference(merged.wanted)) {
+            // Someone else has already brought the till where the person asked.
+            unchanged_ = true;
+            return std::nullopt;
+        }
         QStringList lines = buildSettingsFile(merged.wanted, till, writtenAt_);
         decided_.emplace(till_, std::move(lines), std::move(merged.wanted));
         file = &*decided_;
     }
-    return {file->lines(), [file](const QStringList& readBack) { file->checkReadBack(readBack); }};
+    return TillLink::FileToStore{file->lines(),
+                                 [file](const QStringList& readBack) { file->checkReadBack(readBack); }};
 }
 
 QString rebuiltText(int changedOnTill) {

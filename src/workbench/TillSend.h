@@ -4,6 +4,7 @@
 #include "support/Error.h"
 #include "workbench/FetchedFiles.h"
 #include "workbench/MovedTillMerge.h"
+#include "workbench/NotSent.h"
 #include "workbench/SettingsFileWriter.h"
 
 #include <QDateTime>
@@ -35,22 +36,28 @@ public:
 // as they are then (under the lock that keeps other writers out). When
 // neither file changed since the fetch, the file built from the rows goes.
 // Otherwise the person's changes are applied to what the till will see now
-// (MovedTillMerge), and a conflict stops the send. Lives on a worker thread
-// for one store.
+// (MovedTillMerge), and a conflict stops the send. A file in which the till
+// would see exactly what it will see next is not stored (unless `unchanged`
+// says to send such files too): once waiting, it would only replace whatever
+// the till changes before taking it up. Lives on a worker thread for one store.
 class TillSend {
 public:
-    TillSend(const TillRow& till, TillFile file, TillBase base, QDateTime writtenAt);
+    TillSend(const TillRow& till, TillFile file, TillBase base, QDateTime writtenAt,
+             UnchangedTills unchanged = UnchangedTills::Skip);
 
-    // For TillLink::storeSettingsFile; `decode` reads a file's bytes as the
-    // till's link reads them.
-    TillLink::FileToStore decide(const TillFiles& now,
-                                 const std::function<SettingsFileBytes::Decoded(const QByteArray&)>& decode);
+    // For TillLink::storeDecidedSettingsFile: the file to store, or none when
+    // it would change nothing the till sees. `decode` reads a file's bytes as
+    // the till's link reads them.
+    std::optional<TillLink::FileToStore> decide(
+        const TillFiles& now, const std::function<SettingsFileBytes::Decoded(const QByteArray&)>& decode);
 
     // After decide(): whether the file was rebuilt on the till's newer files,
     // and how many settings the till's own files changed since this tool
     // last looked (at the fetch, or at its own last send).
     bool rebuilt() const { return rebuilt_; }
     int changedOnTill() const { return changedOnTill_; }
+    // After decide(): nothing was stored, as the till would see nothing new.
+    bool unchanged() const { return unchanged_; }
     const QStringList& lines() const { return decided_ ? decided_->lines() : file_.lines(); }
 
 private:
@@ -58,9 +65,11 @@ private:
     TillFile file_;
     TillBase base_;
     QDateTime writtenAt_;
+    UnchangedTills sendUnchanged_;
     std::optional<TillFile> decided_;  // the rebuilt file
     bool rebuilt_ = false;
     int changedOnTill_ = 0;
+    bool unchanged_ = false;
 };
 
 // "bygget på kassens nyere fil: 2 innstillinger endret på kassen siden hentingen"

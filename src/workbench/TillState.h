@@ -2,6 +2,7 @@
 
 #include "data/TillFiles.h"
 #include "data/TillHistory.h"
+#include "data/TillKey.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -33,6 +34,12 @@ struct TillState {
     // Diverges: the settings that differ ("[Printer] Navn"); Waiting without
     // a waiting file: why; Failed: the failure.
     QStringList differences;
+};
+
+// A till's state with the till it is about.
+struct TillStateOf {
+    TillKey till;
+    TillState state;
 };
 
 // The state of a till from its files as read now and its kept history.

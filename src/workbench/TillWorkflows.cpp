@@ -174,10 +174,11 @@ struct StoreJob {
     QDateTime writtenAt;           // for the header of a rebuilt file
     bool immediate = false;
     QString applicationFolder;  // where the local copy goes
+    UnchangedTills unchanged = UnchangedTills::Skip;
 };
 
 struct TillUpdateOutcome {
-    enum class Kind { Sent, NotSent, Failed, Conflict, PassedOver } kind = Kind::Failed;
+    enum class Kind { Sent, Unchanged, NotSent, Failed, Conflict, PassedOver } kind = Kind::Failed;
     std::optional<tamrik::NotSent> why;  // NotSent: the reason, if there is one
     QStringList lines;                   // Sent: the lines stored
     FileStamps after;                    // Sent: the till's files right after the store
@@ -367,8 +368,9 @@ private:
     void apply(Outcome& outcome) override {
         const TillState state =
             outcome.result ? *outcome.result : failedTillState(QStringLiteral("avbrutt før kassen ble lest"));
-        d_.workbench.setTillState(d_.workbench.memKasse().at(read_[size_t(outcome.index)]), state);
-        states_.push_back(state);
+        const TillRow& till = d_.workbench.memKasse().at(read_[size_t(outcome.index)]);
+        d_.workbench.setTillState(till, state);
+        states_.push_back({till.key(), state});
         applied(state.kind == TillStateKind::Failed && !outcome.result, state);
     }
 
@@ -379,23 +381,34 @@ private:
 };
 
 // "Oppdater endringer..." once its questions are answered: each till's new file.
-// How many tills of the working till list (of one wave) the update would send a file.
-int tillsGettingAFile(const SettingsWorkbench& workbench, const GridRows& grid,
-                      const std::optional<QSet<TillKey>>& only) {
+// How the tills of the working till list (of one wave) stand before an update.
+struct UpdateCounts {
+    int inWave = 0;
+    int gettingAFile = 0;
+    int unchanged = 0;  // would get a file but for changing nothing
+};
+UpdateCounts countUpdate(const SettingsWorkbench& workbench, const GridRows& grid,
+                         const TillWorkflows::Wave& wave) {
+    UpdateCounts counts;
     const TillList& tills = workbench.memKasse();
-    if (!tills.isOpen()) return 0;
-    int count = 0;
+    if (!tills.isOpen()) return counts;
     for (int i = 0; i < tills.count(); ++i) {
         const TillRow& till = tills.at(i);
-        if ((!only || only->contains(till.key())) && !whyNotSent(workbench, grid, till)) ++count;
+        if (wave.only && !wave.only->contains(till.key())) continue;
+        ++counts.inWave;
+        const std::optional<NotSent> why = whyNotSent(workbench, grid, till, wave.unchanged);
+        if (!why)
+            ++counts.gettingAFile;
+        else if (*why == NotSent::Unchanged)
+            ++counts.unchanged;
     }
-    return count;
+    return counts;
 }
 
 class UpdateRun : public PooledRun<StoreJob, TillUpdateOutcome> {
 public:
-    // `gettingAFile`: how many tills of the wave the update sends a file (tillsGettingAFile).
-    UpdateRun(const TillWorkflows::Dependencies& d, bool immediate, std::optional<QSet<TillKey>> only,
+    // `gettingAFile`: how many tills of the wave the update sends a file (countUpdate).
+    UpdateRun(const TillWorkflows::Dependencies& d, bool immediate, const TillWorkflows::Wave& wave,
               int gettingAFile)
         // The progress counts the tills that get a file.
         : PooledRun(
@@ -409,7 +422,8 @@ public:
               [](const TillUpdateOutcome& stored) { return stored.kind == TillUpdateOutcome::Kind::Failed; }),
           d_(d),
           immediate_(immediate),
-          only_(std::move(only)),
+          only_(wave.only),
+          unchanged_(wave.unchanged),
           tills_(d.workbench.memKasse().count()),
           writer_(d.workbench, d.grid, d.events, d.applicationFolder, d.clock),
           // The grid follows once, at the end, instead of rebuilding the
@@ -423,7 +437,7 @@ private:
     static TillUpdateOutcome storeTill(TillLink& link, WorkerStatus&, const StoreJob& job) {
         TillUpdateOutcome stored;
         try {
-            TillSend send(job.till, job.file.value(), job.base, job.writtenAt);
+            TillSend send(job.till, job.file.value(), job.base, job.writtenAt, job.unchanged);
             link.connectToTill(job.till);
             const TillLink::StoreReceipt done = link.storeDecidedSettingsFile(
                 [&](const TillFiles& now) {
@@ -431,6 +445,10 @@ private:
                         now, [&link](const QByteArray& bytes) { return link.decodeSettingsFile(bytes); });
                 },
                 job.immediate);
+            if (!done.stored) {
+                stored.kind = TillUpdateOutcome::Kind::Unchanged;
+                return stored;
+            }
             stored.lines = send.lines();
             stored.after = FileStamps{done.before.published, fingerprintOf(done.bytes)};
             if (send.rebuilt()) stored.rebuiltOn = send.changedOnTill();
@@ -490,7 +508,7 @@ private:
         if (passedOver(till))
             submitPassedOver();
         else
-            pool().submit(StoreJob{till, {}, {}, {}, immediate_, d_.applicationFolder});
+            pool().submit(StoreJob{till, {}, {}, {}, immediate_, d_.applicationFolder, unchanged_});
     }
 
     void build(int index) {
@@ -502,7 +520,7 @@ private:
             // Decided before connecting: a till that could not be read at
             // fetch time, or that the grid's filter shows only in part, is
             // not visited, so it cannot stop the others.
-            SettingsFileWriter::Outcome prepared = writer_.prepare(till);
+            SettingsFileWriter::Outcome prepared = writer_.prepare(till, unchanged_);
             const TillBase* base = d_.workbench.fetchedFiles().of(till);
             if (prepared.file && !base)
                 throw Error(QStringLiteral("Ny TamrikPOS.ini fil er ikke sendt til %1: filen den ble "
@@ -510,7 +528,7 @@ private:
                                 .arg(tillIdentity(till)));
             if (prepared.file) {
                 pool().submit(StoreJob{till, std::move(prepared.file), *base, d_.clock.now(), immediate_,
-                                       d_.applicationFolder});
+                                       d_.applicationFolder, unchanged_});
             } else {
                 TillUpdateOutcome notSent;
                 notSent.kind = TillUpdateOutcome::Kind::NotSent;
@@ -540,9 +558,12 @@ private:
             return;
         }
         QString failure = stored.failure;
-        if (stored.kind == TillUpdateOutcome::Kind::NotSent) {
-            writer_.recordNotSent(till, stored.why);
-            ++notSent_;
+        if (stored.kind == TillUpdateOutcome::Kind::NotSent ||
+            stored.kind == TillUpdateOutcome::Kind::Unchanged) {
+            const std::optional<NotSent> why =
+                stored.kind == TillUpdateOutcome::Kind::Unchanged ? NotSent::Unchanged : stored.why;
+            writer_.recordNotSent(till, why);
+            ++(why == NotSent::Unchanged ? unchangedTills_ : notSent_);
         } else if (stored.kind == TillUpdateOutcome::Kind::Sent) {
             const QDateTime now = d_.clock.now();
             const PackedLines lines(stored.lines);
@@ -618,13 +639,14 @@ private:
                 .arg(named.join(QStringLiteral(", "))));
     }
 
-    // "Oppdatering av endringer til kasser fullført: 996 sendt, 3 ikke sendt, 0 feilet."
+    // "Oppdatering av endringer til kasser fullført: 3 sendt, 57 uendret, 0 ikke sendt, 0 feilet."
     void logSummary(const QString& how) const {
         d_.events.AddToLog(
-            QStringLiteral("Oppdatering av endringer til kasser %1: %2 sendt, %3 ikke sendt, %4 "
+            QStringLiteral("Oppdatering av endringer til kasser %1: %2 sendt, %3 uendret, %4 ikke sendt, %5 "
                            "feilet.")
                 .arg(how)
                 .arg(sentFiles_.size())
+                .arg(unchangedTills_)
                 .arg(notSent_)
                 .arg(failedTills_),
             false);
@@ -640,6 +662,7 @@ private:
     const TillWorkflows::Dependencies& d_;
     const bool immediate_;
     const std::optional<QSet<TillKey>> only_;
+    const UnchangedTills unchanged_;
     const int tills_;  // of the working till list
     SettingsFileWriter writer_;
     std::optional<DisplaySuspension> suspension_;
@@ -649,8 +672,9 @@ private:
     std::vector<int> leftWithoutFile_;                     // till indexes
     std::vector<int> conflicts_;                           // till indexes
     std::vector<SettingsWorkbench::SentFile> sentFiles_;   // in till-list order
-    int notSent_ = 0;      // not sent by the update's own rules, or never started
-    int failedTills_ = 0;  // could not be sent: a failure or a conflict
+    int unchangedTills_ = 0;  // not sent: the file would change nothing the till sees
+    int notSent_ = 0;         // not sent by the update's other rules, or never started
+    int failedTills_ = 0;     // could not be sent: a failure or a conflict
 };
 
 }  // namespace
@@ -706,27 +730,40 @@ std::unique_ptr<FleetRun> TillWorkflows::startFetch() {
     return run;
 }
 
-std::unique_ptr<FleetRun> TillWorkflows::startUpdate(bool immediateEffect, const Wave& wave) {
+std::unique_ptr<FleetRun> TillWorkflows::startUpdate(bool immediateEffect, const Wave& asked) {
     refuseASecondRun();
+    Wave wave = asked;
     // Asked once: nothing between the question and the run's start changes it.
-    const int gettingAFile = tillsGettingAFile(d_.workbench, d_.grid, wave.only);
+    UpdateCounts counts = countUpdate(d_.workbench, d_.grid, wave);
     if (wave.ask) {
-        const TillList& tills = d_.workbench.memKasse();
-        int inWave = 0;
-        for (int i = 0; tills.isOpen() && i < tills.count(); ++i)
-            if (!wave.only || wave.only->contains(tills.at(i).key())) ++inWave;
-        // Sending is the answer that cannot be taken back: Enter says No.
-        if (!d_.prompts.askYesNo(
-                QStringLiteral("Vil du oppdatere TamrikPOS.ini filen på kassene?\n\n"
-                               "%1 av %2 kasser får ny fil.%3")
-                    .arg(gettingAFile)
-                    .arg(inWave)
-                    .arg(wave.followedBy.isEmpty() ? QString() : QLatin1Char(' ') + wave.followedBy),
-                Prompts::Tone::Confirmation, Prompts::Default::No))
-            return nullptr;
+        QString question = QStringLiteral(
+                               "Vil du oppdatere TamrikPOS.ini filen på kassene?\n\n"
+                               "%1 av %2 kasser får ny fil.")
+                               .arg(counts.gettingAFile)
+                               .arg(counts.inWave);
+        if (!wave.followedBy.isEmpty()) question += QLatin1Char(' ') + wave.followedBy;
+        // Sending is what cannot be taken back: Enter says No.
+        Prompts::Answer answer;
+        if (counts.unchanged > 0 && wave.unchanged == UnchangedTills::Skip) {
+            question += QStringLiteral(" %1 kasser får ingen fil fordi den ikke ville endret noe.")
+                            .arg(counts.unchanged);
+            answer = d_.prompts.askYesNoWithOption(
+                question,
+                QStringLiteral("Send ny fil også til kassene uten endringer (erstatter det kassen selv "
+                               "endrer før den tar filen i bruk)"),
+                Prompts::Tone::Confirmation, Prompts::Default::No);
+        } else {
+            answer.yes = d_.prompts.askYesNo(question, Prompts::Tone::Confirmation, Prompts::Default::No);
+        }
+        if (!answer.yes) return nullptr;
+        if (answer.optionTicked) {
+            wave.unchanged = UnchangedTills::Send;
+            counts = countUpdate(d_.workbench, d_.grid, wave);
+        }
         if (immediateEffect && !d_.prompts.confirmRestart()) return nullptr;
-        if (d_.grid.columnFilterActive() && !confirmFilteredUpdate()) return nullptr;
+        if (d_.grid.columnFilterActive() && !confirmFilteredUpdate(wave.unchanged)) return nullptr;
     }
+    lastUnchanged_ = wave.unchanged;
 
     d_.events.AddToLog(QStringLiteral("Starter oppdatering av endringer til kasser"), false);
     // The files are built from every row, not only the changed ones.
@@ -740,7 +777,7 @@ std::unique_ptr<FleetRun> TillWorkflows::startUpdate(bool immediateEffect, const
     });
     d_.events.runStarted(Activity::Updating);
     removeLeftOverTemporariesOfTheFolder();
-    auto run = started(std::make_unique<UpdateRun>(d_, immediateEffect, wave.only, gettingAFile));
+    auto run = started(std::make_unique<UpdateRun>(d_, immediateEffect, wave, counts.gettingAFile));
     handedOver = true;
     return run;
 }
@@ -777,7 +814,9 @@ std::vector<TillState> TillWorkflows::readStates(const std::optional<QSet<TillKe
     if (!run) return {};
     runToEnd(*run);
     run->rethrowFailure();
-    return run->states();
+    std::vector<TillState> states;
+    for (const TillStateOf& read : run->states()) states.push_back(read.state);
+    return states;
 }
 
 void TillWorkflows::removeLeftOverTemporariesOfTheFolder() const {
@@ -787,13 +826,13 @@ void TillWorkflows::removeLeftOverTemporariesOfTheFolder() const {
     removeLeftOverTemporaries(d_.applicationFolder + QStringLiteral("IniFiles/"));
 }
 
-bool TillWorkflows::confirmFilteredUpdate() {
+bool TillWorkflows::confirmFilteredUpdate(UnchangedTills unchanged) {
     int sent = 0, skipped = 0;
     TillList& tills = d_.workbench.memKasse();
     if (tills.isOpen())
         for (int i = 0; i < tills.count(); ++i) {
             tills.moveTo(i);
-            ++(whyNotSent(d_.workbench, d_.grid, tills.current()) ? skipped : sent);
+            ++(tamrik::whyNotSent(d_.workbench, d_.grid, tills.current(), unchanged) ? skipped : sent);
         }
     // Sending is the risky answer here: Enter says No.
     return d_.prompts.askYesNo(

@@ -6,6 +6,7 @@
 #include "support/Clock.h"
 #include "workbench/FleetRun.h"
 #include "workbench/GridRows.h"
+#include "workbench/NotSent.h"
 #include "workbench/Prompts.h"
 #include "workbench/SettingsFileWriter.h"
 #include "workbench/SettingsWorkbench.h"
@@ -72,6 +73,10 @@ public:
     struct Wave {
         std::optional<QSet<TillKey>> only;
         bool ask = true;
+        // Tills whose new file would change nothing they see: passed over
+        // unless a person means to rewrite every file (the question's check
+        // box may choose Send).
+        UnchangedTills unchanged = UnchangedTills::Skip;
         // Said after the count in the question: what follows this wave.
         QString followedBy = {};
     };
@@ -91,8 +96,10 @@ public:
     // start and the end have been reported; the table, its edits and the
     // unsent-changes flag stay as they were).
     std::unique_ptr<FleetRun> startFetch();
-    // "Oppdater endringer...": every till of the last fetch gets its new
-    // file, with status 2 ("Umiddelbar virkning") when `immediateEffect`.
+    // "Oppdater endringer...": every till of the last fetch whose new file
+    // changes what it sees gets it, with status 2 ("Umiddelbar virkning")
+    // when `immediateEffect`; a till it would change nothing for is logged
+    // as not sent, "ingen endringer" (Wave::unchanged).
     // The first failure starts no further till; the tills being written
     // finish. The log names each failure and every till left without a new
     // file, and the first failure then ends the run (FleetRun::rethrowFailure)
@@ -123,6 +130,14 @@ public:
     bool update(bool immediateEffect, const Wave& wave);
     std::vector<TillState> readStates(const std::optional<QSet<TillKey>>& only = {});
 
+    // What the last update's question settled for unchanged tills (the
+    // rest of a staged rollout follows it).
+    UnchangedTills lastUnchangedChoice() const { return lastUnchanged_; }
+    // Whether the update would send the till a file (NotSent's rule, with this grid).
+    std::optional<NotSent> whyNotSent(const TillRow& till, UnchangedTills unchanged) const {
+        return tamrik::whyNotSent(d_.workbench, d_.grid, till, unchanged);
+    }
+
     // The run under way, if any.
     using Activity = WorkflowActivity;
     Activity activity() const { return running() ? current_->activity() : Activity::None; }
@@ -135,13 +150,14 @@ public:
 
 private:
     // The autofilter warning, with how many tills will be sent and skipped.
-    bool confirmFilteredUpdate();
+    bool confirmFilteredUpdate(UnchangedTills unchanged);
     void removeLeftOverTemporariesOfTheFolder() const;
     void refuseASecondRun() const;
     std::unique_ptr<FleetRun> started(std::unique_ptr<FleetRun> run);
 
     Dependencies d_;
     QPointer<FleetRun> current_;
+    UnchangedTills lastUnchanged_ = UnchangedTills::Skip;
 };
 
 }  // namespace tamrik

@@ -174,7 +174,7 @@ QString describeOutcome(const TillPlan& plan) {
             return QStringLiteral("sendes ikke: hentingen feilet");
         case TillPlan::Outcome::NoFile:
             if (plan.why == NotSent::FilterHidesAll || plan.why == NotSent::FilterHidesSome ||
-                plan.why == NotSent::AlreadySent)
+                plan.why == NotSent::Unchanged)
                 return QStringLiteral("sendes ikke: ") + notSentReason(*plan.why);
             if (plan.why == NotSent::Unreadable)
                 return QStringLiteral("sendes ikke: filen den har ") + plan.unreadable;

@@ -125,9 +125,9 @@ TEST_F(UpdateReviewWindowTest, TheReviewListsWhatTheUpdateThenSendsAndItsButtonR
     EXPECT_EQ(column(review->tillTable(), 1),
               (QStringList{changed.kassenummer, same.kassenummer, nothing.kassenummer}));
     EXPECT_EQ(column(review->tillTable(), 2),
-              (QStringList{"ny fil: 0 lagt til, 1 endret, 0 fjernet", "ny fil, ingen endringer",
+              (QStringList{"ny fil: 0 lagt til, 1 endret, 0 fjernet", "sendes ikke: ingen endringer",
                            "sendes ikke: ingen innstillinger hentet"}));
-    EXPECT_EQ(review->lblSummary()->text(), "2 kasser får ny fil (1 med endringer), 1 sendes ikke.");
+    EXPECT_EQ(review->lblSummary()->text(), "1 kasser får ny fil (1 med endringer), 2 sendes ikke.");
 
     // The first till: its changed line red on the left, green on the right.
     FileCompareTable* files = review->fileTable();
@@ -176,15 +176,19 @@ TEST_F(UpdateReviewWindowTest, TheReviewListsWhatTheUpdateThenSendsAndItsButtonR
     prompts.answers = {true};
     QTest::mouseClick(review->btnOppdater(), Qt::LeftButton);
     QTRY_VERIFY(!prompts.questions.isEmpty());
-    EXPECT_EQ(prompts.questions,
-              QStringList{"Vil du oppdatere TamrikPOS.ini filen på kassene?\n\n2 av 3 kasser får ny fil."});
+    EXPECT_EQ(
+        prompts.questions,
+        QStringList{"Vil du oppdatere TamrikPOS.ini filen på kassene?\n\n1 av 3 kasser får ny fil. 1 kasser "
+                    "får ingen fil fordi den ikke ville endret noe."});
     QTRY_VERIFY(window->review() == nullptr);
     ASSERT_TRUE(waitForRunEnd(*window));
     const QStringList log = window->logLines();
-    EXPECT_TRUE(
-        log[0].contains("Oppdatering av endringer til kasser fullført: 2 sendt, 1 ikke sendt, 0 feilet."));
+    EXPECT_TRUE(log[0].contains(
+        "Oppdatering av endringer til kasser fullført: 1 sendt, 1 uendret, 1 ikke sendt, 0 feilet."));
     EXPECT_TRUE(log[1].contains("Ikke sendt ny TamrikPOS.ini fil avd. " + nothing.avdelingsnummer));
-    EXPECT_TRUE(log[2].contains("Sendt ny TamrikPOS.ini fil avd. " + same.avdelingsnummer));
+    EXPECT_TRUE(log[2].contains("Ikke sendt ny TamrikPOS.ini fil avd. " + same.avdelingsnummer) &&
+                log[2].endsWith(": ingen endringer"))
+        << log[2].toStdString();
     EXPECT_TRUE(log[3].contains("Sendt ny TamrikPOS.ini fil avd. " + changed.avdelingsnummer));
     EXPECT_TRUE(leftFile(nothing).isEmpty());
     EXPECT_TRUE(leftFile(changed).contains(newLine));
@@ -328,6 +332,7 @@ TEST_F(UpdateReviewWindowTest, OpeningTheReviewLeavesTheGridsSortAsItWas) {
     EXPECT_EQ(grid.model().sortKeys(), sortedByValue);
 
     // The update shows the order it writes in, and writes the sections sorted.
+    changeFirstSettingOf(a, "Endret av testen");
     prompts.answers = {true};
     part<QAction>(*window, "actiOppdaterEndringer")->trigger();
     ASSERT_TRUE(waitForRunEnd(*window));

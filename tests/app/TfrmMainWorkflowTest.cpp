@@ -57,6 +57,21 @@ protected:
         startWindow();
     }
 
+    // Gives each fetched till's first setting a new value, so that every till
+    // has a change to send.
+    void changeEveryTill() {
+        SettingsTable& table = window->workbench().memInnstilling();
+        const TillList& tills = window->workbench().memKasse();
+        for (int i = 0; i < tills.count(); ++i) {
+            const std::vector<int> rows = table.rowsOfTill(tills.at(i).key());
+            if (rows.empty()) continue;
+            table.moveTo(rows.front());
+            table.edit();
+            table.setNyVerdi(QStringLiteral("endret"));
+            table.post();
+        }
+    }
+
     // The second till busy until a moment after the first is in: whatever
     // happens then finds it under way and the third not yet started.
     void holdTheSecondTillAWhileAfterTheFirst(const QString& firstLogged) {
@@ -226,6 +241,7 @@ TEST_F(WorkflowWindowTest, UpdateAsksSendsAndGivesTheCommandsBack) {
     chooser.answer = std::vector{kasseItemOf(ordinary(0))};
     part<QAction>(*window, "actiHentInnstillinger")->trigger();
     ASSERT_TRUE(waitForRunEnd(*window));
+    changeEveryTill();
     part<QCheckBox>(*window, "cbVisKunEndredeLinjer")->setChecked(true);
     prompts.answers = {true};
     part<QAction>(*window, "actiOppdaterEndringer")->trigger();
@@ -235,7 +251,7 @@ TEST_F(WorkflowWindowTest, UpdateAsksSendsAndGivesTheCommandsBack) {
               QStringList({"Vil du oppdatere TamrikPOS.ini filen på kassene?\n\n1 av 1 kasser får ny fil."}));
     EXPECT_TRUE(prompts.errors.isEmpty()) << prompts.errors.join('\n').toStdString();
     EXPECT_TRUE(window->logLines().first().endsWith(
-        "Oppdatering av endringer til kasser fullført: 1 sendt, 0 ikke sendt, 0 feilet."));
+        "Oppdatering av endringer til kasser fullført: 1 sendt, 0 uendret, 0 ikke sendt, 0 feilet."));
     EXPECT_TRUE(window->logLines().value(1).contains("Sendt ny TamrikPOS.ini fil avd. " +
                                                      ordinary(0).avdelingsnummer));
     EXPECT_FALSE(part<QCheckBox>(*window, "cbVisKunEndredeLinjer")->isChecked());
@@ -250,6 +266,7 @@ TEST_F(WorkflowWindowTest, AnUnreachableTillDuringTheUpdateShowsItsError) {
     ASSERT_TRUE(waitForRunEnd(*window));
     const QString file = fleet.tillFile(ordinary(1));
     ASSERT_TRUE(QFile::rename(file, file + ".away"));
+    changeEveryTill();
     prompts.answers = {true};
     part<QAction>(*window, "actiOppdaterEndringer")->trigger();
     ASSERT_TRUE(waitForRunEnd(*window));
@@ -257,7 +274,7 @@ TEST_F(WorkflowWindowTest, AnUnreachableTillDuringTheUpdateShowsItsError) {
     QStringList log = window->logLines();
     ASSERT_GE(log.size(), 4);
     EXPECT_TRUE(log.takeFirst().endsWith(
-        "Oppdatering av endringer til kasser stoppet: 1 sendt, 0 ikke sendt, 1 feilet."));
+        "Oppdatering av endringer til kasser stoppet: 1 sendt, 0 uendret, 0 ikke sendt, 1 feilet."));
     EXPECT_TRUE(log[0].contains("Ikke sendt ny TamrikPOS.ini fil avd. " + ordinary(1).avdelingsnummer) &&
                 log[0].endsWith(": oppdateringen stoppet"))
         << log[0].toStdString();
@@ -306,6 +323,7 @@ TEST_F(WorkflowWindowTest, ClosingDuringAnUpdateAsksOnceStopsSendingAndCloses) {
         groupingBlocked = !part<QToolButton>(*window, "btnGroup")->isEnabled();
         window->close();
     });
+    changeEveryTill();
     prompts.answers = {true, true};  // the update's question, then the close question
     part<QAction>(*window, "actiOppdaterEndringer")->trigger();
     ASSERT_TRUE(waitForRunEnd(*window));
@@ -377,6 +395,7 @@ TEST_F(WorkflowWindowTest, CommandsClickedWhileAnUpdatesResultsArriveDoNothing) 
         QTest::keyClick(part<SettingsGrid>(*window, "grMain")->viewMain(), Qt::Key_Delete);
         QTest::keyClick(part<SettingsGrid>(*window, "grMain")->viewMain(), Qt::Key_Insert);
     });
+    changeEveryTill();
     prompts.answers = {true};
     part<QAction>(*window, "actiOppdaterEndringer")->trigger();
     ASSERT_TRUE(waitForRunEnd(*window));
@@ -426,8 +445,8 @@ TEST_F(WorkflowWindowTest, AHeaderFilterThatShowsTillsOnlyInPartSendsThemNothing
         << prompts.questions[1].toStdString();
     EXPECT_EQ(prompts.defaults[1], Prompts::Default::No);
     const QStringList log = window->logLines();
-    EXPECT_TRUE(
-        log[0].endsWith("Oppdatering av endringer til kasser fullført: 0 sendt, 2 ikke sendt, 0 feilet."));
+    EXPECT_TRUE(log[0].endsWith(
+        "Oppdatering av endringer til kasser fullført: 0 sendt, 0 uendret, 2 ikke sendt, 0 feilet."));
     for (int i : {1, 2})
         EXPECT_TRUE(log[i].endsWith("autofilteret viser bare en del av kassens linjer"))
             << log[i].toStdString();
@@ -489,6 +508,7 @@ TEST_F(WorkflowWindowTest, TheUpdateShowsItsProgressAndKeepsTheTableCommandsBloc
                                    !part<QAction>(*window, "actiKopierVerdiTilAlle")->isEnabled() &&
                                    part<QPushButton>(*window, "btnAvbryt")->isEnabled();
                      });
+    changeEveryTill();
     prompts.answers = {true};
     part<QAction>(*window, "actiOppdaterEndringer")->trigger();
     ASSERT_TRUE(waitForRunEnd(*window));
@@ -565,6 +585,7 @@ TEST_F(WorkflowWindowTest, WhileAFetchOrAnUpdateRunsItsCommandsAreBlockedAndAvbr
     ControlsDuringRun duringUpdate;
     holdTheSecondTillAWhileAfterTheFirst("Sendt ny TamrikPOS.ini");
     whenLogged("Sendt ny TamrikPOS.ini", [&] { duringUpdate = controlsNow(); });
+    changeEveryTill();
     prompts.answers = {true};
     part<QAction>(*window, "actiOppdaterEndringer")->trigger();
     ASSERT_TRUE(waitForRunEnd(*window));
@@ -603,6 +624,7 @@ TEST_F(WorkflowWindowTest, TheStatusTabCountsTheStatesAndTheTillRowShowsAWaiting
     window->workbench().memInnstilling().edit();
     window->workbench().memInnstilling().setNyVerdi(QString("Ny"));
     window->workbench().memInnstilling().post();
+    changeEveryTill();
     prompts.answers = {true};
     part<QAction>(*window, "actiOppdaterEndringer")->trigger();
     ASSERT_TRUE(waitForRunEnd(*window));
@@ -652,6 +674,7 @@ TEST_F(WorkflowWindowTest, ATillWhoseFileTheCodePageCannotReadIsMarkedAndNotSent
     const QString caption = model.index(0, 0, model.index(0, 0)).data().toString();
     EXPECT_TRUE(caption.contains("kan ikke leses som kodeside 65001: linje 2")) << caption.toStdString();
 
+    changeEveryTill();
     prompts.answers = {true};
     part<QAction>(*window, "actiOppdaterEndringer")->trigger();
     ASSERT_TRUE(waitForRunEnd(*window));
@@ -690,6 +713,7 @@ TEST_F(WorkflowWindowTest, AStagedRolloutWaitsForTheFirstWaveAndAvbrytStopsIt) {
                        .size());
     };
 
+    changeEveryTill();
     prompts.answers = {true};
     part<QAction>(*window, "actiOppdaterEndringer")->trigger();
     ASSERT_TRUE(waitForRunEnd(*window));
@@ -814,8 +838,10 @@ TEST_F(WorkflowWindowTest, AfterASendTheGridShowsWhatWasSentAndASecondUpdateSend
     prompts.answers = {false};
     QTest::mouseClick(part<QToolButton>(*window, "btnOppdaterEndringer"), Qt::LeftButton);
     ASSERT_TRUE(waitForRunEnd(*window));
-    EXPECT_EQ(prompts.questions.last(),
-              "Vil du oppdatere TamrikPOS.ini filen på kassene?\n\n0 av 1 kasser får ny fil.");
+    EXPECT_EQ(
+        prompts.questions.last(),
+        "Vil du oppdatere TamrikPOS.ini filen på kassene?\n\n0 av 1 kasser får ny fil. 1 kasser får ingen "
+        "fil fordi den ikke ville endret noe.");
 }
 
 // A send where one till is refused (it changed the same setting itself

@@ -242,22 +242,70 @@ TEST_F(TamrikposTest, ApplyThenFetchShowsTheChangesAndTheTillsTakeThemUp) {
     }
 }
 
-// The round trip of the README: within one minute the till's new file equals
-// the one it took up and published, and both commands say so.
-TEST_F(TamrikposTest, PlanAndApplyAfterTheTillTookTheFileUpSayUnchanged) {
+// The round trip of the README: once the till has taken its file up, the
+// same change again changes nothing it sees; plan says so, and apply sends
+// nothing and ends well, so a change file can run again from a script.
+TEST_F(TamrikposTest, TheSameChangeAgainAfterTheTillTookItUpSendsNothing) {
     const auto& a = tillOf(tools::TillCase::Ordinary, 0);
     const QString changes = writeChanges("till,section,setting,action,value\n*,Printer,Navn,set,X\n");
     ASSERT_EQ(run({"apply", changes, "--till", ref(a), "--yes"}).code, ExitAllDone);
     ASSERT_EQ(tools::takeUpFleet(fleet.folder).size(), 1);
 
-    for (const char* command : {"plan", "apply"}) {
-        const QStringList yes = command == QString("apply") ? QStringList{"--yes"} : QStringList{};
-        const Result r = run(QStringList{command, changes, "--till", ref(a)} + yes);
-        ASSERT_EQ(r.code, ExitAllDone) << command << ": " << r.err.toStdString();
-        EXPECT_EQ(r.out.split('\n', Qt::SkipEmptyParts).filter("# ").value(0),
-                  "# " + ref(a) + ": ny fil, uendret")
-            << r.out.toStdString();
-        EXPECT_FALSE(r.out.contains("@@")) << r.out.toStdString();
+    const Result planned = run({"plan", changes, "--till", ref(a)});
+    ASSERT_EQ(planned.code, ExitAllDone) << planned.err.toStdString();
+    EXPECT_EQ(planned.out.split('\n', Qt::SkipEmptyParts).filter("# ").value(0),
+              "# " + ref(a) + ": sendes ikke: ingen endringer")
+        << planned.out.toStdString();
+    EXPECT_FALSE(planned.out.contains("@@")) << planned.out.toStdString();
+
+    const Result again = run({"apply", changes, "--till", ref(a), "--yes"});
+    EXPECT_EQ(again.code, ExitAllDone) << again.err.toStdString();
+    EXPECT_TRUE(again.err.contains("Ikke sendt ny TamrikPOS.ini fil avd. " + a.avdelingsnummer + " kasse " +
+                                   a.kassenummer + ": ingen endringer"))
+        << again.err.toStdString();
+    EXPECT_TRUE(again.err.contains("fullført: 0 sendt, 1 uendret, 0 ikke sendt, 0 feilet."))
+        << again.err.toStdString();
+    EXPECT_TRUE(leftFiles(a).empty() || leftFiles(a).back().status == 1) << "nothing new waits for the till";
+}
+
+// A change for some tills sends those and no other: a file that changes
+// nothing would only wipe out what the till changes before taking it up.
+TEST_F(TamrikposTest, ApplySendsOnlyTheTillsItsChangesChange) {
+    const auto& a = tillOf(tools::TillCase::Ordinary, 0);
+    const auto& b = tillOf(tools::TillCase::Ordinary, 1);
+    const auto& c = tillOf(tools::TillCase::Ordinary, 2);
+    const QString changes = writeChanges(("till,section,setting,action,value\n" + ref(a) +
+                                          ",Printer,Navn,set,X\n" + ref(b) + ",Printer,Navn,set,Y\n")
+                                             .toUtf8());
+    struct Case {
+        const char* what;
+        QStringList options;
+        bool cSent;
+        const char* counted;
+    };
+    const Case cases[] = {
+        {"only what was asked", {}, false, "fullført: 2 sendt, 1 uendret, 0 ikke sendt, 0 feilet."},
+        {"--all rewrites every file",
+         {"--all"},
+         true,
+         "fullført: 3 sendt, 0 uendret, 0 ikke sendt, 0 feilet."},
+    };
+    for (const Case& sendCase : cases) {
+        SCOPED_TRACE(sendCase.what);
+        for (const auto* t : {&a, &b, &c}) {
+            sql::Connection db(tamrik::testing::tillDatabase(fleet, *t));
+            db.open();
+            db.execute("DELETE FROM BinaryObject WHERE BO_DIRECTION = 0");
+        }
+        const Result r =
+            run(QStringList{"apply", changes, "--till", ref(a), "--till", ref(b), "--till", ref(c), "--yes"} +
+                sendCase.options);
+        EXPECT_EQ(r.code, ExitAllDone) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(sendCase.counted)) << r.err.toStdString();
+        EXPECT_EQ(leftFiles(a).size(), 1u);
+        EXPECT_EQ(leftFiles(b).size(), 1u);
+        EXPECT_EQ(leftFiles(c).size(), sendCase.cSent ? 1u : 0u);
+        EXPECT_FALSE(r.err.contains("\\n")) << "the question's line breaks are line breaks";
     }
 }
 
@@ -979,7 +1027,6 @@ TEST_F(TamrikposTest, AStagedRolloutSendsTheRestOnlyWhenTheFirstWaveTookUpItsFil
     const auto& a = tillOf(tools::TillCase::Ordinary, 0);
     const auto& b = tillOf(tools::TillCase::Ordinary, 1);
     const auto& c = tillOf(tools::TillCase::Ordinary, 2);
-    const QString changes = writeChanges("till,section,setting,action,value\n*,Printer,Navn,set,Bølge\n");
     const QStringList tills = {"--till", ref(a), "--till", ref(b), "--till", ref(c)};
 
     struct Case {
@@ -1007,6 +1054,12 @@ TEST_F(TamrikposTest, AStagedRolloutSendsTheRestOnlyWhenTheFirstWaveTookUpItsFil
          ExitTillFailed,
          false,
          "Utrullingen stoppet: avd. 10 kasse 1 avviker ([Printer] Navn)"},
+        {"the wave's verdict names the till it is about, named in any order and twice",
+         {"--first", ref(b), "--first", ref(a), "--first", ref(b), "--wait", "10m"},
+         [&](int) { tools::takeUpFleet(fleet.folder, divergesAtA); },
+         ExitTillFailed,
+         false,
+         "Utrullingen stoppet: avd. 10 kasse 1 avviker ([Printer] Navn)"},
         {"the first wave never takes up",
          {"--first", "1", "--wait", "90s", "--poll", "30s"},
          [](int) {},
@@ -1014,8 +1067,14 @@ TEST_F(TamrikposTest, AStagedRolloutSendsTheRestOnlyWhenTheFirstWaveTookUpItsFil
          false,
          "tok ikke filen i bruk innen 14:01"},
     };
+    int round = 0;
     for (const Case& rolloutCase : cases) {
         SCOPED_TRACE(rolloutCase.what);
+        // A value of its own each round: the tills took up the last one.
+        const QString changes =
+            writeChanges(QString("till,section,setting,action,value\n*,Printer,Navn,set,Bølge %1\n")
+                             .arg(++round)
+                             .toUtf8());
         for (const auto* t : {&a, &b, &c}) {
             sql::Connection db(tamrik::testing::tillDatabase(fleet, *t));
             db.open();

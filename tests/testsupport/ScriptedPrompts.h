@@ -26,10 +26,20 @@ public:
         answers.pop_front();
         return answer;
     }
+    Answer askYesNoWithOption(const QString& text, const QString& option, Tone tone,
+                              Default byDefault) override {
+        options << option;
+        const bool ticked = !optionTicks.empty() && optionTicks.front();
+        if (!optionTicks.empty()) optionTicks.pop_front();
+        return {askYesNo(text, tone, byDefault), ticked};
+    }
     void showError(const QString& text) override { errors << text; }
     void showMessage(const QString& text) override { messages << text; }
 
     std::deque<bool> answers;
+    // Whether the check box of each question that has one is ticked (unticked when not scripted).
+    std::deque<bool> optionTicks;
+    QStringList options;
     // The answer to a question the script does not cover; without one such a
     // question fails the test.
     std::optional<bool> unscripted;

@@ -474,7 +474,8 @@ TEST(OddTillNumbersTest, EveryPrintableCharacterAndAControlCharacterGoThroughFet
     for (const auto& t : odd) tills.push_back(&t);
     d.fetch(tills);
     EXPECT_TRUE(d.host.log.filter("!!").isEmpty()) << d.host.log.filter("!!").join('\n').toStdString();
-    d.workflows.update(false);
+    // Every till's file rewritten, to carry each odd number through a send.
+    d.workflows.update(false, {.only = std::nullopt, .ask = true, .unchanged = UnchangedTills::Send, .followedBy = {}});
     EXPECT_TRUE(d.host.log.filter("!!").isEmpty()) << d.host.log.filter("!!").join('\n').toStdString();
     EXPECT_EQ(d.host.log.filter("Sendt ny TamrikPOS.ini fil").size(), qsizetype(odd.size()));
 
@@ -512,4 +513,56 @@ TEST_F(MovingFleetTest, TheNextRunRemovesTemporaryFilesAKilledRunLeft) {
     }
     d->fetch({a});
     for (const QString& path : left) EXPECT_FALSE(QFile::exists(path)) << qPrintable(path);
+}
+
+// A till is sent a file only when what it would see changes: the decision,
+// as the table sees it before the send and as the till's files stand at it.
+TEST_F(MovingFleetTest, ATillIsSentAFileOnlyWhenWhatItSeesWouldChange) {
+    struct Case {
+        const char* what;
+        std::function<void(Desk& d, const Key& key)> before;  // the person's edits, and the fleet meanwhile
+        UnchangedTills unchanged;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"no edit", [](Desk&, const Key&) {}, UnchangedTills::Skip, false},
+        {"an edit to the value the till has",
+         [this](Desk& d, const Key& key) { d.change(*a, key, d.valueOf(*a, key)); }, UnchangedTills::Skip,
+         false},
+        {"a changed value", [this](Desk& d, const Key& key) { d.change(*a, key, d.valueOf(*a, key) + "x"); },
+         UnchangedTills::Skip, true},
+        {"a colleague has sent the same change since the fetch",
+         [this](Desk& d, const Key& key) {
+             auto colleague = desk();
+             colleague->fetch({a});
+             colleague->change(*a, key, "Samme");
+             colleague->workflows.update(false);
+             d.change(*a, key, "Samme");
+         },
+         UnchangedTills::Skip, false},
+        {"no edit, every file rewritten on purpose", [](Desk&, const Key&) {}, UnchangedTills::Send, true},
+    };
+    for (const Case& sendCase : cases) {
+        SCOPED_TRACE(sendCase.what);
+        {
+            const auto c = tillConnection(*a);
+            c->execute("DELETE FROM BinaryObject WHERE BO_DIRECTION = 0", {});
+        }
+        auto d = desk();
+        d->fetch({a});
+        const Key key = keysOf(*d, *a).front();
+        sendCase.before(*d, key);
+        const bool waitedBefore = somethingWaits(*a);
+        d->host.log.clear();
+        d->workflows.update(false, {.only = std::nullopt, .ask = true, .unchanged = sendCase.unchanged, .followedBy = {}});
+        EXPECT_EQ(d->host.log.contains("Sendt ny TamrikPOS.ini fil " + ident(*a)), sendCase.sent)
+            << qPrintable(d->host.log.join('\n'));
+        EXPECT_EQ(d->host.log.contains("Ikke sendt ny TamrikPOS.ini fil " + ident(*a) + ": ingen endringer"),
+                  !sendCase.sent);
+        EXPECT_EQ(d->host.log.first(), QString("Oppdatering av endringer til kasser fullført: %1 sendt, %2 "
+                                               "uendret, 0 ikke sendt, 0 feilet.")
+                                           .arg(sendCase.sent ? 1 : 0)
+                                           .arg(sendCase.sent ? 0 : 1));
+        EXPECT_EQ(somethingWaits(*a), sendCase.sent || waitedBefore);
+    }
 }

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 using namespace tamrik;
@@ -113,6 +114,13 @@ protected:
             c, "SELECT BO_OBJECT FROM BinaryObject WHERE BO_DIRECTION = 0 AND BO_TYPE = 'TAMRIKPOS.INI'");
         q.open();
         return q.isEmpty() ? QByteArray() : q.bytes("BO_OBJECT");
+    }
+
+    // The update as a person who means to rewrite every till's file runs it:
+    // tills whose file would change nothing are sent one too.
+    void rewriteAll() {
+        workflows->update(
+            false, TillWorkflows::Wave{.only = std::nullopt, .ask = true, .unchanged = UnchangedTills::Send, .followedBy = {}});
     }
 
     // Every setting as "Seksjon/Navn=GammelVerdi", in table order.
@@ -242,7 +250,7 @@ TEST_F(WorkflowsTest, UpdateSendsTheChangeAndASecondFetchShowsIt) {
     EXPECT_EQ(
         host.log,
         QStringList(
-            {"Oppdatering av endringer til kasser fullført: 1 sendt, 1 ikke sendt, 0 feilet.",
+            {"Oppdatering av endringer til kasser fullført: 1 sendt, 0 uendret, 1 ikke sendt, 0 feilet.",
              "Ikke sendt ny TamrikPOS.ini fil " + ident(empty) + ": ingen innstillinger ble lest fra kassen",
              "Sendt ny TamrikPOS.ini fil " + ident(t), "Starter oppdatering av endringer til kasser"}));
     EXPECT_EQ(host.runs, QStringList({"update started", "update finished"}));
@@ -287,7 +295,7 @@ TEST_F(WorkflowsTest, ATillWhoseFetchFailedIsNeverSentAFile) {
     ASSERT_TRUE(QFile::rename(file + ".away", file));
     host.log.clear();
 
-    workflows->update(false);
+    rewriteAll();
     EXPECT_EQ(host.log.value(1),
               "Ikke sendt ny TamrikPOS.ini fil " + ident(t) + ": innstillingene kunne ikke hentes");
     EXPECT_FALSE(QDir(appFolder + "IniFiles").exists());
@@ -302,10 +310,11 @@ TEST_F(WorkflowsTest, AnUnreachableTillEndsTheUpdateThere) {
     ASSERT_TRUE(QFile::rename(file, file + ".away"));
     host.log.clear();
 
-    EXPECT_THROW(workflows->update(false), Error);
+    EXPECT_THROW(rewriteAll(), Error);
     // Newest first: the summary, the till left without a file, the failure, the till sent.
     ASSERT_EQ(host.log.size(), 5);
-    EXPECT_EQ(host.log[0], "Oppdatering av endringer til kasser stoppet: 1 sendt, 0 ikke sendt, 1 feilet.");
+    EXPECT_EQ(host.log[0],
+              "Oppdatering av endringer til kasser stoppet: 1 sendt, 0 uendret, 0 ikke sendt, 1 feilet.");
     EXPECT_EQ(host.log[1], "Ikke sendt ny TamrikPOS.ini fil " + ident(later) + ": oppdateringen stoppet");
     EXPECT_TRUE(host.log[2].startsWith("!! Oppdateringen stoppet ved " + ident(later) + ": "))
         << host.log[2].toStdString();
@@ -327,7 +336,7 @@ TEST_F(WorkflowsTest, ALocalCopyThatCannotBeWrittenStopsTheUpdateAfterTheSendIsL
     ASSERT_TRUE(QDir().mkpath(copyPath));
     host.log.clear();
 
-    EXPECT_THROW(workflows->update(false), Error);
+    EXPECT_THROW(rewriteAll(), Error);
     const int sent = int(host.log.indexOf("Sendt ny TamrikPOS.ini fil " + ident(t)));
     ASSERT_GE(sent, 0) << host.log.join('\n').toStdString();
     // Newest first: the failure naming the copy comes after the send.
@@ -353,7 +362,7 @@ TEST_F(WorkflowsTest, AValueTheCodePageCannotHoldStopsTheUpdateAtItsTill) {
     table.post();
     host.log.clear();
 
-    EXPECT_THROW(workflows->update(false), Error);
+    EXPECT_THROW(rewriteAll(), Error);
     ASSERT_FALSE(host.log.isEmpty());
     EXPECT_EQ(host.log.filter("!! Oppdateringen stoppet ved " + ident(t) + ": ").size(), 1)
         << host.log.join("\n").toStdString();
@@ -372,7 +381,7 @@ TEST_F(WorkflowsTest, AnUpdateWithoutEditsKeepsEverySettingTheReaderSaw) {
     const QStringList before = settings();
     ASSERT_FALSE(before.isEmpty());
 
-    workflows->update(false);
+    rewriteAll();
     // The local copy holds the very bytes left in the till database.
     const auto& t = tillOf(tools::TillCase::Utf8Bom);
     QFile copy(appFolder + "IniFiles/TamrikPOS_" + t.avdelingsnummer + "_" + t.kassenummer + ".ini");
@@ -440,13 +449,14 @@ TEST_F(WorkflowsTest, AfterASendTheRowsAreTheSentFileAndASecondUpdateSendsOnlyNe
     host.log.clear();
     workflows->update(false);
     EXPECT_EQ(prompts.questions,
-              QStringList({"Vil du oppdatere TamrikPOS.ini filen på kassene?\n\n0 av 2 kasser får ny fil."}));
+              QStringList({"Vil du oppdatere TamrikPOS.ini filen på kassene?\n\n0 av 2 kasser får ny fil. 2 "
+                           "kasser får ingen fil fordi den ikke ville endret noe."}));
     EXPECT_EQ(
         host.log,
         QStringList(
-            {"Oppdatering av endringer til kasser fullført: 0 sendt, 2 ikke sendt, 0 feilet.",
-             "Ikke sendt ny TamrikPOS.ini fil " + ident(u) + ": har allerede fått filen, ingen nye endringer",
-             "Ikke sendt ny TamrikPOS.ini fil " + ident(t) + ": har allerede fått filen, ingen nye endringer",
+            {"Oppdatering av endringer til kasser fullført: 0 sendt, 2 uendret, 0 ikke sendt, 0 feilet.",
+             "Ikke sendt ny TamrikPOS.ini fil " + ident(u) + ": ingen endringer",
+             "Ikke sendt ny TamrikPOS.ini fil " + ident(t) + ": ingen endringer",
              "Starter oppdatering av endringer til kasser"}));
 
     // A change on one till: that till alone is sent, on top of what it was sent.
@@ -457,7 +467,7 @@ TEST_F(WorkflowsTest, AfterASendTheRowsAreTheSentFileAndASecondUpdateSendsOnlyNe
     host.log.clear();
     workflows->update(false);
     EXPECT_EQ(host.log.first(),
-              "Oppdatering av endringer til kasser fullført: 1 sendt, 1 ikke sendt, 0 feilet.");
+              "Oppdatering av endringer til kasser fullført: 1 sendt, 1 uendret, 0 ikke sendt, 0 feilet.");
     EXPECT_TRUE(host.log.contains("Sendt ny TamrikPOS.ini fil " + ident(u)));
     EXPECT_TRUE(leftFile(t).contains("=42\r\n"));
     EXPECT_TRUE(leftFile(u).contains("=43\r\n"));
@@ -483,14 +493,16 @@ TEST_F(WorkflowsTest, ATillFromWhichNothingWasReadGetsNoCopiedRowAndNoFile) {
 
     host.log.clear();
     workflows->update(false);
-    EXPECT_EQ(host.log,
-              QStringList({"Oppdatering av endringer til kasser fullført: 1 sendt, 2 ikke sendt, 0 feilet.",
-                           "Ikke sendt ny TamrikPOS.ini fil " + ident(status1) +
-                               ": ingen innstillinger ble lest fra kassen",
-                           "Ikke sendt ny TamrikPOS.ini fil " + ident(nothing) +
-                               ": ingen innstillinger ble lest fra kassen",
-                           "Sendt ny TamrikPOS.ini fil " + ident(ordinary),
-                           "Starter oppdatering av endringer til kasser"}));
+    EXPECT_EQ(
+        host.log,
+        QStringList(
+            {"Oppdatering av endringer til kasser fullført: 1 sendt, 0 uendret, 2 ikke sendt, 0 feilet.",
+             "Ikke sendt ny TamrikPOS.ini fil " + ident(status1) +
+                 ": ingen innstillinger ble lest fra kassen",
+             "Ikke sendt ny TamrikPOS.ini fil " + ident(nothing) +
+                 ": ingen innstillinger ble lest fra kassen",
+             "Sendt ny TamrikPOS.ini fil " + ident(ordinary),
+             "Starter oppdatering av endringer til kasser"}));
     EXPECT_TRUE(leftFile(nothing).isEmpty());
     EXPECT_EQ(leftFile(status1), status1Before);
 }
@@ -502,13 +514,14 @@ TEST_F(WorkflowsTest, ATillUnreachableAtFetchTimeIsSkippedWithoutStoppingTheOthe
     workflows->fetch();
     host.log.clear();
 
-    EXPECT_NO_THROW(workflows->update(false));
-    EXPECT_EQ(host.log,
-              QStringList(
-                  {"Oppdatering av endringer til kasser fullført: 1 sendt, 1 ikke sendt, 0 feilet.",
-                   "Sendt ny TamrikPOS.ini fil " + ident(ordinary),
-                   "Ikke sendt ny TamrikPOS.ini fil " + ident(missing) + ": innstillingene kunne ikke hentes",
-                   "Starter oppdatering av endringer til kasser"}));
+    EXPECT_NO_THROW(rewriteAll());
+    EXPECT_EQ(
+        host.log,
+        QStringList(
+            {"Oppdatering av endringer til kasser fullført: 1 sendt, 0 uendret, 1 ikke sendt, 0 feilet.",
+             "Sendt ny TamrikPOS.ini fil " + ident(ordinary),
+             "Ikke sendt ny TamrikPOS.ini fil " + ident(missing) + ": innstillingene kunne ikke hentes",
+             "Starter oppdatering av endringer til kasser"}));
 }
 
 TEST_F(WorkflowsTest, TheAutofilterChoosesWholeTillsAndNeverSendsAPartialFile) {
@@ -523,7 +536,7 @@ TEST_F(WorkflowsTest, TheAutofilterChoosesWholeTillsAndNeverSendsAPartialFile) {
     grid.admits = [](const SettingsRow& r) { return r.Seksjon == "Printer"; };
     host.log.clear();
     prompts.answers = {true, true};
-    workflows->update(false);
+    rewriteAll();
     EXPECT_EQ(prompts.questions.last(),
               "Autofilter er aktivt. Bare kasser der filteret viser alle linjene får ny ini fil: 0 kasser "
               "får ny fil, "
@@ -538,14 +551,15 @@ TEST_F(WorkflowsTest, TheAutofilterChoosesWholeTillsAndNeverSendsAPartialFile) {
     grid.admits = [&](const SettingsRow& r) { return r.Ik_Ku_Id == first.kuId; };
     host.log.clear();
     prompts.answers = {true, true};
-    workflows->update(false);
+    rewriteAll();
     EXPECT_TRUE(prompts.questions.last().contains("1 kasser får ny fil, 1 kasser hoppes over"));
-    EXPECT_EQ(host.log,
-              QStringList({"Oppdatering av endringer til kasser fullført: 1 sendt, 1 ikke sendt, 0 feilet.",
-                           "Ikke sendt ny TamrikPOS.ini fil " + ident(second) +
-                               ": autofilteret viser ingen av kassens linjer",
-                           "Sendt ny TamrikPOS.ini fil " + ident(first),
-                           "Starter oppdatering av endringer til kasser"}));
+    EXPECT_EQ(
+        host.log,
+        QStringList(
+            {"Oppdatering av endringer til kasser fullført: 1 sendt, 0 uendret, 1 ikke sendt, 0 feilet.",
+             "Ikke sendt ny TamrikPOS.ini fil " + ident(second) +
+                 ": autofilteret viser ingen av kassens linjer",
+             "Sendt ny TamrikPOS.ini fil " + ident(first), "Starter oppdatering av endringer til kasser"}));
     EXPECT_EQ(leftFile(second), secondBefore);
 }
 
@@ -562,6 +576,16 @@ TEST_F(WorkflowsTest, TheReviewPlansExactlyTheTillsTheUpdateSends) {
     workflows->fetch();
     grid.active = true;
     grid.admits = [&](const SettingsRow& r) { return r.Ik_Ku_Id == whole.kuId || r.Seksjon == "Printer"; };
+    // A change on every till that has settings: only the grid's filter and the fetch decide.
+    SettingsTable& table = wb.memInnstilling();
+    for (const auto* t : {&whole, &partly})
+        for (int recId : table.rowsOfTill({t->kuId, t->kassenummer})) {
+            table.moveTo(recId);
+            table.edit();
+            table.setNyVerdi(QString("endret"));
+            table.post();
+            break;
+        }
 
     QStringList planned;
     planUpdate(wb, grid, QDateTime(QDate(2024, 3, 5), QTime(14, 7)), config.codePage,
@@ -683,12 +707,14 @@ TEST(ParallelWorkflowsTest, OneTillAtATimeAndSixteenAtOnceLeaveTheSameTableLogAn
     EXPECT_EQ(one.fetchLog, sixteen.fetchLog);
     EXPECT_EQ(one.updateLog, sixteen.updateLog);
     EXPECT_TRUE(one.fetchLog.join('\n').contains("!! Klarte ikke")) << "the fleet has a till that fails";
-    ASSERT_GT(one.localCopies.size(), 20);
+    ASSERT_GT(one.localCopies.size(), 5);
     EXPECT_TRUE(one.localCopies == sixteen.localCopies);
     EXPECT_TRUE(one.leftFiles == sixteen.leftFiles);
     EXPECT_EQ(sixteen.progress.first(), "0 av 39 kasser, 0 feil");
-    // The update counts only the tills that get a file: three of the 39 have no settings to build one from.
-    EXPECT_EQ(sixteen.progress.last(), "36 av 36 kasser, 0 feil");
+    // The update counts only the tills that get a file: those with an edit.
+    const QRegularExpression allOfThem("^(\\d+) av \\1 kasser, 0 feil$");
+    EXPECT_TRUE(allOfThem.match(sixteen.progress.last()).hasMatch()) << sixteen.progress.last().toStdString();
+    EXPECT_EQ(sixteen.progress.last(), QString("%1 av %1 kasser, 0 feil").arg(one.localCopies.size()));
 }
 
 TEST_F(WorkflowsTest, AFailureDuringAParallelUpdateStartsNoFurtherTillAndTheLogNamesWhoWasLeft) {
@@ -716,7 +742,10 @@ TEST_F(WorkflowsTest, AFailureDuringAParallelUpdateStartsNoFurtherTillAndTheLogN
     ASSERT_TRUE(QFile::rename(big.tillFile(failing), big.tillFile(failing) + ".away"));
     host.log.clear();
 
-    EXPECT_THROW(parallel.update(false), Error);
+    EXPECT_THROW(
+        parallel.update(
+            false, TillWorkflows::Wave{.only = std::nullopt, .ask = true, .unchanged = UnchangedTills::Send, .followedBy = {}}),
+        Error);
     const QStringList log = oldestFirst(host.log);
     const QString joined = log.join('\n');
     EXPECT_TRUE(joined.contains("!! Oppdateringen stoppet ved " + ident(failing) + ": "))
@@ -805,7 +834,7 @@ TEST_F(WorkflowsTest, ACancelStartsNoFurtherTillAndTheTillsNotReachedAreNeverSen
     // The update sends only the tills fetched, never connecting to the rest.
     host.cancelWhen = {};
     host.log.clear();
-    workflows->update(false);
+    rewriteAll();
     for (int i = 0; i < total; ++i) {
         const bool reached = i < reachedCount;
         EXPECT_EQ(host.log.contains("Sendt ny TamrikPOS.ini fil " + ident(*chosen[size_t(i)])), reached) << i;
@@ -863,7 +892,7 @@ TEST_F(WorkflowsTest, ACancelledUpdateFinishesTheTillsBeingWrittenAndNamesTheRes
     host.onIdle = [&] {
         if (host.cancelRequested()) held.clear();
     };
-    EXPECT_NO_THROW(workflows->update(false));
+    EXPECT_NO_THROW(rewriteAll());
     held.clear();
 
     // Written: the two in before the cancel and the two busy ones running
