@@ -93,8 +93,9 @@ void FleetSession::update(bool immediateEffect, UnchangedTills unchanged) {
     ListChooser noChoice({});
     TillWorkflows workflows(
         {workbench_, *catalogue_, configuration_, noChoice, grid_, host_, host_, applicationFolder_, clock_});
-    workflows.update(immediateEffect,
-                     TillWorkflows::Wave{.only = std::nullopt, .ask = true, .unchanged = unchanged, .followedBy = {}});
+    workflows.update(
+        immediateEffect,
+        TillWorkflows::Wave{.only = std::nullopt, .ask = true, .unchanged = unchanged, .followedBy = {}});
 }
 
 FleetSession::RolloutEnd FleetSession::rollout(

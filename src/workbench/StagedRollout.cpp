@@ -115,8 +115,7 @@ StagedRollout::Verdict StagedRollout::verdictOn(const std::vector<TillStateOf>& 
             if (!state.differences.isEmpty())
                 line += QStringLiteral(" (%1)").arg(state.differences.join(QStringLiteral("; ")));
             log_.AddToLog(line, true);
-            const QString named =
-                QStringLiteral("%1 %2").arg(nameOf(till), tillStateName(state.kind));
+            const QString named = QStringLiteral("%1 %2").arg(nameOf(till), tillStateName(state.kind));
             stopped << named;
             seen << (state.kind == TillStateKind::Diverges
                          ? QStringLiteral(

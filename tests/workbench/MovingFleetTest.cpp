@@ -475,7 +475,8 @@ TEST(OddTillNumbersTest, EveryPrintableCharacterAndAControlCharacterGoThroughFet
     d.fetch(tills);
     EXPECT_TRUE(d.host.log.filter("!!").isEmpty()) << d.host.log.filter("!!").join('\n').toStdString();
     // Every till's file rewritten, to carry each odd number through a send.
-    d.workflows.update(false, {.only = std::nullopt, .ask = true, .unchanged = UnchangedTills::Send, .followedBy = {}});
+    d.workflows.update(
+        false, {.only = std::nullopt, .ask = true, .unchanged = UnchangedTills::Send, .followedBy = {}});
     EXPECT_TRUE(d.host.log.filter("!!").isEmpty()) << d.host.log.filter("!!").join('\n').toStdString();
     EXPECT_EQ(d.host.log.filter("Sendt ny TamrikPOS.ini fil").size(), qsizetype(odd.size()));
 
@@ -554,7 +555,8 @@ TEST_F(MovingFleetTest, ATillIsSentAFileOnlyWhenWhatItSeesWouldChange) {
         sendCase.before(*d, key);
         const bool waitedBefore = somethingWaits(*a);
         d->host.log.clear();
-        d->workflows.update(false, {.only = std::nullopt, .ask = true, .unchanged = sendCase.unchanged, .followedBy = {}});
+        d->workflows.update(
+            false, {.only = std::nullopt, .ask = true, .unchanged = sendCase.unchanged, .followedBy = {}});
         EXPECT_EQ(d->host.log.contains("Sendt ny TamrikPOS.ini fil " + ident(*a)), sendCase.sent)
             << qPrintable(d->host.log.join('\n'));
         EXPECT_EQ(d->host.log.contains("Ikke sendt ny TamrikPOS.ini fil " + ident(*a) + ": ingen endringer"),
@@ -565,4 +567,49 @@ TEST_F(MovingFleetTest, ATillIsSentAFileOnlyWhenWhatItSeesWouldChange) {
                                            .arg(sendCase.sent ? 0 : 1));
         EXPECT_EQ(somethingWaits(*a), sendCase.sent || waitedBefore);
     }
+}
+
+// Two operators at once, one with a change for some tills only; tills
+// publish changes of their own in between. A file sent to a till that
+// nothing changed would wait there, and the till's own change would be
+// lost when it took that file up: only the tills a change names get one,
+// and every till ends as a three-way model says.
+TEST_F(MovingFleetTest, AChangeForSomeTillsLeavesTheOthersFreeToChangeThemselves) {
+    const tools::FleetTill& c = ordinary(2);
+    const tools::FleetTill& e = ordinary(3);
+    auto operatorA = desk(), operatorB = desk();
+    operatorA->fetch({a, b, &c, &e});
+    operatorB->fetch({a, b, &c, &e});
+    // Taken now: after a send, a till's rows come in its new file's order.
+    QHash<int, std::vector<Key>> keys;
+    for (const auto* t : {a, b, &c, &e}) {
+        keys[t->kuId * 1000 + t->kassenummer.toInt()] = keysOf(*operatorA, *t);
+        ASSERT_GE(keys[t->kuId * 1000 + t->kassenummer.toInt()].size(), 3u);
+    }
+    const auto keyOf = [&](const tools::FleetTill& t, int nth) {
+        return keys[t.kuId * 1000 + t.kassenummer.toInt()][size_t(nth)];
+    };
+
+    operatorB->change(*b, keyOf(*b, 0), "Kontor B");
+    operatorB->change(c, keyOf(c, 0), "Kontor B");
+    operatorB->workflows.update(false);
+    EXPECT_FALSE(somethingWaits(*a));
+    EXPECT_FALSE(somethingWaits(e));
+
+    changedAtTheTill(*a, keyOf(*a, 1), "Lokalt");
+    changedAtTheTill(e, keyOf(e, 1), "Lokalt");
+    operatorA->change(*a, keyOf(*a, 2), "Kontor A");
+    operatorA->change(e, keyOf(e, 2), "Kontor A");
+    operatorA->change(c, keyOf(c, 2), "Kontor A");
+    operatorA->workflows.update(false);
+    EXPECT_TRUE(operatorA->host.log.filter("!! ").isEmpty()) << qPrintable(operatorA->host.log.join('\n'));
+
+    auto till = afterTakeUp({a, b, &c, &e});
+    EXPECT_EQ(till->valueOf(*a, keyOf(*a, 1)), "Lokalt");
+    EXPECT_EQ(till->valueOf(*a, keyOf(*a, 2)), "Kontor A");
+    EXPECT_EQ(till->valueOf(e, keyOf(e, 1)), "Lokalt");
+    EXPECT_EQ(till->valueOf(e, keyOf(e, 2)), "Kontor A");
+    EXPECT_EQ(till->valueOf(*b, keyOf(*b, 0)), "Kontor B");
+    EXPECT_EQ(till->valueOf(c, keyOf(c, 0)), "Kontor B");
+    EXPECT_EQ(till->valueOf(c, keyOf(c, 2)), "Kontor A");
 }

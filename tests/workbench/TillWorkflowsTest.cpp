@@ -120,7 +120,9 @@ protected:
     // tills whose file would change nothing are sent one too.
     void rewriteAll() {
         workflows->update(
-            false, TillWorkflows::Wave{.only = std::nullopt, .ask = true, .unchanged = UnchangedTills::Send, .followedBy = {}});
+            false,
+            TillWorkflows::Wave{
+                .only = std::nullopt, .ask = true, .unchanged = UnchangedTills::Send, .followedBy = {}});
     }
 
     // Every setting as "Seksjon/Navn=GammelVerdi", in table order.
@@ -742,10 +744,11 @@ TEST_F(WorkflowsTest, AFailureDuringAParallelUpdateStartsNoFurtherTillAndTheLogN
     ASSERT_TRUE(QFile::rename(big.tillFile(failing), big.tillFile(failing) + ".away"));
     host.log.clear();
 
-    EXPECT_THROW(
-        parallel.update(
-            false, TillWorkflows::Wave{.only = std::nullopt, .ask = true, .unchanged = UnchangedTills::Send, .followedBy = {}}),
-        Error);
+    EXPECT_THROW(parallel.update(false, TillWorkflows::Wave{.only = std::nullopt,
+                                                            .ask = true,
+                                                            .unchanged = UnchangedTills::Send,
+                                                            .followedBy = {}}),
+                 Error);
     const QStringList log = oldestFirst(host.log);
     const QString joined = log.join('\n');
     EXPECT_TRUE(joined.contains("!! Oppdateringen stoppet ved " + ident(failing) + ": "))
