@@ -157,11 +157,11 @@ TEST_F(UpdateReviewWindowTest, TheReviewListsWhatTheUpdateThenSendsAndItsButtonR
     ASSERT_EQ(settings->rowCount(), 1);
     EXPECT_EQ(settings->item(0, 3)->text(), "Endret av testen");
     EXPECT_EQ(settings->item(0, 4)->text(), "endret");
-    // The second till's file changes nothing it reads.
+    // The second till's file would change nothing it reads: it is not sent one.
     QTest::mouseClick(review->tillTable()->viewport(), Qt::LeftButton, {},
                       review->tillTable()->visualItemRect(review->tillTable()->item(1, 0)).center());
     ASSERT_EQ(settings->rowCount(), 1);
-    EXPECT_EQ(settings->item(0, 0)->text(), "Ingen endring i det kassen leser.");
+    EXPECT_EQ(settings->item(0, 0)->text(), "Kassen sendes ikke: ingen endringer.");
     // The till without settings says why it gets no file, rather than
     // showing its file as if it were to be erased.
     QTest::mouseClick(review->tillTable()->viewport(), Qt::LeftButton, {},

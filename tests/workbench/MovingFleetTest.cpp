@@ -583,7 +583,9 @@ TEST_F(MovingFleetTest, AChangeForSomeTillsLeavesTheOthersFreeToChangeThemselves
     // Taken now: after a send, a till's rows come in its new file's order.
     QHash<int, std::vector<Key>> keys;
     for (const auto* t : {a, b, &c, &e}) {
-        keys[t->kuId * 1000 + t->kassenummer.toInt()] = keysOf(*operatorA, *t);
+        auto alone = desk();  // the till's own keys, whatever the other tills hold
+        alone->fetch({t});
+        keys[t->kuId * 1000 + t->kassenummer.toInt()] = keysOf(*alone, *t);
         ASSERT_GE(keys[t->kuId * 1000 + t->kassenummer.toInt()].size(), 3u);
     }
     const auto keyOf = [&](const tools::FleetTill& t, int nth) {
