@@ -134,7 +134,8 @@ CsvTable CsvTable::parse(const QByteArray& bytes, std::span<const CsvColumn> col
     }
     for (size_t c = 0; c < columns.size(); ++c)
         if (columns[c].required && table.columnOf_[c] < 0)
-            failCsvField(header.lineNumber, QLatin1String(columns[c].name), QStringLiteral("kolonnen mangler"));
+            failCsvField(header.lineNumber, QLatin1String(columns[c].name),
+                         QStringLiteral("kolonnen mangler"));
     for (size_t r = 1; r < records.size(); ++r)
         if (records[r].fields.size() != header.fields.size())
             failCsvLine(records[r].lineNumber, QStringLiteral("%1 felt, overskriften har %2")

@@ -30,9 +30,12 @@ const SeenSettings::Setting* SeenSettings::find(const QString& section, const QS
     return at < 0 ? nullptr : &settings_[size_t(at)];
 }
 
-SeenSettings SeenSettings::ofFile(const QStringList& lines) {
+SeenSettings SeenSettings::ofFile(const QStringList& lines) { return ofParsed(SettingsFileParser(lines)); }
+
+SeenSettings SeenSettings::ofFile(const PackedLines& lines) { return ofParsed(SettingsFileParser(lines)); }
+
+SeenSettings SeenSettings::ofParsed(const SettingsFileParser& file) {
     SeenSettings seen;
-    const SettingsFileParser file(lines);
     const SettingsFileParser::Section* named = nullptr;
     QString sectionName;  // made once per section entry
     forEachReadLine(file, [&](const SettingsFileParser::Section& section, const SettingLine& line) {

@@ -33,6 +33,7 @@ public:
     };
 
     static SeenSettings ofFile(const QStringList& lines);
+    static SeenSettings ofFile(const PackedLines& lines);
     // Each setting line of a parsed file that the till reads, in file order:
     // take(section, line). A key may come again; the first one counts.
     template <class Take>
@@ -80,6 +81,8 @@ public:
 
 private:
     int indexOf(QStringView section, QStringView name) const;
+
+    static SeenSettings ofParsed(const SettingsFileParser& file);
 
     std::vector<Setting> settings_;
     SettingKeyIndex index_;  // positions in settings_
