@@ -44,7 +44,6 @@ void printPlan(QTextStream& out, const TillPlan& plan, bool diffs) {
         out << line << '\n';
 }
 
-
 void ChangeSend::add(QCommandLineParser& parser) {
     SendOptions::add(parser);
     parser.addOption(QCommandLineOption(QStringLiteral("first"), QString(), QStringLiteral("N|AVD/KASSE")));
@@ -98,8 +97,7 @@ void ChangeSend::takeRollout(const QCommandLineParser& parser) {
     if (rollout() != wait_.has_value())
         throw UsageError(
             QStringLiteral("--first og --wait hører sammen: første bølge, og hvor lenge den ventes på"));
-    if (poll_ && !rollout())
-        throw UsageError(QStringLiteral("--poll gjelder bare med --first og --wait"));
+    if (poll_ && !rollout()) throw UsageError(QStringLiteral("--poll gjelder bare med --first og --wait"));
 }
 
 int ChangeSend::send(const CommandContext& context, ConsoleHost& host, FleetSession& session,
@@ -109,8 +107,7 @@ int ChangeSend::send(const CommandContext& context, ConsoleHost& host, FleetSess
     try {
         session.update(send_.immediate, unchanged_);
         if (context.wasInterrupted()) {
-            context.err
-                << "tamrikpos: avbrutt (Ctrl+C); kassene som ikke fikk ny fil er nevnt i loggen\n";
+            context.err << "tamrikpos: avbrutt (Ctrl+C); kassene som ikke fikk ny fil er nevnt i loggen\n";
             return ExitInterrupted;
         }
     } catch (const TillsInConflict& e) {
@@ -179,8 +176,7 @@ int ChangeSend::roll(const CommandContext& context, ConsoleHost& host, FleetSess
                 break;
         }
         if (context.wasInterrupted()) {
-            context.err
-                << "tamrikpos: avbrutt (Ctrl+C); kassene som ikke fikk ny fil er nevnt i loggen\n";
+            context.err << "tamrikpos: avbrutt (Ctrl+C); kassene som ikke fikk ny fil er nevnt i loggen\n";
             return ExitInterrupted;
         }
         return endNamingFailedTills(context, failed);

@@ -15,5 +15,7 @@ std::unique_ptr<Command> makeStatusCommand();
 std::unique_ptr<Command> makePlanCommand();
 std::unique_ptr<Command> makeApplyCommand();
 std::unique_ptr<Command> makeRestoreCommand();
+std::unique_ptr<Command> makeCheckCommand();
+std::unique_ptr<Command> makeRemediateCommand();
 
 }  // namespace tamrik::cli

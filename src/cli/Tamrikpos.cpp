@@ -26,6 +26,8 @@ const char* const kProgramHelp =
     "  restore AVD/KASSE FIL       sender en lagret fil tilbake til kassen\n"
     "  status [--till AVD/KASSE]...\n"
     "                              om hver kasse har tatt i bruk filen den fikk\n"
+    "  check POLICY.csv...         om kassene samsvarer med policyene (kode 0, 2 eller 1)\n"
+    "  remediate POLICY.csv...     sender kassene som avviker rettelsene\n"
     "\n"
     "Samme konfigurasjonsfil (TamrikPosManager.ini), mappe, tmp.ini og IniFiles\\\n"
     "som vinduet. Logglinjene skrives til standard feil.\n"
@@ -53,6 +55,8 @@ std::unique_ptr<Command> commandNamed(const QString& name) {
     if (name == u"history") return makeHistoryCommand();
     if (name == u"restore") return makeRestoreCommand();
     if (name == u"status") return makeStatusCommand();
+    if (name == u"check") return makeCheckCommand();
+    if (name == u"remediate") return makeRemediateCommand();
     return nullptr;
 }
 
