@@ -4,6 +4,7 @@
 #include "app/Icons.h"
 #include "app/LogPage.h"
 #include "app/MessageBoxPrompts.h"
+#include "app/PolicyPage.h"
 #include "app/ReviewAndHistory.h"
 #include "app/RunStatusBar.h"
 #include "app/SettingsPage.h"
@@ -23,6 +24,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QMenu>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -56,6 +58,7 @@ TfrmMain::TfrmMain(const TfrmMainSetup& setup, QWidget* parent)
     newValuePrompt_ = givenOr<NyVerdiDlgPrompt>(setup.newValuePrompt, ownNewValuePrompt_, this);
     exportFilePrompt_ = givenOr<FileDialogPrompt>(setup.exportFilePrompt, ownExportFilePrompt_, this);
     createWidgets();
+    createPolicyPage(setup);
     wireCommands();
     FormCreate(setup.programFileName);
     if (startedUp_) createRuns(setup);
@@ -96,6 +99,25 @@ void TfrmMain::createWidgets() {
 
     statusBar_ = new RunStatusBar(this);
     setStatusBar(statusBar_);
+}
+
+void TfrmMain::createPolicyPage(const TfrmMainSetup& setup) {
+    auto chooser = setup.policyFileChooser ? setup.policyFileChooser : [this] {
+        return QFileDialog::getOpenFileNames(this, QStringLiteral("Åpne policyfil"), QString(),
+                                             QStringLiteral("Policyfiler (*.csv);;Alle filer (*)"));
+    };
+    tsRegler_ = new PolicyPage(
+        {wb_, settingsPage_->grid().model(), clock_, applicationFolder_, windowStateFile_, std::move(chooser),
+         [this](const std::function<void()>& step) { return runCommand(step); }},
+        pgMain_);
+    tsRegler_->setObjectName(QStringLiteral("tsRegler"));
+    pgMain_->addTab(tsRegler_, QStringLiteral("Regler"));
+    connect(tsRegler_, &PolicyPage::gridFilterChanged, this,
+            [this] { pgMain_->setCurrentWidget(settingsPage_); });
+    connect(tsRegler_, &PolicyPage::fixed, this, [this](const QString& line) {
+        AddToLog(line, false);
+        pgMain_->setCurrentWidget(settingsPage_);
+    });
 }
 
 // ---------------------------------------------------------------- wiring
@@ -276,6 +298,7 @@ void TfrmMain::setCommandsBlocked(bool blocked) {
     actions_.setBlocked(blocked);
     settingsPage_->setEditingBlocked(blocked);
     tsStatus_->setEnabled(!blocked);
+    tsRegler_->setEnabled(!blocked);
     updateCommandStates();
 }
 

@@ -26,6 +26,7 @@ namespace tamrik {
 
 class DeviationsView;
 class LogPage;
+class PolicyPage;
 class ReviewAndHistory;
 class RunStatusBar;
 class SettingsPage;
@@ -38,12 +39,13 @@ class WindowRuns;
 // What the main window is built from. The program passes its own file and
 // application folder; tests pass a temporary folder and scripted prompts.
 struct TfrmMainSetup {
-    QString programFileName;                     // its version resource forms the caption
-    QString applicationFolder;                   // holds TamrikPosManager.ini; ends with "/"
-    Prompts* prompts = nullptr;                  // nullptr: message boxes over the window
-    NewValuePrompt* newValuePrompt = nullptr;    // nullptr: the "Ny verdi" dialog
-    TillChooser* tillChooser = nullptr;          // nullptr: the till selection dialog
-    FileNamePrompt* exportFilePrompt = nullptr;  // nullptr: the file dialog
+    QString programFileName;                         // its version resource forms the caption
+    QString applicationFolder;                       // holds TamrikPosManager.ini; ends with "/"
+    Prompts* prompts = nullptr;                      // nullptr: message boxes over the window
+    NewValuePrompt* newValuePrompt = nullptr;        // nullptr: the "Ny verdi" dialog
+    TillChooser* tillChooser = nullptr;              // nullptr: the till selection dialog
+    FileNamePrompt* exportFilePrompt = nullptr;      // nullptr: the file dialog
+    std::function<QStringList()> policyFileChooser;  // the "Regler" tab's; empty: the file dialog
     // Where the window remembers its size, place, grouping and column widths
     // between runs; empty: nothing is remembered.
     QString windowStateFile;
@@ -109,6 +111,7 @@ protected:
 
 private:
     void createWidgets();
+    void createPolicyPage(const TfrmMainSetup& setup);
     void wireCommands();
     void bind(QAction* action, std::function<void()> handler);
     // Runs a command the way every user command runs: a failure is shown in
@@ -157,6 +160,7 @@ private:
     LogPage* tsLog_ = nullptr;
     DeviationsView* tsAvvik_ = nullptr;
     TillStatesView* tsStatus_ = nullptr;
+    PolicyPage* tsRegler_ = nullptr;
     RunStatusBar* statusBar_ = nullptr;
 
     std::unique_ptr<TillCatalogue> catalogue_;

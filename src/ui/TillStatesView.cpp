@@ -15,7 +15,13 @@ namespace tamrik {
 
 namespace {
 
-QColor colourOf(TillStateKind kind) {
+QString timeText(const std::optional<QDateTime>& when) {
+    return when ? text::formatDateTime(QLatin1String(text::kLogTimePattern), *when) : QString();
+}
+
+}  // namespace
+
+QColor tillStateColour(TillStateKind kind) {
     switch (kind) {
         case TillStateKind::TakenUp:
             return QColor(210, 240, 210);
@@ -29,12 +35,6 @@ QColor colourOf(TillStateKind kind) {
     }
     return {};
 }
-
-QString timeText(const std::optional<QDateTime>& when) {
-    return when ? text::formatDateTime(QLatin1String(text::kLogTimePattern), *when) : QString();
-}
-
-}  // namespace
 
 TillStatesView::TillStatesView(SettingsWorkbench& workbench, QWidget* parent)
     : QWidget(parent), wb_(workbench) {
@@ -95,7 +95,7 @@ void TillStatesView::refresh() {
                 if (state->sent) item->setData(3, kSortKeyRole, *state->sent);
                 if (state->published) item->setData(4, kSortKeyRole, *state->published);
                 item->setText(5, state->differences.join(QStringLiteral("; ")));
-                if (const QColor colour = colourOf(state->kind); colour.isValid())
+                if (const QColor colour = tillStateColour(state->kind); colour.isValid())
                     for (int column = 0; column < list_->columnCount(); ++column)
                         item->setBackground(column, colour);
             } else {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "workbench/TillState.h"
+
+#include <QColor>
 #include <QWidget>
 
 class QLabel;
@@ -9,6 +12,9 @@ class QTreeWidget;
 namespace tamrik {
 
 class SettingsWorkbench;
+
+// The background of a till's row in a state (invalid: none).
+QColor tillStateColour(TillStateKind kind);
 
 // "Status": whether each till of the last fetch took up what it was sent
 // ("venter", "tatt i bruk", "avviker", "ikke sendt", "feil"), with the count

@@ -10,6 +10,12 @@
 // a setting on one of them, and saves a picture of "Forhåndsvis endringer...",
 // one of the "Avvik" tab and, when named, one of the "Status" tab.
 //
+// window_screenshot --policies <program file> <demo fleet folder> <policy.csv> <policies.png>
+//
+// Fetches the demo fleet's first forty tills, opens the policy file in the
+// "Regler" tab and checks them: the picture shows the results and the trend
+// of the checks the compliance log already holds.
+//
 // window_screenshot --first-start <picture.png>
 //
 // Starts as the program starts (its own folder, deploy.ini looked up where
@@ -27,13 +33,17 @@
 #include "ui/SettingsGridView.h"
 #include "ui/UpdateReviewDialog.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QEventLoop>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextStream>
 #include <QTimer>
 #include <QTreeWidget>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -68,38 +78,55 @@ private:
     int count_;
 };
 
-// Fetches eight demo tills, changes a printer name on the first of them and
-// opens the review on it; then shows the deviations.
-int reviewPictures(tamrik::TamrikApplication& app, const QStringList& args) {
-    StderrPrompts prompts;
-    tamrik::TfrmMainSetup setup;
-    setup.programFileName = args.at(0);
-    setup.applicationFolder =
-        args.at(1).endsWith(QLatin1Char('/')) ? args.at(1) : args.at(1) + QLatin1Char('/');
-    setup.prompts = &prompts;
-    std::unique_ptr<FirstTillsChooser> chooser;
-    struct LateChooser : tamrik::TillChooser {
-        tamrik::TillChooser* target = nullptr;
-        bool Execute(tamrik::TKasseCollection& c) override { return target->Execute(c); }
-    } late;
-    setup.tillChooser = &late;
-    tamrik::TfrmMain w(setup);
-    if (!w.startedUp()) return 1;
-    chooser = std::make_unique<FirstTillsChooser>(w, 8);
-    late.target = chooser.get();
-    w.resize(1200, 760);
-    w.show();
-    w.findChild<QAction*>(QStringLiteral("actiHentInnstillinger"))->trigger();
-    {
+// A main window over the demo fleet whose fetch takes the fleet's first tills.
+class DemoFleetWindow {
+public:
+    DemoFleetWindow(const QString& programFile, const QString& folder, int tills,
+                    const std::function<void(tamrik::TfrmMainSetup&)>& adjust = {}) {
+        tamrik::TfrmMainSetup setup;
+        setup.programFileName = programFile;
+        setup.applicationFolder = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+        setup.prompts = &prompts_;
+        setup.tillChooser = &late_;
+        if (adjust) adjust(setup);
+        window_ = std::make_unique<tamrik::TfrmMain>(setup);
+        chooser_ = std::make_unique<FirstTillsChooser>(*window_, tills);
+        late_.target = chooser_.get();
+    }
+    tamrik::TfrmMain& window() { return *window_; }
+
+    // Shows the window and fetches; returns when the fetch has ended.
+    void showAndFetch() {
+        window_->resize(1200, 760);
+        window_->show();
+        window_->findChild<QAction*>(QStringLiteral("actiHentInnstillinger"))->trigger();
         // The fetch goes on from the event loop; the pictures wait for its end.
         QEventLoop loop;
         QTimer look;
         QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-            if (!w.running()) loop.quit();
+            if (!window_->running()) loop.quit();
         });
         look.start(10);
         loop.exec();
     }
+
+private:
+    StderrPrompts prompts_;
+    struct LateChooser : tamrik::TillChooser {
+        tamrik::TillChooser* target = nullptr;
+        bool Execute(tamrik::TKasseCollection& c) override { return target->Execute(c); }
+    } late_;
+    std::unique_ptr<tamrik::TfrmMain> window_;
+    std::unique_ptr<FirstTillsChooser> chooser_;
+};
+
+// Fetches eight demo tills, changes a printer name on the first of them and
+// opens the review on it; then shows the deviations.
+int reviewPictures(tamrik::TamrikApplication& app, const QStringList& args) {
+    DemoFleetWindow demo(args.at(0), args.at(1), 8);
+    if (!demo.window().startedUp()) return 1;
+    tamrik::TfrmMain& w = demo.window();
+    demo.showAndFetch();
 
     // A new printer on the first till that has one; a removed line on the next.
     tamrik::SettingsTable& t = w.workbench().memInnstilling();
@@ -160,6 +187,30 @@ int reviewPictures(tamrik::TamrikApplication& app, const QStringList& args) {
     });
     app.exec();
     if (exitCode != 0) QTextStream(stderr) << "could not save the pictures\n";
+    return exitCode;
+}
+
+// Fetches the demo fleet's first tills, opens a policy file in "Regler"
+// and checks them; the trend shows the checks the compliance log holds.
+int policyPicture(tamrik::TamrikApplication& app, const QStringList& args) {
+    const QString policy = args.at(2);
+    DemoFleetWindow demo(args.at(0), args.at(1), 40, [&](tamrik::TfrmMainSetup& setup) {
+        setup.policyFileChooser = [policy] { return QStringList{policy}; };
+    });
+    tamrik::TfrmMain& w = demo.window();
+    if (!w.startedUp()) return 1;
+    demo.showAndFetch();
+    w.findChild<QTabWidget*>(QStringLiteral("pgMain"))
+        ->setCurrentWidget(w.findChild<QWidget*>(QStringLiteral("tsRegler")));
+    w.findChild<QPushButton*>(QStringLiteral("btnApnePolicy"))->click();
+    w.findChild<QPushButton*>(QStringLiteral("btnKontroller"))->click();
+    int exitCode = 1;
+    QTimer::singleShot(500, &w, [&] {
+        exitCode = w.grab().save(args.at(3)) ? 0 : 1;
+        QCoreApplication::exit(0);
+    });
+    app.exec();
+    if (exitCode != 0) QTextStream(stderr) << "could not save " << args.at(3) << '\n';
     return exitCode;
 }
 
@@ -238,6 +289,8 @@ int main(int argc, char** argv) {
     const QStringList args = app.arguments().mid(1);
     if ((args.size() == 5 || args.size() == 6) && args.front() == QStringLiteral("--review"))
         return reviewPictures(app, args.mid(1));
+    if (args.size() == 5 && args.front() == QStringLiteral("--policies"))
+        return policyPicture(app, args.mid(1));
     if (args.size() == 2 && args.front() == QStringLiteral("--first-start"))
         return firstStartPicture(args.at(1));
     if (args.size() != 3) {
