@@ -20,8 +20,8 @@ struct PolicyBenchFleet {
     QString policy = generated.dir.filePath("regler.csv");
 
     PolicyBenchFleet() {
-        const char* const sections[] = {"Kasse", "POS", "Skriver", "Skuff", "Bank", "Terminal", "Display",
-                                        "Vekt",  "Database", "Logg", "Rabatt", "Kunde"};
+        const char* const sections[] = {"Kasse",   "POS",  "Skriver",  "Skuff", "Bank",   "Terminal",
+                                        "Display", "Vekt", "Database", "Logg",  "Rabatt", "Kunde"};
         const char* const scopes[] = {"*", "1*/*", "10*", "*/1", "120/3"};
         QByteArray csv = "scope,section,setting,rule,value,fix\n";
         for (int r = 0; r < kRules; ++r) {

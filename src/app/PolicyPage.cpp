@@ -21,8 +21,8 @@
 #include <QSettings>
 #include <QSplitter>
 #include <QTreeWidget>
-#include <QValueAxis>
 #include <QVBoxLayout>
+#include <QValueAxis>
 #include <algorithm>
 #include <map>
 
@@ -31,8 +31,8 @@ namespace tamrik {
 namespace {
 
 const char* const kMemoryKey = "Regler/Policyfiler";
-constexpr int kReportRole = Qt::UserRole;      // index into the reports
-constexpr int kTillRole = Qt::UserRole + 1;    // index into the report's tills
+constexpr int kReportRole = Qt::UserRole;    // index into the reports
+constexpr int kTillRole = Qt::UserRole + 1;  // index into the report's tills
 
 // The "Status" tab's colour for the state that reads alike.
 QColor colourOf(ComplianceKind kind) {
@@ -57,7 +57,8 @@ struct PolicyPage::OpenPolicy {
     QString error;  // why it could not be read
 };
 
-PolicyPage::PolicyPage(Dependencies dependencies, QWidget* parent) : QWidget(parent), d_(std::move(dependencies)) {
+PolicyPage::PolicyPage(Dependencies dependencies, QWidget* parent)
+    : QWidget(parent), d_(std::move(dependencies)) {
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
     btnApne_ = new QPushButton(QStringLiteral("Åpne policyfil..."), this);
@@ -87,8 +88,9 @@ PolicyPage::PolicyPage(Dependencies dependencies, QWidget* parent) : QWidget(par
     results_->setRootIsDecorated(false);
     results_->setUniformRowHeights(true);
     results_->setColumnCount(5);
-    results_->setHeaderLabels({QStringLiteral("Policy"), QStringLiteral("Avd.nr."), QStringLiteral("Kassenr."),
-                               QStringLiteral("Samsvar"), QStringLiteral("Avvik")});
+    results_->setHeaderLabels({QStringLiteral("Policy"), QStringLiteral("Avd.nr."),
+                               QStringLiteral("Kassenr."), QStringLiteral("Samsvar"),
+                               QStringLiteral("Avvik")});
     for (int column = 0; column < 4; ++column)
         results_->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     results_->header()->setSectionResizeMode(4, QHeaderView::Stretch);
@@ -114,7 +116,8 @@ PolicyPage::PolicyPage(Dependencies dependencies, QWidget* parent) : QWidget(par
     connect(btnKontroller_, &QPushButton::clicked, this, [this] { d_.runStep([this] { check(); }); });
     connect(btnRettOpp_, &QPushButton::clicked, this, [this] { d_.runStep([this] { fix(); }); });
     connect(files_, &QListWidget::currentRowChanged, this, &PolicyPage::updateButtons);
-    connect(results_, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item, int) { showRowsOf(item); });
+    connect(results_, &QTreeWidget::itemActivated, this,
+            [this](QTreeWidgetItem* item, int) { showRowsOf(item); });
 
     if (!d_.memoryFile.isEmpty())
         for (const QString& path :
@@ -156,7 +159,8 @@ void PolicyPage::load(OpenPolicy& open, QListWidgetItem* item) {
         item->setForeground(palette().text());
     } catch (const Error& e) {
         open.error = e.message();
-        item->setText(QStringLiteral("%1 - kan ikke leses: %2").arg(open.path, text::escapedControls(e.message())));
+        item->setText(
+            QStringLiteral("%1 - kan ikke leses: %2").arg(open.path, text::escapedControls(e.message())));
         item->setForeground(Qt::red);
     }
 }
@@ -207,7 +211,8 @@ void PolicyPage::fix() {
     const QStringList leftAlone = remedy.apply(reports_);
     showReports();
     QString line = QStringLiteral("Rett opp: %1 kasser fikk endringer i Ny verdi").arg(remedy.tillsFixed());
-    if (!leftAlone.isEmpty()) line += QStringLiteral("; ikke rettet: ") + leftAlone.join(QStringLiteral("; "));
+    if (!leftAlone.isEmpty())
+        line += QStringLiteral("; ikke rettet: ") + leftAlone.join(QStringLiteral("; "));
     emit fixed(line);
 }
 
@@ -234,7 +239,8 @@ void PolicyPage::showReports() {
             item->setData(0, kReportRole, int(r));
             item->setData(0, kTillRole, int(t));
             if (const QColor colour = colourOf(till.kind); colour.isValid())
-                for (int column = 0; column < results_->columnCount(); ++column) item->setBackground(column, colour);
+                for (int column = 0; column < results_->columnCount(); ++column)
+                    item->setBackground(column, colour);
             items << item;
         }
     }
@@ -265,8 +271,8 @@ void PolicyPage::showRowsOf(QTreeWidgetItem* item) {
         break;
     }
     for (const BrokenRule& broken : till.broken)
-        for (const int recId :
-             table.rowsWithSetting(till.till, broken.rule->type, broken.rule->section, broken.rule->setting)) {
+        for (const int recId : table.rowsWithSetting(till.till, broken.rule->type, broken.rule->section,
+                                                     broken.rule->setting)) {
             const SettingsRow* row = table.findByRecId(recId);
             sections.insert(SettingsGridModel::displayText(*row, SettingsField::Seksjon));
             names.insert(SettingsGridModel::displayText(*row, SettingsField::Navn));

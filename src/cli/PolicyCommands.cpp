@@ -21,7 +21,8 @@ namespace {
 class PolicyOptions {
 public:
     void take(const QStringList& positional, const QString& command) {
-        if (positional.isEmpty()) throw UsageError(QStringLiteral("%1 trenger minst én policyfil").arg(command));
+        if (positional.isEmpty())
+            throw UsageError(QStringLiteral("%1 trenger minst én policyfil").arg(command));
         for (const QString& path : positional) {
             try {
                 policies_.push_back(PolicyFile::load(path));
@@ -59,6 +60,11 @@ QString tillName(const TillCompliance& till) { return till.department + u'/' + t
 
 QJsonValue jsonText(const std::optional<QString>& text) { return text ? QJsonValue(*text) : QJsonValue(); }
 
+// ISO 8601 with the offset from UTC, so another tool reads the instant.
+QString isoTime(const QDateTime& time) {
+    return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODate);
+}
+
 QByteArray complianceJson(const std::vector<PolicyReport>& reports, const QDateTime& checked, int exitCode) {
     QJsonArray policies;
     for (const PolicyReport& report : reports) {
@@ -74,15 +80,15 @@ QByteArray complianceJson(const std::vector<PolicyReport>& reports, const QDateT
                                           {QStringLiteral("asks"), rule.rule->asks()},
                                           {QStringLiteral("sees"), jsonText(rule.sees)},
                                           {QStringLiteral("fixable"), rule.rule->fixable()}});
-            tills.append(QJsonObject{
-                {QStringLiteral("department"), till.department},
-                {QStringLiteral("till"), till.tillNumber},
-                {QStringLiteral("state"), complianceName(till.kind)},
-                {QStringLiteral("waiting_since"),
-                 jsonText(till.waitingSince ? std::optional<QString>(till.waitingSince->toString(Qt::ISODate))
-                                            : std::nullopt)},
-                {QStringLiteral("reason"), till.reason},
-                {QStringLiteral("broken"), broken}});
+            tills.append(
+                QJsonObject{{QStringLiteral("department"), till.department},
+                            {QStringLiteral("till"), till.tillNumber},
+                            {QStringLiteral("state"), complianceName(till.kind)},
+                            {QStringLiteral("waiting_since"),
+                             jsonText(till.waitingSince ? std::optional<QString>(isoTime(*till.waitingSince))
+                                                        : std::nullopt)},
+                            {QStringLiteral("reason"), till.reason},
+                            {QStringLiteral("broken"), broken}});
         }
         policies.append(QJsonObject{
             {QStringLiteral("policy"), report.policy->name},
@@ -93,7 +99,7 @@ QByteArray complianceJson(const std::vector<PolicyReport>& reports, const QDateT
                                                    {QStringLiteral("unknown"), counts.unknown}}},
             {QStringLiteral("tills"), tills}});
     }
-    return QJsonDocument(QJsonObject{{QStringLiteral("checked"), checked.toString(Qt::ISODateWithMs)},
+    return QJsonDocument(QJsonObject{{QStringLiteral("checked"), isoTime(checked)},
                                      {QStringLiteral("exit_code"), exitCode},
                                      {QStringLiteral("policies"), policies}})
         .toJson(QJsonDocument::Indented);
@@ -125,8 +131,8 @@ public:
         TillOptions::add(parser);
         parser.addOption(
             QCommandLineOption(QStringLiteral("format"), QString(), QStringLiteral("text|csv|json")));
-        parser.addOption(QCommandLineOption(QStringList{QStringLiteral("o"), QStringLiteral("output")}, QString(),
-                                            QStringLiteral("FIL")));
+        parser.addOption(QCommandLineOption(QStringList{QStringLiteral("o"), QStringLiteral("output")},
+                                            QString(), QStringLiteral("FIL")));
     }
     void takeArguments(const QCommandLineParser& parser, const QStringList& positional) override {
         tills_.take(parser);
@@ -191,12 +197,12 @@ private:
                         for (const BrokenRule& rule : till.broken) broken << rule.describe();
                         records.push_back({report.policy->name, till.department, till.tillNumber,
                                            complianceName(till.kind),
-                                           till.waitingSince ? till.waitingSince->toString(Qt::ISODate) : QString(),
+                                           till.waitingSince ? isoTime(*till.waitingSince) : QString(),
                                            broken.join(QStringLiteral("; ")), till.reason});
                     }
                 writeRecords({QStringLiteral("policy"), QStringLiteral("department"), QStringLiteral("till"),
-                              QStringLiteral("state"), QStringLiteral("waiting_since"), QStringLiteral("broken"),
-                              QStringLiteral("reason")},
+                              QStringLiteral("state"), QStringLiteral("waiting_since"),
+                              QStringLiteral("broken"), QStringLiteral("reason")},
                              records, ExportFormat::Csv, out);
                 return;
             }
@@ -220,8 +226,10 @@ class RemediateCommand : public Command {
 public:
     QString help() const override {
         return QStringLiteral(
-                   "Bruk: tamrikpos remediate POLICY.csv... [--till AVD/KASSE]... [--parallel N] [--immediate]\n"
-                   "                          [--yes] [--first N | --first AVD/KASSE... --wait TID [--poll TID]]\n"
+                   "Bruk: tamrikpos remediate POLICY.csv... [--till AVD/KASSE]... [--parallel N] "
+                   "[--immediate]\n"
+                   "                          [--yes] [--first N | --first AVD/KASSE... --wait TID [--poll "
+                   "TID]]\n"
                    "\n"
                    "Henter kassene som policyene gjelder, vurderer dem som check gjør, og gjør\n"
                    "hver regel en kasse bryter om til en endring etter regelens fix (equals: value;\n"
@@ -255,8 +263,9 @@ public:
         for (const PolicyReport& report : reports)
             for (const TillCompliance& till : report.tills)
                 if (till.breaks())
-                    context.out << "# " << text::escapedControls(report.policy->name + u' ' + tillName(till) +
-                                                                 QStringLiteral(": ") + till.describe())
+                    context.out << "# "
+                                << text::escapedControls(report.policy->name + u' ' + tillName(till) +
+                                                         QStringLiteral(": ") + till.describe())
                                 << '\n';
         PolicyRemedy remedy(session->workbench());
         for (const QString& line : remedy.apply(reports))

@@ -37,9 +37,9 @@ void ComplianceLog::append(const QDateTime& time, const std::vector<PolicyReport
     const QByteArray when = time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODate).toUtf8();
     for (const PolicyReport& report : reports) {
         const ComplianceCounts counts = report.counts();
-        bytes += when + ',' + csvField(report.policy->name) + ',' + QByteArray::number(counts.compliant) + ',' +
-                 QByteArray::number(counts.notCompliant) + ',' + QByteArray::number(counts.pending) + ',' +
-                 QByteArray::number(counts.unknown) + '\n';
+        bytes += when + ',' + csvField(report.policy->name) + ',' + QByteArray::number(counts.compliant) +
+                 ',' + QByteArray::number(counts.notCompliant) + ',' + QByteArray::number(counts.pending) +
+                 ',' + QByteArray::number(counts.unknown) + '\n';
     }
     writeFileAtomically(path_, bytes);
 }

@@ -24,8 +24,9 @@ QRegularExpression numberPattern(QStringView text) {
 }
 
 enum Column { ColScope, ColType, ColSection, ColSetting, ColRule, ColValue, ColFix, ColumnCount };
-const CsvColumn kColumns[ColumnCount] = {{"scope", true},   {"type", false},  {"section", true}, {"setting", true},
-                                         {"rule", true},    {"value", false}, {"fix", false}};
+const CsvColumn kColumns[ColumnCount] = {{"scope", true},   {"type", false}, {"section", true},
+                                         {"setting", true}, {"rule", true},  {"value", false},
+                                         {"fix", false}};
 
 std::optional<RuleKind> ruleKindOf(const QString& text) {
     for (const RuleKind kind :
@@ -208,7 +209,8 @@ Policy PolicyFile::parse(const QByteArray& bytes, const QString& name) {
 Policy PolicyFile::load(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw PolicyFileError(QStringLiteral("kan ikke lese policyfilen %1: %2").arg(path, file.errorString()));
+        throw PolicyFileError(
+            QStringLiteral("kan ikke lese policyfilen %1: %2").arg(path, file.errorString()));
     Policy policy = parse(file.readAll(), nameOf(path));
     policy.path = path;
     return policy;
@@ -216,7 +218,8 @@ Policy PolicyFile::load(const QString& path) {
 
 QString PolicyFile::nameOf(const QString& path) {
     const QFileInfo info(path);
-    return info.suffix().compare(u"csv", Qt::CaseInsensitive) == 0 ? info.completeBaseName() : info.fileName();
+    return info.suffix().compare(u"csv", Qt::CaseInsensitive) == 0 ? info.completeBaseName()
+                                                                   : info.fileName();
 }
 
 QString PolicyFile::formatHelp() {

@@ -3,6 +3,7 @@
 #include "app/PolicyPage.h"
 #include "testsupport/WindowPart.h"
 #include "ui/SettingsGrid.h"
+#include "ui/SettingsGridModel.h"
 #include "workbench/ComplianceLog.h"
 #include "workbench/GridRows.h"
 
@@ -34,7 +35,7 @@ protected:
     }
 
     void start() {
-        createSqliteCatalogue();
+        if (!QFile::exists(folder + "central.db")) createSqliteCatalogue();
         TfrmMainSetup s = setup();
         s.windowStateFile = folder + "vindu.ini";
         s.policyFileChooser = [this] {
@@ -43,6 +44,8 @@ protected:
         };
         window = std::make_unique<TfrmMain>(s);
         ASSERT_TRUE(window->startedUp());
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
 
     // Three fetched tills: 1/1 keeps every rule, 1/2 prints on 2 and has
@@ -68,7 +71,8 @@ protected:
     void clickTab(const QString& caption) {
         QTabBar* bar = part<QTabWidget>(*window, "pgMain")->tabBar();
         for (int i = 0; i < bar->count(); ++i)
-            if (bar->tabText(i) == caption) QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
+            if (bar->tabText(i) == caption)
+                QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
         ASSERT_EQ(currentTab(), caption);
     }
     QString currentTab() const {
@@ -100,8 +104,8 @@ protected:
         const SettingsTable& table = window->workbench().memInnstilling();
         for (int recId : part<SettingsGrid>(*window, "grMain")->gridRows().displayOrder()) {
             const SettingsRow* r = table.findByRecId(recId);
-            rows << r->Ik_Avdelingsnummer() + "/" + r->Ik_Kassenummer() + ": " + r->Seksjon + "/" + r->Navn + "=" +
-                        r->GammelVerdi + (r->NyVerdi ? " -> " + *r->NyVerdi : QString()) +
+            rows << r->Ik_Avdelingsnummer() + "/" + r->Ik_Kassenummer() + ": " + r->Seksjon + "/" + r->Navn +
+                        "=" + r->GammelVerdi + (r->NyVerdi ? " -> " + *r->NyVerdi : QString()) +
                         (r->handlingCode() == HandlingFjern ? " (fjern)" : "");
         }
         return rows;
@@ -114,8 +118,6 @@ protected:
 TEST_F(PolicyWindowTest, OpensAPolicyChecksTheFetchedTillsShowsABreakingTillsRowsAndPutsTheFixesIntoNyVerdi) {
     start();
     fetchThreeTills();
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     clickTab("Regler");
     EXPECT_FALSE(part<QPushButton>(*window, "btnKontroller")->isEnabled());
 
@@ -141,9 +143,10 @@ TEST_F(PolicyWindowTest, OpensAPolicyChecksTheFetchedTillsShowsABreakingTillsRow
     // A double click shows the till's rows that break a rule in the grid.
     auto* list = part<QTreeWidget>(*window, "lstSamsvar");
     const QRect row = list->visualItemRect(resultOf("1", "2"));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row.center());
     EXPECT_EQ(currentTab(), "Innstillinger");
-    EXPECT_EQ(gridRows(), (QStringList{"1/2: pos/Debug=1", "1/2: pos/printer=2", "1/2: pos/Skuff=C"}));
+    EXPECT_EQ(gridRows(), (QStringList{"1/2: pos/printer=2", "1/2: pos/Debug=1", "1/2: pos/Skuff=C"}));
 
     clickTab("Regler");
     ASSERT_TRUE(part<QPushButton>(*window, "btnRettOpp")->isEnabled());
@@ -155,9 +158,9 @@ TEST_F(PolicyWindowTest, OpensAPolicyChecksTheFetchedTillsShowsABreakingTillsRow
         "ingen fix"))
         << window->logLines().front().toStdString();
     part<SettingsGrid>(*window, "grMain")->model().clearColumnFilters();
-    EXPECT_EQ(gridRows(), (QStringList{"1/1: POS/Printer=1", "1/1: POS/Skuff=A", "1/2: pos/Debug=1 (fjern)",
-                                       "1/2: pos/printer=2 -> 1", "1/2: pos/Skuff=C", "2/1: POS/Debug=0 (fjern)",
-                                       "2/1: POS/Printer=1", "2/1: POS/Skuff=Q"}));
+    EXPECT_EQ(gridRows(), (QStringList{"1/1: POS/Printer=1", "1/1: POS/Skuff=A", "1/2: pos/printer=2 -> 1",
+                                       "1/2: pos/Debug=1 (fjern)", "1/2: pos/Skuff=C", "2/1: POS/Printer=1",
+                                       "2/1: POS/Debug=0 (fjern)", "2/1: POS/Skuff=Q"}));
 }
 
 TEST_F(PolicyWindowTest, TheOpenedPolicyFilesAreRememberedAndABadOneSaysWhy) {

@@ -99,7 +99,8 @@ protected:
     QString appFolder;
     QStringList readable;
     QString unreachable;
-    const tamrik::testing::TestClock clock{QDateTime(QDate(2026, 12, 1), QTime(3, 0)), std::chrono::minutes(1)};
+    const tamrik::testing::TestClock clock{QDateTime(QDate(2026, 12, 1), QTime(3, 0)),
+                                           std::chrono::minutes(1)};
 };
 
 TEST_F(PolicyCommandsTest, CheckAnswersAsAMonitoringCheckAndKeepsItsCounts) {
@@ -114,8 +115,8 @@ TEST_F(PolicyCommandsTest, CheckAnswersAsAMonitoringCheckAndKeepsItsCounts) {
     EXPECT_TRUE(breaks.out.contains("kjede " + readable[0] + ": avviker: ")) << breaks.out.toStdString();
     EXPECT_TRUE(breaks.out.contains("[Undocumented] Kampanjekoder er \"kampanje0;"))
         << breaks.out.toStdString();
-    EXPECT_TRUE(breaks.err.contains(QString("kjede: samsvarer: 0 · avviker: %1 · venter: 0 · ukjent: 0\n")
-                                        .arg(readable.size())))
+    EXPECT_TRUE(breaks.err.contains(
+        QString("kjede: samsvarer: 0 · avviker: %1 · venter: 0 · ukjent: 0\n").arg(readable.size())))
         << breaks.err.toStdString();
 
     const Result complies = run(onReadable({"check", kept}));
@@ -124,10 +125,12 @@ TEST_F(PolicyCommandsTest, CheckAnswersAsAMonitoringCheckAndKeepsItsCounts) {
 
     const Result unreadable = run({"check", kept, "--till", readable[0], "--till", unreachable});
     EXPECT_EQ(unreadable.code, 1) << unreadable.err.toStdString();
-    EXPECT_TRUE(unreadable.out.contains("rolig " + unreachable + ": ukjent: ")) << unreadable.out.toStdString();
+    EXPECT_TRUE(unreadable.out.contains("rolig " + unreachable + ": ukjent: "))
+        << unreadable.out.toStdString();
 
     // A till that breaks a rule outweighs one that cannot be read.
-    const Result both = run({"check", chain, kept, "--format", "json", "--till", readable[0], "--till", unreachable});
+    const Result both =
+        run({"check", chain, kept, "--format", "json", "--till", readable[0], "--till", unreachable});
     EXPECT_EQ(both.code, 2);
     QJsonParseError error;
     const QJsonObject doc = QJsonDocument::fromJson(both.out.toUtf8(), &error).object();
@@ -163,7 +166,8 @@ TEST_F(PolicyCommandsTest, ABadPolicyFileIsRefusedWithItsLineAndNothingIsFetched
     for (const char* command : {"check", "remediate"}) {
         const Result r = run({command, bad});
         EXPECT_EQ(r.code, ExitBadUsage);
-        EXPECT_TRUE(r.err.contains("policyfilen feil: linje 3, felt value: one-of trenger")) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("policyfilen feil: linje 3, felt value: one-of trenger"))
+            << r.err.toStdString();
         EXPECT_FALSE(QFileInfo::exists(appFolder + ComplianceLog::kFileName));
     }
     EXPECT_EQ(run({"check"}).code, ExitBadUsage);
@@ -185,7 +189,8 @@ TEST_F(PolicyCommandsTest, RemediateSendsTheFixesThenTheFleetCompliesAndASecondR
     EXPECT_TRUE(fixed.err.contains("Sendt ny TamrikPOS.ini fil avd.")) << fixed.err.toStdString();
     // The matches rule has no fix: a till without the setting is named and left so.
     const QStringList notFixed = fixed.out.split('\n').filter("# ikke rettet: ");
-    for (const QString& line : notFixed) EXPECT_TRUE(line.endsWith("regelen har ingen fix")) << line.toStdString();
+    for (const QString& line : notFixed)
+        EXPECT_TRUE(line.endsWith("regelen har ingen fix")) << line.toStdString();
 
     // Waiting files are judged, and they keep the fixable rules.
     const Result waiting = run(onReadable({"check", chain, "--format", "csv"}));

@@ -65,7 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"one-of other value", "*,,Printer,Port,one-of,COM1 | COM2,COM1", kPrinter, false},
         RuleCase{"one-of missing", "*,,Printer,Baud,one-of,9600|19200,", kPrinter, false},
         RuleCase{"matches the whole value", "*,,Printer,Tall,matches,[0-9]+,", kPrinter, true},
-        RuleCase{"matches: part of the value is not enough", "*,,Printer,Tall,matches,[0-9],", kPrinter, false},
+        RuleCase{"matches: part of the value is not enough", "*,,Printer,Tall,matches,[0-9],", kPrinter,
+                 false},
         RuleCase{"matches: missing setting", "*,,Printer,Modell,matches,.*,", kPrinter, false},
         RuleCase{"present, also with an empty value", "*,,Printer,Debug,present,,", kPrinter, true},
         RuleCase{"present: missing", "*,,Printer,Modell,present,,X", kPrinter, false},
@@ -73,18 +74,19 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"absent: the till sees it", "*,,PRINTER,debug,absent,,", kPrinter, false},
         RuleCase{"absent: a comment line is seen by nobody", "*,,Printer,Logg,absent,,", kPrinter, true},
         RuleCase{"absent: another section's setting", "*,,Kasse,Navn,absent,,", kPrinter, true},
-        RuleCase{"a rule about other tills is not judged", "20,,Printer,Navn,equals,Star,", kPrinter,
-                 true}));
+        RuleCase{"a rule about other tills is not judged", "20,,Printer,Navn,equals,Star,", kPrinter, true}));
 
 TEST(BrokenRule, SaysWhatTheTillSeesAndWhatTheRuleAsks) {
     const Policy policy = policyOf(
         "*,,Printer,Navn,equals,Epson,\n"
         "*,,Printer,Port,one-of,COM3|COM4,\n"
         "*,,Printer,Debug,absent,,\n");
-    const auto broken = brokenRules(policy, u"10", u"1", SeenSettings::ofFile({"[printer]", "navn=Star", "Debug=1"}));
+    const auto broken =
+        brokenRules(policy, u"10", u"1", SeenSettings::ofFile({"[printer]", "navn=Star", "Debug=1"}));
     ASSERT_EQ(broken.size(), 3u);
     EXPECT_EQ(broken[0].describe(), "[Printer] Navn er \"Star\", skal være \"Epson\" (linje 2)");
-    EXPECT_EQ(broken[1].describe(), "[Printer] Port finnes ikke, skal være en av \"COM3\" | \"COM4\" (linje 3)");
+    EXPECT_EQ(broken[1].describe(),
+              "[Printer] Port finnes ikke, skal være en av \"COM3\" | \"COM4\" (linje 3)");
     EXPECT_EQ(broken[2].describe(), "[Printer] Debug er \"1\", skal finnes ikke (linje 4)");
 }
 
@@ -97,9 +99,9 @@ TEST(TillScope, CoversTheTillsItNames) {
         const char* till;
         bool covers;
     } const cases[] = {
-        {"*", "10", "1", true},        {"10", "10", "7", true},      {"10", "100", "1", false},
-        {"10/1", " 10 ", "1  ", true}, {"10/1", "10", "11", false},  {"1*/*", "12", "3", true},
-        {"1*/*", "21", "3", false},    {"*/2", "30", "2", true},     {"*/2", "30", "12", false},
+        {"*", "10", "1", true},        {"10", "10", "7", true},       {"10", "100", "1", false},
+        {"10/1", " 10 ", "1  ", true}, {"10/1", "10", "11", false},   {"1*/*", "12", "3", true},
+        {"1*/*", "21", "3", false},    {"*/2", "30", "2", true},      {"*/2", "30", "12", false},
         {"AB/x", "ab", "X", true},     {" 10 / 1 ", "10", "1", true},
     };
     for (const Case& c : cases) {
@@ -124,13 +126,16 @@ TEST(PolicyFile, RefusesABadLineNamingTheLineAndTheReason) {
         {"scope,type,section,setting,rule\n*,Disk,A,B,absent\n", "linje 2, felt type: ukjent type 'Disk'"},
         {"scope,section,setting,rule\n*,,B,absent\n", "linje 2, felt section: tomt"},
         {"scope,section,setting,rule\n*,A,B,is\n", "linje 2, felt rule: ukjent regel 'is'"},
-        {"scope,section,setting,rule,value\n*,A,B,matches,(\n", "linje 2, felt value: ugyldig regulært uttrykk"},
-        {"scope,section,setting,rule,value,fix\n*,A,B,one-of,1|2,3\n", "linje 2, felt fix: \"3\" er ikke en av"},
+        {"scope,section,setting,rule,value\n*,A,B,matches,(\n",
+         "linje 2, felt value: ugyldig regulært uttrykk"},
+        {"scope,section,setting,rule,value,fix\n*,A,B,one-of,1|2,3\n",
+         "linje 2, felt fix: \"3\" er ikke en av"},
         {"scope,section,setting,rule,value,fix\n*,A,B,one-of,1||2,\n", "linje 2, felt value: one-of trenger"},
         {"scope,section,setting,rule,value,fix\n*,A,B,matches,[0-9]+,x\n", "linje 2, felt fix: \"x\" passer"},
         {"scope,section,setting,rule,value,fix\n*,A,B,equals,1,2\n", "linje 2, felt fix: equals rettes"},
         {"scope,section,setting,rule,value,fix\n*,A,B,absent,,0\n", "linje 2, felt fix: absent tar ingen"},
-        {"scope,section,setting,rule,value,fix\n*,A,B,present,1,\n", "linje 2, felt value: present tar ingen"},
+        {"scope,section,setting,rule,value,fix\n*,A,B,present,1,\n",
+         "linje 2, felt value: present tar ingen"},
         {"scope,section,setting,rule,value\n*,A,B,equals,\"1\n[X]\"\n", "linje 2: innstillingen B"},
         {"scope,section,setting,rule,value,fix\n*,A,B,present,,\"1\n2\"\n", "linje 2: innstillingen B"},
         {"scope,section,rule\n", "linje 1, felt setting: kolonnen mangler"},
@@ -192,7 +197,8 @@ protected:
     }
     QStringList states(const PolicyReport& report) const {
         QStringList out;
-        for (const TillCompliance& t : report.tills) out << t.department + "/" + t.tillNumber + " " + t.describe();
+        for (const TillCompliance& t : report.tills)
+            out << t.department + "/" + t.tillNumber + " " + t.describe();
         return out;
     }
 
@@ -207,17 +213,18 @@ protected:
 
 TEST_F(FetchedFleet, EachTillCoveredIsJudgedOnTheFileItWillSeeNext) {
     const PolicyReport report = judgeFetchedTills(policy, wb);
-    EXPECT_EQ(states(report),
-              (QStringList{
-                  "10/1 avviker: [Kasse] Debug er \"0\", skal finnes ikke (linje 3)",
-                  "10/2 avviker: [Printer] Navn er \"Star\", skal være \"Epson\" (linje 2); [Kasse] Debug er "
-                  "\"1\", skal finnes ikke (linje 3); [Kasse] Port er \"COM9\", skal være en av \"COM3\" | "
-                  "\"COM4\" (linje 4)",
-                  "20/1 venter siden 01.12.2026 08:07, ventende fil avviker: [Kasse] Debug er \"1\", skal finnes "
-                  "ikke (linje 3)",
-                  "20/2 ukjent: kassen kunne ikke leses",
-                  "30/1 samsvarer",
-              }));
+    EXPECT_EQ(
+        states(report),
+        (QStringList{
+            "10/1 avviker: [Kasse] Debug er \"0\", skal finnes ikke (linje 3)",
+            "10/2 avviker: [Printer] Navn er \"Star\", skal være \"Epson\" (linje 2); [Kasse] Debug er "
+            "\"1\", skal finnes ikke (linje 3); [Kasse] Port er \"COM9\", skal være en av \"COM3\" | "
+            "\"COM4\" (linje 4)",
+            "20/1 venter siden 01.12.2026 08:07, ventende fil avviker: [Kasse] Debug er \"1\", skal finnes "
+            "ikke (linje 3)",
+            "20/2 ukjent: kassen kunne ikke leses",
+            "30/1 samsvarer",
+        }));
     EXPECT_EQ(report.counts().text(), "samsvarer: 1 · avviker: 2 · venter: 1 · ukjent: 1");
     EXPECT_EQ(complianceExitCode({report}), 2);
 }
@@ -234,15 +241,17 @@ TEST_F(FetchedFleet, RemedyPutsTheFixesIntoTheTableAsChangesAndReportsWhatItCann
     const std::vector<PolicyReport> reports{judgeFetchedTills(policy, wb), judgeFetchedTills(other, wb)};
     PolicyRemedy remedy(wb);
     const QStringList leftAlone = remedy.apply(reports);
-    EXPECT_EQ(leftAlone, (QStringList{"10/2: [Kasse] Port (linje 4): regelen har ingen fix",
-                                      "10/2: [Printer] Navn (linje 2): motsier en regel som alt er rettet for "
-                                      "kassen"}));
+    EXPECT_EQ(leftAlone,
+              (QStringList{"10/2: [Kasse] Port (linje 4): regelen har ingen fix",
+                           "10/2: [Printer] Navn (linje 2): motsier en regel som alt er rettet for "
+                           "kassen"}));
     EXPECT_EQ(remedy.tillsFixed(), 3);
 
     // What each till's rows now ask keeps every fixable rule.
     const auto asked = [&](const TillRow& t) {
         std::vector<const SettingsRow*> rows;
-        for (int recId : wb.memInnstilling().rowsOfTill(t.key())) rows.push_back(wb.memInnstilling().findByRecId(recId));
+        for (int recId : wb.memInnstilling().rowsOfTill(t.key()))
+            rows.push_back(wb.memInnstilling().findByRecId(recId));
         return SeenSettings::askedBy(rows);
     };
     EXPECT_TRUE(brokenRules(policy, u"10", u"1", asked(t1)).empty());
