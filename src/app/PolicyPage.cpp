@@ -102,11 +102,11 @@ PolicyPage::PolicyPage(Dependencies dependencies, QWidget* parent)
     trend_ = new QChartView(chart, split);
     trend_->setObjectName(QStringLiteral("chtSamsvar"));
     trend_->setRenderHint(QPainter::Antialiasing);
-    trend_->setMinimumHeight(180);
+    trend_->setMinimumHeight(260);
     split->addWidget(results_);
     split->addWidget(trend_);
-    split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 2);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 1);
     layout->addWidget(split, 1);
     layout->addWidget(new QLabel(
         QStringLiteral("Dobbeltklikk en kasse for å se linjene som bryter reglene i tabellen."), this));

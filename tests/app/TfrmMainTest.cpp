@@ -29,11 +29,12 @@ using MainWindowTest = MainWindowFixture;
 
 TEST_F(MainWindowTest, LayoutAsThePersonSeesIt) {
     TfrmMain& w = startedWindow();
-    ASSERT_EQ(part<QTabWidget>(w, "pgMain")->count(), 4);
+    ASSERT_EQ(part<QTabWidget>(w, "pgMain")->count(), 5);
     EXPECT_EQ(part<QTabWidget>(w, "pgMain")->tabText(0), "Innstillinger");
     EXPECT_EQ(part<QTabWidget>(w, "pgMain")->tabText(1), "Logg");
     EXPECT_EQ(part<QTabWidget>(w, "pgMain")->tabText(2), "Avvik");
     EXPECT_EQ(part<QTabWidget>(w, "pgMain")->tabText(3), "Status");
+    EXPECT_EQ(part<QTabWidget>(w, "pgMain")->tabText(4), "Regler");
     EXPECT_EQ(part<QTabWidget>(w, "pgMain")->currentWidget(), part<QWidget>(w, "tsInnstillinger"));
 
     EXPECT_EQ(part<QToolButton>(w, "btnHentInnstillinger")->text(), "&Hent innstillinger");
