@@ -48,8 +48,8 @@ void ChangeSend::add(QCommandLineParser& parser) {
     SendOptions::add(parser);
     parser.addOption(QCommandLineOption(QStringLiteral("first"), QString(), QStringLiteral("N|AVD/KASSE")));
     parser.addOption(QCommandLineOption(QStringLiteral("wait"), QString(), QStringLiteral("TID")));
-    parser.addOption(
-        QCommandLineOption(QStringLiteral("all"), QStringLiteral("send også kasser uten endringer en ny fil")));
+    parser.addOption(QCommandLineOption(QStringLiteral("all"),
+                                        QStringLiteral("send også kasser uten endringer en ny fil")));
     parser.addOption(QCommandLineOption(QStringLiteral("poll"), QString(), QStringLiteral("TID")));
 }
 

@@ -228,14 +228,15 @@ public:
         return QStringLiteral(
                    "Bruk: tamrikpos remediate POLICY.csv... [--till AVD/KASSE]... [--parallel N] "
                    "[--immediate]\n"
-                   "                          [--yes] [--first N | --first AVD/KASSE... --wait TID [--poll "
-                   "TID]]\n"
+                   "                          [--all] [--yes] [--first N | --first AVD/KASSE... --wait TID "
+                   "[--poll TID]]\n"
                    "\n"
                    "Henter kassene som policyene gjelder, vurderer dem som check gjør, og gjør\n"
                    "hver regel en kasse bryter om til en endring etter regelens fix (equals: value;\n"
                    "absent: innstillingen fjernes). En regel uten fix nevnes per kasse og rettes\n"
                    "ikke. Så vises planen og kassene oppdateres nøyaktig som med apply: spørsmål\n"
-                   "(uten --yes), treveis kontroll ved sendingen, konflikter nektes.\n"
+                   "(uten --yes), treveis kontroll ved sendingen, konflikter nektes, og en kasse\n"
+                   "som ikke ville sett noen endring, får ingen fil (med --all får også den en).\n"
                    "\n") +
                ChangeSend::help() + u'\n' + PolicyFile::formatHelp();
     }

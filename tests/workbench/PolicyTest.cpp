@@ -142,7 +142,8 @@ TEST(PolicyFile, RefusesABadLineNamingTheLineAndTheReason) {
         {"scope,section,setting,rule,wert\n", "linje 1, felt wert: ukjent kolonne"},
         {"scope,section,setting,rule\n*,A,B\n", "linje 2: 3 felt, overskriften har 4"},
         {"", "filen er tom"},
-        {"scope,section,setting,rule\n\xff\n", "filen er ikke gyldig UTF-8"},
+        {"scope,section,setting,rule\n\xff\n",
+         "linje 2: ikke gyldig UTF-8 (byte 1 i linjen); lagre filen som UTF-8"},
     };
     for (const Case& c : cases) {
         try {
