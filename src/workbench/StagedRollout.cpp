@@ -153,13 +153,17 @@ std::unique_ptr<FleetRun> StagedRollout::sendTheRest() {
     QSet<TillKey> rest;
     const TillList& tills = wb_.memKasse();
     const QSet<TillKey> wave(plan_.firstWave.begin(), plan_.firstWave.end());
-    for (int i = 0; i < tills.count(); ++i)
-        if (!wave.contains(tills.at(i).key())) rest.insert(tills.at(i).key());
     // The rest are sent as the first wave was, without asking again.
     const UnchangedTills unchanged = workflows_.lastUnchangedChoice();
-    log_.AddToLog(
-        QStringLiteral("Første bølge har tatt i bruk filen; sender til de %1 andre kassene").arg(rest.size()),
-        false);
+    int gettingAFile = 0;  // the line counts only these, as the question did
+    for (int i = 0; i < tills.count(); ++i) {
+        if (wave.contains(tills.at(i).key())) continue;
+        rest.insert(tills.at(i).key());
+        if (!workflows_.whyNotSent(tills.at(i), unchanged)) ++gettingAFile;
+    }
+    log_.AddToLog(QStringLiteral("Første bølge har tatt i bruk filen; sender til de %1 andre kassene")
+                      .arg(gettingAFile),
+                  false);
     if (rest.isEmpty()) return nullptr;
     return workflows_.startUpdate(immediate_, TillWorkflows::Wave{rest, false, unchanged, {}});
 }

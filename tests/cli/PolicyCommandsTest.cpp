@@ -213,3 +213,43 @@ TEST_F(PolicyCommandsTest, RemediateSendsTheFixesThenTheFleetCompliesAndASecondR
 }
 
 }  // namespace
+
+// A staged remediation sends its waves through apply's step: a till that
+// already keeps the rules gets no file and is not counted among the rest.
+TEST_F(PolicyCommandsTest, RemediateInWavesSendsOnlyTheTillsItFixes) {
+    const QString printer = writePolicy("skriver.csv",
+                                        "scope,section,setting,rule,value,fix\n"
+                                        "*,Printer,Navn,equals,Epson TM-T88V,\n");
+    QStringList keeping, breaking;  // "AVD/KASSE"
+    for (const QString& line : run(onReadable({"check", printer, "--format", "csv"})).out.split('\n')) {
+        const QStringList fields = line.split(',');
+        if (fields.size() < 4 || fields[0] != "skriver") continue;
+        (fields[3] == "samsvarer" ? keeping : breaking) << fields[1] + '/' + fields[2];
+    }
+    ASSERT_FALSE(keeping.isEmpty());
+    ASSERT_GE(breaking.size(), 2);
+
+    tamrik::testing::TestClock rolloutClock(QDateTime(QDate(2026, 12, 13), QTime(14, 0)));
+    QString out, err, in;
+    QTextStream o(&out), e(&err), i(&in);
+    Tamrikpos program(appFolder, o, e, i, rolloutClock);
+    program.setWaitBetweenPolls([&](std::chrono::milliseconds span) {
+        tools::takeUpFleet(fleet.folder);
+        rolloutClock.advance(span);
+    });
+    const int code = program.run(
+        onReadable({"remediate", printer, "--first", breaking[0], "--wait", "10m", "--poll", "1m", "--yes"}));
+    e.flush();
+    ASSERT_EQ(code, ExitAllDone) << err.toStdString();
+    const auto inLog = [](const QString& till) {
+        return "avd. " + till.section('/', 0, 0) + " kasse " + till.section('/', 1);
+    };
+    for (const QString& till : keeping)
+        EXPECT_TRUE(err.contains("Ikke sendt ny TamrikPOS.ini fil " + inLog(till) + ": ingen endringer"))
+            << till.toStdString();
+    for (const QString& till : breaking)
+        EXPECT_TRUE(err.contains("Sendt ny TamrikPOS.ini fil " + inLog(till) + '\n')) << till.toStdString();
+    EXPECT_TRUE(err.contains(QString("Første bølge har tatt i bruk filen; sender til de %1 andre kassene")
+                                 .arg(breaking.size() - 1)))
+        << err.toStdString();
+}
