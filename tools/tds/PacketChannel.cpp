@@ -92,6 +92,8 @@ std::optional<Message> PacketChannel::receive() {
         }
         if (first) {
             message.type = static_cast<PacketType>(type);
+            message.resetConnection = (status & (kResetConnection | kResetConnectionSkipTransaction)) != 0;
+            message.keepTransaction = (status & kResetConnectionSkipTransaction) != 0;
         } else if (static_cast<PacketType>(type) != message.type) {
             throw ProtocolError("packet type changes inside a message");
         }

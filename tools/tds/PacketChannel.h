@@ -29,6 +29,11 @@ struct Message {
     PacketType type;
     Bytes payload;
     bool withdrawn = false;
+    // The client asked for the session to be reset before this request
+    // (RESETCONNECTION), keeping its transaction when `keepTransaction`
+    // (RESETCONNECTIONSKIPTRAN).
+    bool resetConnection = false;
+    bool keepTransaction = false;
 };
 
 // The packet layer of one connection: an 8-byte header (type, status,

@@ -19,6 +19,7 @@ constexpr std::int32_t kLoginFailed = 18456;
 constexpr std::int32_t kCannotOpenDatabase = 4060;
 constexpr std::int32_t kUnknownStatement = 50001;
 constexpr std::uint16_t kDoneToken = 0xFD;
+constexpr std::int64_t kDefaultTextSize = 4096;  // SQL Server's until SET TEXTSIZE
 constexpr std::uint16_t kDoneInProcToken = 0xFF;
 const std::u16string kServerName = u"TDSTEST";
 
@@ -218,6 +219,7 @@ void Session::serve(const Message& message) {
         return;
     }
     TokenWriter out = writer();
+    if (message.resetConnection) resetSession(message.keepTransaction, out);
     switch (message.type) {
         case PacketType::SqlBatch:
             serveBatch(message, out);
@@ -236,6 +238,19 @@ void Session::serve(const Message& message) {
     // flight, and the acknowledgement follows as a message of its own.
     if (channel_.sendUnlessCancelled(out.bytes(), out.tokenEnds()) == PacketChannel::Sent::CutShort)
         sendAttentionAck();
+}
+
+void Session::resetSession(bool keepTransaction, TokenWriter& out) {
+    textSize_ = kDefaultTextSize;
+    database_->setLockTimeout(-1);
+    if (!keepTransaction && transactionCount_ > 0) {
+        database_->run("ROLLBACK");
+        out.envChangeBytes(EnvChange::RollbackTransaction, {}, descriptorBytes(transactionDescriptor_));
+        transactionCount_ = 0;
+        transactionDescriptor_ = 0;
+        transactionName_.clear();
+    }
+    out.envChangeBytes(EnvChange::ResetConnection, {}, {});
 }
 
 void Session::checkTransactionDescriptor(const RequestHeaders& headers) const {
@@ -262,6 +277,11 @@ bool Session::execute(const std::u16string& text, const std::vector<Value>& para
     const std::uint16_t more = inProcedure ? kDoneMore : 0;
     const std::string sql = toUtf8(text);
     if (options_.logStatements) log(databaseName_ + ": " + normalizedWhitespace(sql));
+    if (const auto sets = inProcedure ? std::nullopt : translateSetBatch(sql)) {
+        for (std::size_t i = 0; i < sets->size(); ++i)
+            apply((*sets)[i], {}, out, kDoneToken, i + 1 < sets->size());
+        return true;
+    }
     const auto translation = translate(sql);
     try {
         if (!translation) {
@@ -288,8 +308,8 @@ bool Session::execute(const std::u16string& text, const std::vector<Value>& para
 }
 
 void Session::apply(const Translation& t, const std::vector<Value>& parameters, TokenWriter& out,
-                    std::uint16_t doneToken) {
-    const std::uint16_t more = doneToken == kDoneInProcToken ? kDoneMore : 0;
+                    std::uint16_t doneToken, bool moreFollows) {
+    const std::uint16_t more = doneToken == kDoneInProcToken || moreFollows ? kDoneMore : 0;
     const auto done = [&](std::uint16_t status, std::uint64_t rows) {
         if (doneToken == kDoneInProcToken)
             out.doneInProc(status | more, t.command, rows);
@@ -323,7 +343,7 @@ void Session::apply(const Translation& t, const std::vector<Value>& parameters, 
             done(kDoneFinal, 0);
             return;
         case Translation::Kind::SetTextSize:
-            textSize_ = t.number == 0 ? 4096 : t.number < 0 ? INT32_MAX : t.number;
+            textSize_ = t.number == 0 ? kDefaultTextSize : t.number < 0 ? INT32_MAX : t.number;
             done(kDoneFinal, 0);
             return;
         case Translation::Kind::SetInForce:
@@ -366,7 +386,8 @@ void Session::endTransaction(bool commit, TokenWriter& out, const std::u16string
     }
     // A commit ignores the name; a rollback names the outermost transaction
     // or nothing, and with any other name leaves the transaction as it is.
-    if (!commit && !name.empty() && !equalCiAs(name, transactionName_)) {
+    // Transaction names compare case-sensitively, whatever the collation.
+    if (!commit && !name.empty() && name != transactionName_) {
         throw statementError(6401, "Cannot roll back " + toUtf8(name) +
                                        ". No transaction or savepoint of that name was found.");
     }

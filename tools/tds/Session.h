@@ -41,14 +41,19 @@ private:
     // Runs one statement and writes its tokens; false when it failed.
     bool execute(const std::u16string& text, const std::vector<Value>& parameters, TokenWriter& out,
                  bool inProcedure);
+    // `moreFollows`: another statement of the same batch comes after it.
     void apply(const Translation& translation, const std::vector<Value>& parameters, TokenWriter& out,
-               std::uint16_t doneToken);
+               std::uint16_t doneToken, bool moreFollows = false);
     // The parameters an INSERT or UPDATE writes, brought to their columns'
     // types as SQL Server converts them; a StatementError when one cannot be.
     std::vector<Value> checkedWrites(const Translation& t, const std::vector<Value>& parameters) const;
     void beginTransaction(TokenWriter& out, const std::u16string& name);
     void endTransaction(bool commit, TokenWriter& out, const std::u16string& name);
     void checkTransactionDescriptor(const RequestHeaders& headers) const;
+    // What a reset asked with a request undoes, as SQL Server's
+    // sp_reset_connection: the SET options go back to the login's, and an
+    // open transaction is rolled back unless `keepTransaction`.
+    void resetSession(bool keepTransaction, TokenWriter& out);
     // Waits the database's answer delay; true when the client cancelled meanwhile.
     bool delayCancelled();
     void sendAttentionAck();

@@ -102,7 +102,15 @@ const std::map<std::string, Translation>& fixedTexts() {
 }
 
 std::optional<Translation> setOption(const std::string& text) {
-    static const std::regex inForce(R"(SET QUOTED_IDENTIFIER ON)", std::regex::icase);
+    // What a session of this server does anyway, as SQL Server's defaults
+    // for a client (SQLite compares NULLs as ANSI_NULLS ON, pads nothing,
+    // runs no implicit transactions): asking for it changes nothing.
+    static const std::regex inForce(
+        R"(SET (QUOTED_IDENTIFIER ON|ANSI_NULLS ON|ANSI_PADDING ON|ANSI_WARNINGS ON|ANSI_NULL_DFLT_ON ON|)"
+        R"(CONCAT_NULL_YIELDS_NULL ON|ARITHABORT OFF|NUMERIC_ROUNDABORT OFF|CURSOR_CLOSE_ON_COMMIT OFF|)"
+        R"(IMPLICIT_TRANSACTIONS OFF|XACT_ABORT OFF|LANGUAGE us_english|DATEFORMAT mdy|DATEFIRST 7|)"
+        R"(TRANSACTION ISOLATION LEVEL READ COMMITTED))",
+        std::regex::icase);
     if (std::regex_match(text, inForce)) return ofKind(Kind::SetInForce, 0xBE);
     static const std::regex set(R"(SET (TEXTSIZE|LOCK_TIMEOUT) (-?[0-9]{1,10}))", std::regex::icase);
     std::smatch m;
@@ -252,6 +260,28 @@ std::string normalizedWhitespace(const std::string& text) {
         out += c;
     }
     return out;
+}
+
+std::optional<std::vector<Translation>> translateSetBatch(const std::string& sqlServerText) {
+    std::vector<Translation> sets;
+    std::string statement;
+    const auto take = [&]() {
+        const std::string text = normalizedWhitespace(statement);
+        statement.clear();
+        if (text.empty()) return true;
+        const auto t = setOption(text);
+        if (t) sets.push_back(*t);
+        return t.has_value();
+    };
+    for (const char c : sqlServerText) {
+        if (c == '\n' || c == ';') {
+            if (!take()) return std::nullopt;
+        } else {
+            statement += c;
+        }
+    }
+    if (!take() || sets.size() < 2) return std::nullopt;
+    return sets;
 }
 
 std::optional<Translation> translate(const std::string& sqlServerText) {

@@ -38,6 +38,11 @@ struct Translation {
 // Nothing for an unknown statement.
 std::optional<Translation> translate(const std::string& sqlServerText);
 
+// A batch of two or more SET statements, one a line or separated by ";",
+// as a client sends at connect: each one's translation, or nothing when
+// any of them is unknown (so the batch is refused whole).
+std::optional<std::vector<Translation>> translateSetBatch(const std::string& sqlServerText);
+
 // Whitespace runs as one blank, none at the ends.
 std::string normalizedWhitespace(const std::string& text);
 

@@ -25,6 +25,7 @@ enum class EnvChange : std::uint8_t {
     BeginTransaction = 8,
     CommitTransaction = 9,
     RollbackTransaction = 10,
+    ResetConnection = 18,  // the acknowledgement of a reset, both values empty
 };
 
 // A server message for an INFO or ERROR token.

@@ -237,8 +237,8 @@ TEST_F(TdsServerSessionTest, FreeTdsSpeakingTds73IsServed) {
 }
 
 // Transaction-manager requests may name the transaction: a commit ignores
-// the name, a rollback must name the outermost transaction (SQL Server's
-// error 6401 otherwise, the transaction left open).
+// the name, a rollback must name the outermost transaction, letter case
+// and all (SQL Server's error 6401 otherwise, the transaction left open).
 TEST_F(TdsServerSessionTest, NamedTransactionsAreServed) {
     auto client = loggedIn();
     const auto ask = [&](int type, const QString& name) {
@@ -256,7 +256,12 @@ TEST_F(TdsServerSessionTest, NamedTransactionsAreServed) {
     EXPECT_EQ(wrongName.errors, QVector<int>{6401});
     EXPECT_FALSE(wrongName.transactionEnded) << "a rollback by a wrong name ended the transaction";
 
-    auto rolledBack = ask(8, name.toUpper());  // names compare as the collation does
+    // Transaction names are case-sensitive, whatever the collation.
+    auto otherCase = ask(8, name.toUpper());
+    EXPECT_EQ(otherCase.errors, QVector<int>{6401});
+    EXPECT_FALSE(otherCase.transactionEnded);
+
+    auto rolledBack = ask(8, name);
     EXPECT_EQ(rolledBack.errors, QVector<int>());
     EXPECT_TRUE(rolledBack.transactionEnded);
 
@@ -264,6 +269,81 @@ TEST_F(TdsServerSessionTest, NamedTransactionsAreServed) {
     auto committed = ask(7, QStringLiteral("HvaSomHelst"));
     EXPECT_EQ(committed.errors, QVector<int>());
     EXPECT_TRUE(committed.transactionEnded);
+}
+
+// A batch outside any transaction: ALL_HEADERS with descriptor 0, then the text.
+QByteArray batchWithoutTransaction(const QString& text) {
+    QByteArray body;
+    const auto u32 = [&body](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) body.append(char((v >> (8 * i)) & 0xFF));
+    };
+    u32(22);
+    u32(18);
+    body.append(char(2)).append(char(0));
+    body.append(8, '\0');
+    u32(1);
+    body.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    return body;
+}
+
+// A request marked RESETCONNECTION runs on a session as fresh as after its
+// login (sp_reset_connection): an open transaction is rolled back, and the
+// SET options are the login's again.
+TEST_F(TdsServerSessionTest, AResetConnectionEndsTheTransactionAndTheSetOptions) {
+    start({}, {QStringLiteral("INSERT INTO BinaryObject (BO_ID, BO_TYPE, BO_DIRECTION, BO_STATUS, BO_OBJECT) "
+                              "VALUES (1, 'TAMRIKPOS.INI', 1, 0, zeroblob(3000))")});
+    auto client = loggedIn();
+    const auto answerTo = [&](const QString& text, std::uint8_t status = 0x01) {
+        client->sendPacket(0x01, status, batchWithoutTransaction(text));
+        const auto message = client->receive();
+        EXPECT_TRUE(message.has_value()) << "the server dropped the connection";
+        return message.value_or(QByteArray());
+    };
+    const QString fetch = sqlText(Dialect::SqlServer, Statement::FetchSettingsFile);
+    EXPECT_EQ(client->read(answerTo(QStringLiteral("SET TEXTSIZE 100"))).errors, QVector<int>());
+    EXPECT_LT(answerTo(fetch).size(), 1000) << "TEXTSIZE 100 cut the value";
+    EXPECT_TRUE(client->read(answerTo(QStringLiteral("BEGIN TRANSACTION"))).transactionBegun);
+
+    const QByteArray afterReset = answerTo(fetch, 0x01 | 0x08);
+    const auto read = client->read(afterReset);
+    EXPECT_EQ(read.errors, QVector<int>());
+    EXPECT_TRUE(read.transactionEnded) << "the open transaction survived the reset";
+    EXPECT_GT(afterReset.size(), 3000) << "the reset kept TEXTSIZE 100, not the login's 4096";
+
+    // RESETCONNECTIONSKIPTRAN keeps the transaction.
+    EXPECT_TRUE(client->read(answerTo(QStringLiteral("BEGIN TRANSACTION"))).transactionBegun);
+    client->sendPacket(0x01, 0x01 | 0x10, client->sqlBatch(fetch));
+    const auto kept = client->read(client->receive().value_or(QByteArray()));
+    EXPECT_EQ(kept.errors, QVector<int>());
+    EXPECT_FALSE(kept.transactionEnded);
+}
+
+// A client's connect-time batch of SET statements (tedious sends one) is
+// taken statement by statement: what it sets takes effect; an option this
+// server does not honour refuses the batch.
+TEST_F(TdsServerSessionTest, AConnectTimeBatchOfSetStatementsIsTaken) {
+    start({}, {QStringLiteral("INSERT INTO BinaryObject (BO_ID, BO_TYPE, BO_DIRECTION, BO_STATUS, BO_OBJECT) "
+                              "VALUES (1, 'TAMRIKPOS.INI', 1, 0, zeroblob(10000))")});
+    auto client = loggedIn();
+    const auto answerTo = [&](const QString& text) {
+        client->send(0x01, client->sqlBatch(text));
+        const auto message = client->receive();
+        EXPECT_TRUE(message.has_value()) << "the server dropped the connection";
+        return message.value_or(QByteArray());
+    };
+    const auto atConnect = client->read(answerTo(QStringLiteral(
+        "set textsize 2147483647\nset quoted_identifier on\nset arithabort off\nset numeric_roundabort off\n"
+        "set ansi_warnings on\nset ansi_padding on\nset ansi_nulls on\nset concat_null_yields_null on\n"
+        "set cursor_close_on_commit off\nset implicit_transactions off\nset language us_english\n"
+        "set dateformat mdy\nset datefirst 7\nset transaction isolation level read committed")));
+    EXPECT_EQ(atConnect.errors, QVector<int>());
+    EXPECT_EQ(atConnect.doneStatuses.size(), 14);
+    EXPECT_GT(answerTo(sqlText(Dialect::SqlServer, Statement::FetchSettingsFile)).size(), 10000)
+        << "the batch's TEXTSIZE was not taken";
+
+    server_->expectRefusedStatements();
+    EXPECT_EQ(client->read(answerTo(QStringLiteral("set textsize 100\nset implicit_transactions on"))).errors,
+              QVector<int>{50001});
 }
 
 // A cancel while the answer is on its way: SQL Server ends the message it
