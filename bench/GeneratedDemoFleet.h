@@ -27,7 +27,8 @@ struct GeneratedDemoFleet {
             QDir(dir.path()).mkpath("fleet");
             server = std::make_unique<testing::TdsTestServer>(dir.filePath("fleet"));
             options.sqlServer = tools::SqlServerLogin{server->server(), testing::TdsTestServer::kUser,
-                                                      testing::TdsTestServer::kPassword};
+                                                      testing::TdsTestServer::kPassword,
+                                                      testing::TdsTestServer::testAuthority()};
         }
         fleet = tools::buildDemoFleet(dir.filePath("fleet"), options);
     }

@@ -1,6 +1,7 @@
 #include "data/Configuration.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 
 #include <QFile>
@@ -10,6 +11,7 @@
 
 #include "data/ApplicationPath.h"
 #include "data/ProfileReader.h"
+#include "data/sql/FreeTdsConfiguration.h"
 #include "support/Error.h"
 #include "support/Text.h"
 
@@ -81,18 +83,18 @@ QString installedExample() {
 
 sql::Encryption parseEncryption(const QString& value) {
     const QString v = value.trimmed();
-    if (v.isEmpty() || v.compare(QLatin1String("request"), Qt::CaseInsensitive) == 0)
-        return sql::Encryption::Request;
+    if (v.isEmpty() || v.compare(QLatin1String("require"), Qt::CaseInsensitive) == 0)
+        return sql::Encryption::Require;
+    if (v.compare(QLatin1String("request"), Qt::CaseInsensitive) == 0) return sql::Encryption::Request;
     if (v.compare(QLatin1String("off"), Qt::CaseInsensitive) == 0) return sql::Encryption::Off;
-    if (v.compare(QLatin1String("require"), Qt::CaseInsensitive) == 0) return sql::Encryption::Require;
     throw Error(QStringLiteral("Ugyldig verdi for Encrypt i %1: \"%2\" (bruk off, request eller require)")
                     .arg(QLatin1String(Configuration::kFileName), value));
 }
 
 bool parseTrust(const QString& value) {
     const QString v = value.trimmed();
-    if (v.isEmpty() || v.compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0) return true;
-    if (v.compare(QLatin1String("no"), Qt::CaseInsensitive) == 0) return false;
+    if (v.isEmpty() || v.compare(QLatin1String("no"), Qt::CaseInsensitive) == 0) return false;
+    if (v.compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0) return true;
     throw Error(QStringLiteral("Ugyldig verdi for TrustServerCertificate i %1: \"%2\" (bruk yes eller no)")
                     .arg(QLatin1String(Configuration::kFileName), value));
 }
@@ -101,15 +103,23 @@ bool parseTrust(const QString& value) {
 
 QString Configuration::missingFileHelp(const QString& problem, const QStringList& deployFolders,
                                        const QString& exampleFile) {
-    QString help = text::escapedControls(problem) +
-                   QStringLiteral(
-                       "\n\nLegg en %1 der som sier hvor den sentrale databasen er, for eksempel:\n\n"
-                       "[General]\n"
-                       "Server=sql01.example.local,1433\n"
-                       "Database=TamrikSentral\n"
-                       "UserName=tamrik\n"
-                       "Password=hemmelig\n")
-                       .arg(QLatin1String(kFileName));
+    QString help =
+        text::escapedControls(problem) +
+        QStringLiteral(
+            "\n\nLegg en %1 der som sier hvor den sentrale databasen er, for eksempel:\n\n"
+            "[General]\n"
+            "Server=sql01.example.local,1433\n"
+            "Database=TamrikSentral\n"
+            "UserName=tamrik\n"
+            "Password=hemmelig\n"
+            "TrustedCertificates=tls/sql-servere.pem\n"
+            "\nForbindelsene krypteres, og tjenerens sertifikat må bære navnet den nås med og være\n"
+            "utstedt av en sertifiseringsinstans maskinen stoler på: legg kjedens CA-sertifikat,\n"
+            "eller tjenernes egne selvsignerte sertifikater (eksportert fra hver SQL Server,\n"
+            "Base-64 .CER), i PEM-filen TrustedCertificates peker på, relativt til mappen.\n"
+            "TrustServerCertificate=yes tar imot hvilket som helst sertifikat, også fra en som\n"
+            "utgir seg for tjeneren og da leser alle passordene.\n")
+            .arg(QLatin1String(kFileName));
     if (!exampleFile.isEmpty())
         help += QStringLiteral("\nEt eksempel som forklarer hver innstilling:\n    %1\n")
                     .arg(text::escapedControls(exampleFile));
@@ -123,6 +133,32 @@ QString Configuration::missingFileHelp(const QString& problem, const QStringList
         help += QStringLiteral("\ngjelder.");
     }
     return help;
+}
+
+QStringList Configuration::connectionWarnings() const {
+    if (driver != sql::DatabaseKind::SqlServer) return {};
+    const QString connections =
+        QStringLiteral("den sentrale databasen (%1) og kassene").arg(text::escapedControls(server));
+    const QString file = QLatin1String(kFileName);
+    QStringList warnings;
+    if (encryption == sql::Encryption::Off)
+        warnings << QStringLiteral(
+                        "Encrypt=off i %1: %2 kobles til uten kryptering: passord og innstillinger "
+                        "kan leses på nettet")
+                        .arg(file, connections);
+    if (encryption == sql::Encryption::Request)
+        warnings << QStringLiteral(
+                        "Encrypt=request i %1: etter innloggingen, og helt når tjeneren ikke tilbyr "
+                        "kryptering, kobles %2 til uten kryptering: passord og innstillinger kan "
+                        "leses på nettet (bruk Encrypt=require)")
+                        .arg(file, connections);
+    if (trustServerCertificate && encryption != sql::Encryption::Off)
+        warnings << QStringLiteral(
+                        "TrustServerCertificate=yes i %1: sertifikatet til %2 kontrolleres ikke, så "
+                        "en som utgir seg for tjeneren får passord og innstillinger (bruk "
+                        "TrustedCertificates)")
+                        .arg(file, connections);
+    return warnings;
 }
 
 QString Configuration::codePageName(const QString& value) {
@@ -188,6 +224,11 @@ Configuration Configuration::load(const QString& filePath) {
     c.historyDays = parseHistoryDays(file.value(kSection, u"HistoryDays"));
     c.encryption = parseEncryption(file.value(kSection, u"Encrypt"));
     c.trustServerCertificate = parseTrust(file.value(kSection, u"TrustServerCertificate"));
+    const QString trusted = file.value(kSection, u"TrustedCertificates");
+    if (!trusted.isEmpty()) {
+        c.trustedCertificates = QDir::cleanPath(info.absoluteDir().absoluteFilePath(trusted));
+        (void)sql::trustedCertificatesPem(c.trustedCertificates);  // a wrong path shows at start
+    }
     return c;
 }
 
@@ -201,10 +242,12 @@ sql::ConnectionSettings Configuration::centralConnectionSettings(const QString& 
     s.authentication = userName.isEmpty() ? sql::Authentication::auWindows : sql::Authentication::auServer;
     s.provider = sql::Provider::prAuto;
     s.timeoutSeconds = sql::kDefaultTimeoutSeconds;
+    s.describedAs = QStringLiteral("kassekatalogen (den sentrale databasen)");
     s.odbcDriver = odbcDriver;
     s.baseFolder = applicationFolder;
     s.encryption = encryption;
     s.trustServerCertificate = trustServerCertificate;
+    s.trustedCertificates = trustedCertificates;
     return s;
 }
 
@@ -218,6 +261,7 @@ sql::ConnectionSettings Configuration::tillConnectionSettings(const QString& app
     s.baseFolder = applicationFolder;
     s.encryption = encryption;
     s.trustServerCertificate = trustServerCertificate;
+    s.trustedCertificates = trustedCertificates;
     return s;
 }
 

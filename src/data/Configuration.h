@@ -25,13 +25,19 @@ namespace tamrik {
 //               1 to 256; default 16; 1 visits one till after another
 //   HistoryDays days to keep the files fetched from and sent to each till
 //               (IniFiles/historikk/); default 90, 0 keeps them all
-//   Encrypt     off | request (default: the login travels in TLS whenever the
-//               server offers it) | require (refuse a server that does not);
-//               for every SQL Server connection, central and tills
+//   Encrypt     require (default: everything in TLS, a server without it
+//               refused) | request (the login in TLS when the server offers
+//               it, the rest as the server decides) | off; for every SQL
+//               Server connection, central and tills
 //   TrustServerCertificate
-//               yes (default: a till's self-signed certificate is taken) |
-//               no (only a certificate signed by an authority this machine
-//               trusts)
+//               no (default: the server's certificate must be signed by an
+//               authority this machine trusts or be in TrustedCertificates,
+//               and carry the server's name) | yes (any certificate, an
+//               impostor's too)
+//   TrustedCertificates
+//               a PEM file, relative to the application folder: the
+//               company's CA, or the servers' own self-signed certificates,
+//               trusted beside the system's authorities
 // No usable configuration file: the message, several lines long, names the
 // file and the folder looked in, shows what to put in it and where
 // deploy.ini can move the folder. Its text is the program's own (names in it
@@ -56,15 +62,17 @@ struct Configuration {
     QString codePage = QStringLiteral("windows-1252");  // a name QStringEncoder/-Decoder accept
     int parallel = kDefaultParallel;
     int historyDays = 90;
-    sql::Encryption encryption = sql::Encryption::Request;
-    bool trustServerCertificate = true;
+    sql::Encryption encryption = sql::Encryption::Require;
+    bool trustServerCertificate = false;
+    QString trustedCertificates;  // absolute path; empty: none
     // Time-out of every till connection: login, each statement, each lock
     // wait. Not a key of the file; tests shorten it.
     int tillTimeoutSeconds = kTillTimeoutSeconds;
 
     // Reads the file; throws ConfigurationMissing when it is missing or
-    // empty, tamrik::Error for a Driver, CodePage or HistoryDays value that
-    // this program does not know.
+    // empty, tamrik::Error for a Driver, CodePage, HistoryDays, Encrypt or
+    // TrustServerCertificate value that this program does not know, and for
+    // a TrustedCertificates file that holds no certificate.
     static Configuration load(const QString& filePath);
 
     // The central connection: the four keys, SQL Server login when UserName
@@ -77,6 +85,12 @@ struct Configuration {
     // override, the base folder, SQL Server login, provider prSQL and a 6 s
     // time-out. The till link adds server, database, login and provider.
     sql::ConnectionSettings tillConnectionSettings(const QString& applicationFolder) const;
+
+    // One line for each setting that leaves the SQL Server connections
+    // readable or open to an impostor (Encrypt=off or request,
+    // TrustServerCertificate=yes), naming the central database and the
+    // tills; none with the defaults or over SQLite. Logged by every run.
+    QStringList connectionWarnings() const;
 
     // "1252" -> "windows-1252", "65001" -> "UTF-8", a name unchanged; throws
     // when no converter of that name exists, and for a code page in which

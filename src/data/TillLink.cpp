@@ -67,19 +67,9 @@ void TillLink::connectToTill(const TillRow& till) {
     provider_ = providerForCode(till.Ikk_Provider, provider_);
     settings.provider = provider_;
     settings.authentication = sql::Authentication::auServer;
-
-    const bool encryptionRequired = settings.encryption == sql::Encryption::Require;
+    settings.describedAs = connectedTill_;
     connection_.setSettings(std::move(settings));
-    try {
-        connection_.open();
-    } catch (const sql::DatabaseError& e) {
-        // The driver says only that the connection failed; the setting may be why.
-        if (!encryptionRequired) throw;
-        throw sql::DatabaseError(
-            QStringLiteral("Kunne ikke koble til %1 med Encrypt=require i %2 (en tjener uten kryptering "
-                           "avvises): %3")
-                .arg(connectedTill_, QLatin1String(sql::kConfigurationFileName), e.message()));
-    }
+    connection_.open();
     showStatus(QStringLiteral("Koblet til kasse %1 på avdeling %2")
                    .arg(till.tillForMessages(), till.departmentForMessages()));
 }

@@ -307,9 +307,9 @@ private:
             // One line per failed till (why shows in the till's state). The
             // till keeps what it had loaded, but is never sent a file.
             d_.workbench.markNotRead(till, SettingsWorkbench::NotRead::FetchFailed);
-            d_.events.AddToLog(
-                QStringLiteral("Klarte ikke å hente TamrikPOS.ini innstillinger fra ") + tillIdentity(till),
-                true);
+            d_.events.AddToLog(QStringLiteral("Klarte ikke å hente TamrikPOS.ini innstillinger fra ") +
+                                   tillIdentity(till) + QStringLiteral(": ") + failure,
+                               true);
         }
         d_.workbench.setTillState(till, ok ? outcome.result->state : failedTillState(failure));
         applied(!ok, *outcome.result);
@@ -701,6 +701,7 @@ std::unique_ptr<FleetRun> TillWorkflows::startFetch() {
                                                        Prompts::Tone::Warning, Prompts::Default::No))
         return nullptr;
     d_.events.AddToLog(QStringLiteral("Starter henting av TamrikPOS.ini fra kasser."), false);
+    for (const QString& warning : d_.configuration.connectionWarnings()) d_.events.AddToLog(warning, true);
     // Until the run has its tills, this start has its own end. A cancelled
     // selection leaves the table as it was, unsent changes included, so the
     // flag that makes closing ask about them stays too.
@@ -766,6 +767,7 @@ std::unique_ptr<FleetRun> TillWorkflows::startUpdate(bool immediateEffect, const
     lastUnchanged_ = wave.unchanged;
 
     d_.events.AddToLog(QStringLiteral("Starter oppdatering av endringer til kasser"), false);
+    for (const QString& warning : d_.configuration.connectionWarnings()) d_.events.AddToLog(warning, true);
     // The files are built from every row, not only the changed ones.
     if (d_.workbench.onlyChangedLinesShown()) d_.workbench.showOnlyChangedLines(false);
 

@@ -31,8 +31,8 @@ protected:
         QDir(dir.path()).mkpath("sqlserver");
         server = std::make_unique<TdsTestServer>(dir.filePath("sqlserver"));
         tools::FleetOptions options{.tills = 12};
-        options.sqlServer =
-            tools::SqlServerLogin{server->server(), TdsTestServer::kUser, TdsTestServer::kPassword};
+        options.sqlServer = tools::SqlServerLogin{server->server(), TdsTestServer::kUser,
+                                                  TdsTestServer::kPassword, TdsTestServer::testAuthority()};
         sqlServer = tools::buildDemoFleet(dir.filePath("sqlserver"), options);
     }
 

@@ -1,6 +1,7 @@
 #include "data/Configuration.h"
 
 #include <gtest/gtest.h>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -66,6 +67,9 @@ TEST(ConfigurationHelp, NamesTheExampleAndEveryFolderADeployFileMayLieIn) {
     EXPECT_TRUE(
         help.contains("\n    /opt/x/deploy.ini\n    /home/a/.config/x/deploy.ini\n    /etc/x/deploy.ini\n"))
         << help.toStdString();
+    // How to give the certificates, and what trusting any certificate risks.
+    EXPECT_TRUE(help.contains("TrustedCertificates=tls/sql-servere.pem\n")) << help.toStdString();
+    EXPECT_TRUE(help.contains("TrustServerCertificate=yes tar imot hvilket som helst sertifikat"));
     // No installed example: none named.
     EXPECT_FALSE(Configuration::missingFileHelp("x", {"/opt/x/"}, {}).contains("eksempel som"));
     // A folder name cannot start a line of its own.
@@ -184,27 +188,31 @@ TEST_F(ConfigurationTest, HistoryDaysIsANumberOfDaysOrAnError) {
     }
 }
 
-// Both keys reach the central connection and every till's alike; a value
+// The keys reach the central connection and every till's alike; a value
 // the program does not know is an error naming the key, never a quiet
-// fall-back to something weaker.
+// fall-back to something weaker. The default encrypts everything and
+// checks the certificate.
 TEST_F(ConfigurationTest, EncryptAndTrustServerCertificateReachEveryConnection) {
     struct Case {
         QByteArray lines;
         std::optional<sql::Encryption> encryption;  // empty: refused
         bool trust;
         const char* namedKey;  // in the refusal
+        int warnings;
     };
     const Case cases[] = {
-        {"", sql::Encryption::Request, true, ""},
-        {"Encrypt=off", sql::Encryption::Off, true, ""},
-        {"encrypt = Require \nTrustServerCertificate=NO", sql::Encryption::Require, false, ""},
-        {"Encrypt=request\nTrustServerCertificate=yes", sql::Encryption::Request, true, ""},
-        {"Encrypt=yes", std::nullopt, true, "Encrypt"},
-        {"TrustServerCertificate=false", std::nullopt, true, "TrustServerCertificate"},
+        {"", sql::Encryption::Require, false, "", 0},
+        {"Encrypt=off", sql::Encryption::Off, false, "", 1},
+        {"Encrypt=off\nTrustServerCertificate=yes", sql::Encryption::Off, true, "", 1},
+        {"encrypt = Require \nTrustServerCertificate=NO", sql::Encryption::Require, false, "", 0},
+        {"Encrypt=require\nTrustServerCertificate=yes", sql::Encryption::Require, true, "", 1},
+        {"Encrypt=request\nTrustServerCertificate=yes", sql::Encryption::Request, true, "", 2},
+        {"Encrypt=yes", std::nullopt, true, "Encrypt", 0},
+        {"TrustServerCertificate=false", std::nullopt, true, "TrustServerCertificate", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lines.constData());
-        const QString path = write("[General]\n" + c.lines + "\n");
+        const QString path = write("[General]\nServer=sql01\n" + c.lines + "\n");
         if (!c.encryption) {
             try {
                 Configuration::load(path);
@@ -220,7 +228,39 @@ TEST_F(ConfigurationTest, EncryptAndTrustServerCertificateReachEveryConnection) 
             EXPECT_EQ(s.encryption, *c.encryption);
             EXPECT_EQ(s.trustServerCertificate, c.trust);
         }
+        const QStringList warnings = configuration.connectionWarnings();
+        EXPECT_EQ(warnings.size(), c.warnings);
+        for (const QString& warning : warnings)
+            EXPECT_TRUE(warning.contains(QStringLiteral("den sentrale databasen (sql01) og kassene")))
+                << warning.toStdString();
     }
+    // Over SQLite nothing crosses a network.
+    EXPECT_TRUE(
+        Configuration::load(write("[General]\nDriver=SQLite\nEncrypt=off\n")).connectionWarnings().isEmpty());
+}
+
+// TrustedCertificates names a PEM file relative to the application folder;
+// one that is missing or holds no certificate stops the start, naming the
+// key and the file.
+TEST_F(ConfigurationTest, TrustedCertificatesIsAPemFileOfTheApplicationFolder) {
+    QDir(dir.path()).mkpath(QStringLiteral("tls"));
+    QFile notPem(dir.filePath(QStringLiteral("tls/tom.pem")));
+    ASSERT_TRUE(notPem.open(QIODevice::WriteOnly));
+    notPem.write("ikke et sertifikat\n");
+    notPem.close();
+    for (const char* value : {"tls/mangler.pem", "tls/tom.pem"}) {
+        SCOPED_TRACE(value);
+        try {
+            Configuration::load(write(QByteArray("[General]\nTrustedCertificates=") + value + "\n"));
+            ADD_FAILURE() << "accepted";
+        } catch (const Error& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("TrustedCertificates i TamrikPosManager.ini")))
+                << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(dir.filePath(QLatin1String(value)))))
+                << e.message().toStdString();
+        }
+    }
+    EXPECT_TRUE(Configuration::load(write("[General]\n")).trustedCertificates.isEmpty());
 }
 
 }  // namespace

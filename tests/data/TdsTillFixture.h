@@ -24,14 +24,22 @@ public:
         QDir(dir_.path()).mkpath(QStringLiteral("kasser"));
         configuration.driver = sql::DatabaseKind::SqlServer;
         configuration.odbcDriver = QLatin1String(sql::kFreeTdsDriver);
+        configuration.trustedCertificates = TdsTestServer::testAuthority();
         // The knobs name databases that must exist when the server starts.
-        for (const QString& knob : knobs) {
-            if (!knob.startsWith(QLatin1String("--"))) newDatabase(knob.section(QLatin1Char('='), 0, 0));
+        for (qsizetype i = 0; i < knobs.size(); ++i) {
+            const QString& knob = knobs[i];
+            if (knob == QLatin1String("--tls-cert") || knob == QLatin1String("--tls-key")) {
+                ++i;  // its value is a file
+            } else if (!knob.startsWith(QLatin1String("--"))) {
+                newDatabase(knob.section(QLatin1Char('='), 0, 0));
+            }
         }
         server_ = std::make_unique<TdsTestServer>(dir_.path(), knobs);
     }
 
     QString applicationFolder() const { return dir_.path() + QLatin1Char('/'); }
+    // The folder the server serves (its databases under kasser/).
+    QString servedFolder() const { return dir_.path(); }
     QString path(const QString& relative) const { return QDir(dir_.path()).filePath(relative); }
     TdsTestServer& server() { return *server_; }
 

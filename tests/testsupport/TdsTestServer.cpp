@@ -4,18 +4,70 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include "data/sql/OdbcDriver.h"
 #include "support/Error.h"
+#if TAMRIK_TDS_TEST_SERVER
+#include "tds/Certificates.h"
+#endif
 
 namespace tamrik::testing {
+
+namespace {
+
+#if TAMRIK_TDS_TEST_SERVER
+// The tests' authority and the server certificate it issued, made once
+// per test program in a folder of its own.
+struct TestIdentity {
+    QTemporaryDir folder;
+    QString authority, chain, key;
+
+    TestIdentity() {
+        tds::CertificateSpec ca;
+        ca.commonName = "Tamrik Test CA";
+        ca.authority = true;
+        const tds::Identity authorityIdentity = tds::makeIdentity(ca);
+        tds::CertificateSpec server;
+        server.commonName = "127.0.0.1";
+        server.ipAddresses = {"127.0.0.1"};
+        server.dnsNames = {"localhost"};
+        const tds::Identity serverIdentity = tds::makeIdentity(server, &authorityIdentity);
+        authority = folder.filePath(QStringLiteral("authority.pem"));
+        chain = folder.filePath(QStringLiteral("server-chain.pem"));
+        key = folder.filePath(QStringLiteral("server.key"));
+        tds::writePem(authority.toStdString(), authorityIdentity.certificatePem);
+        tds::writePem(chain.toStdString(), serverIdentity.certificatePem + authorityIdentity.certificatePem);
+        tds::writePem(key.toStdString(), serverIdentity.keyPem, true);
+    }
+};
+
+const TestIdentity& testIdentity() {
+    static const TestIdentity identity;
+    return identity;
+}
+#endif
+
+}  // namespace
+
+QString TdsTestServer::testAuthority() {
+#if TAMRIK_TDS_TEST_SERVER
+    return testIdentity().authority;
+#else
+    return {};
+#endif
+}
 
 TdsTestServer::TdsTestServer(const QString& folder, const QStringList& knobs) {
     const QString program = QStringLiteral(TAMRIK_BINARY_DIR "/tools/tds/tds_test_server");
     if (!QFile::exists(program)) throw Error(QStringLiteral("%1 is not built").arg(program));
     QStringList arguments = knobs;
-    if (arguments.removeAll(QLatin1String(kWithoutTls)) == 0 && !arguments.contains(QStringLiteral("--tls")))
-        arguments << QStringLiteral("--tls");
+#if TAMRIK_TDS_TEST_SERVER
+    if (arguments.removeAll(QLatin1String(kWithoutTls)) == 0 &&
+        !arguments.contains(QStringLiteral("--tls")) && !arguments.contains(QStringLiteral("--tls-cert")))
+        arguments << QStringLiteral("--tls-cert") << testIdentity().chain << QStringLiteral("--tls-key")
+                  << testIdentity().key;
+#endif
     process_.start(program,
                    QStringList{QStringLiteral("--folder"), folder, QStringLiteral("--user"),
                                QLatin1String(kUser), QStringLiteral("--password"), QLatin1String(kPassword)} +

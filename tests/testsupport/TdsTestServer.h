@@ -13,8 +13,12 @@ namespace tamrik::testing {
 // port read from its "listening on" line); stopped in the destructor by
 // closing its standard input, killed if it does not go.
 //
-// Like every SQL Server it offers encryption (a certificate made at its
-// start), unless the knobs hold kWithoutTls.
+// Like every SQL Server it offers encryption: by default with the tests'
+// server certificate, issued by the tests' own authority for 127.0.0.1
+// and localhost (testAuthority(), which the fixtures' configurations
+// trust); with "--tls" in the knobs with a self-signed certificate it makes
+// at its start, as an impostor would show; with "--tls-cert FILE --tls-key
+// FILE" with those; with kWithoutTls not at all.
 //
 // A statement or procedure the server refused because it does not know it
 // fails the running test when the server stops: a driver or a product
@@ -33,6 +37,10 @@ public:
     TdsTestServer(const TdsTestServer&) = delete;
     TdsTestServer& operator=(const TdsTestServer&) = delete;
 
+    // The tests' certificate authority (PEM), which issued the server's
+    // default certificate: what a configuration's TrustedCertificates names.
+    static QString testAuthority();
+
     int port() const { return port_; }
     QString server() const { return QStringLiteral("127.0.0.1,%1").arg(port_); }
     // SQL Server settings for `database` on this server with the test login.
@@ -43,6 +51,7 @@ public:
         s.userName = QLatin1String(kUser);
         s.password = QLatin1String(kPassword);
         s.provider = sql::Provider::prSQL;
+        s.trustedCertificates = testAuthority();
         return s;
     }
     // What the server wrote to standard error so far.

@@ -183,8 +183,12 @@ Fleet buildDemoFleet(const QString& folder, const FleetOptions& options) {
             ? QStringLiteral(
                   "[General]\nDriver=SQLServer\nServer=%1\nDatabase=%2\nUserName=%3\nPassword=%4\n"
                   "CodePage=%5\n")
-                  .arg(options.sqlServer->server, databaseName(QLatin1String(kCentralDatabase)),
-                       options.sqlServer->user, options.sqlServer->password, options.codePage)
+                      .arg(options.sqlServer->server, databaseName(QLatin1String(kCentralDatabase)),
+                           options.sqlServer->user, options.sqlServer->password, options.codePage) +
+                  (options.sqlServer->trustedCertificates.isEmpty()
+                       ? QString()
+                       : QStringLiteral("TrustedCertificates=%1\n")
+                             .arg(options.sqlServer->trustedCertificates))
             : QStringLiteral("[General]\nDriver=SQLite\nServer=.\nDatabase=%1\nCodePage=%2\n")
                   .arg(QLatin1String(kCentralDatabase), options.codePage);
     writeTextFile(root.absoluteFilePath(QLatin1String(Configuration::kFileName)), configuration);

@@ -36,6 +36,9 @@ struct SqlServerLogin {
     QString server;  // "host,port" or "host\\INSTANCE"
     QString user;
     QString password;
+    // The certificates the configuration trusts (TrustedCertificates=): the
+    // test server's own, or the authority that issued it. As written.
+    QString trustedCertificates = {};
 };
 
 struct FleetOptions {

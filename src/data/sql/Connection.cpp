@@ -15,8 +15,11 @@
 
 #include "data/sql/Binding.h"
 #include "data/sql/DatabaseError.h"
+#include "data/sql/FreeTdsConfiguration.h"
 #include "data/sql/OdbcDriver.h"
 #include "data/sql/SqlBrowser.h"
+#include "data/sql/TlsProbe.h"
+#include "support/Text.h"
 
 namespace tamrik::sql {
 
@@ -27,6 +30,16 @@ const char* qtDriverName(DatabaseKind kind) { return kind == DatabaseKind::Sqlit
 // Whole seconds, rounded up: the driver's time-outs count in seconds, and
 // zero would mean no time-out at all.
 qint64 wholeSeconds(qint64 milliseconds) { return std::max<qint64>(1, (milliseconds + 999) / 1000); }
+
+// "Kunne ikke koble til avd. 10 kasse 1 på kasse01\SQL (port 49170): ". Not the
+// database: a name from the catalogue may hold anything.
+QString placeOf(const ConnectionSettings& settings, const ServerAddress& address, bool portKnown = true) {
+    QString server = text::escapedControls(settings.server);
+    if (portKnown && !address.portGiven) server += QStringLiteral(" (port %1)").arg(address.port);
+    const QString what = settings.describedAs.isEmpty() ? QStringLiteral("databasen")
+                                                        : text::escapedControls(settings.describedAs);
+    return QStringLiteral("Kunne ikke koble til %1 på %2: ").arg(what, server);
+}
 
 }  // namespace
 
@@ -75,18 +88,53 @@ void Connection::openSqlServer(QSqlDatabase& db) {
     cancelWaitsAsLong_ = isFreeTds(driver);
     ServerAddress address = parseServerAddress(settings_.server);
     if (address.needsBrowser()) {
-        address.port = resolveInstancePort(address.host, address.instance, settings_.sqlBrowserPort,
-                                           int(std::max<qint64>(1, exchange_.remainingTime())));
+        try {
+            address.port = resolveInstancePort(address.host, address.instance, settings_.sqlBrowserPort,
+                                               int(std::max<qint64>(1, exchange_.remainingTime())));
+        } catch (const Error& e) {
+            throw DatabaseError(placeOf(settings_, address, false) + e.message());
+        }
     }
     if (timedOut()) throw timeOut();
     // User and password travel inside the escaped connection string: QODBC
     // would append them unescaped.
-    db.setDatabaseName(odbcConnectionString(settings_, driver, address));
+    db.setDatabaseName(odbcConnectionString(
+        settings_, driver, address,
+        isFreeTds(driver) ? FreeTdsConfiguration::instance().sectionFor(address, settings_) : QString()));
     // The login time-out is the one that bounds the TCP connect too; the
     // browser's answer took part of it.
     db.setConnectOptions(
         QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(wholeSeconds(exchange_.remainingTime())));
-    if (!db.open()) throw failure(db.lastError());
+    if (!db.open()) throw openFailure(db.lastError(), driver, address);
+}
+
+DatabaseError Connection::openFailure(const QSqlError& error, const QString& driver,
+                                      const ServerAddress& address) const {
+    QString reason = failure(error).message();
+    const bool checked = settings_.encryption != Encryption::Off;
+    if (checked && isFreeTds(driver) && !timedOut()) {
+        // FreeTDS says only that the connection failed; the server shows why.
+        const TlsProbeResult look = probeServerTls(address.host, address.port, settings_.trustedCertificates,
+                                                   int(std::max<qint64>(1, exchange_.remainingTime())));
+        const QString file = QLatin1String(kConfigurationFileName);
+        if (look.outcome == TlsProbeResult::Outcome::TlsRefused &&
+            settings_.encryption == Encryption::Require) {
+            reason = QStringLiteral(
+                         "tjeneren tilbyr ikke kryptering, og Encrypt=require i %1 avviser en tjener "
+                         "uten")
+                         .arg(file);
+        } else if (look.outcome == TlsProbeResult::Outcome::CertificateRefused &&
+                   !settings_.trustServerCertificate) {
+            reason = QStringLiteral(
+                         "tjenerens sertifikat er avvist: %1 (sertifikatet %2, SHA-256 %3). Legg det, "
+                         "eller CA-en som utstedte det, i PEM-filen TrustedCertificates i %4 peker på; "
+                         "TrustServerCertificate=yes tar imot alle sertifikater, også fra en som utgir "
+                         "seg for tjeneren")
+                         .arg(look.reason, text::escapedControls(look.subject), look.fingerprint, file);
+        }
+    }
+    if (!settings_.password.isEmpty()) reason.replace(settings_.password, QStringLiteral("***"));
+    return DatabaseError(placeOf(settings_, address) + reason);
 }
 
 void Connection::openSqlite(QSqlDatabase& db) const {

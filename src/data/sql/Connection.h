@@ -8,6 +8,7 @@
 #include "data/sql/ConnectionSettings.h"
 #include "data/sql/DatabaseError.h"
 #include "data/sql/Dialect.h"
+#include "data/sql/OdbcDriver.h"
 
 class QSqlError;
 class QSqlQuery;
@@ -68,6 +69,12 @@ public:
 
 private:
     void openSqlServer(QSqlDatabase& db);
+    // Why opening failed, as a person may read it: what was to be reached,
+    // on which server, and the reason, told apart by a look at the server
+    // where the driver's message does not say (TLS refused, certificate
+    // refused). Never with the password.
+    DatabaseError openFailure(const QSqlError& error, const QString& driver,
+                              const ServerAddress& address) const;
     void openSqlite(QSqlDatabase& db) const;
     void limitToExchange(QSqlQuery& query) const;
     DatabaseError timeOut() const;

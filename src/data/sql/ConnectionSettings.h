@@ -18,10 +18,10 @@ enum class Authentication { auServer, auWindows };
 // served on this system and makes open() fail.
 enum class Provider { prAuto, prSQL, prNativeClient, prCompact };
 
-// Whether the login (and, as the server decides, the rest) travels in TLS:
-// Off never asks for it; Request encrypts whenever the server offers it
-// (every SQL Server does, with a self-signed certificate when it has no
-// other); Require refuses a server that does not.
+// Whether a connection travels in TLS: Require (the default) encrypts
+// everything and refuses a server that does not offer TLS; Request
+// encrypts the login whenever the server offers it and the rest as the
+// server decides; Off never asks for it.
 enum class Encryption { Off, Request, Require };
 
 inline constexpr int kDefaultTimeoutSeconds = 15;
@@ -63,11 +63,19 @@ struct ConnectionSettings {
     QString odbcDriver;
     // SQLite only: folder against which a relative `server` is resolved.
     QString baseFolder;
-    Encryption encryption = Encryption::Request;
-    // Yes: any certificate the server shows is taken (a till's SQL Server
-    // has a self-signed one). No: it must be signed by an authority this
-    // machine trusts.
-    bool trustServerCertificate = true;
+    Encryption encryption = Encryption::Require;
+    // No (the default): the server's certificate must be signed by an
+    // authority this machine trusts or by one in `trustedCertificates`, or
+    // be one of those, and carry the server's name. Yes: any certificate
+    // is taken, an impostor's too.
+    bool trustServerCertificate = false;
+    // A PEM file (absolute path) of further certificates to trust: the
+    // company's CA, or the servers' own self-signed certificates. Empty:
+    // the system's authorities only.
+    QString trustedCertificates;
+    // What the connection reaches, for messages: "kassekatalogen", "avd. 10
+    // kasse 1". A failure to open names it with the server and the reason.
+    QString describedAs;
 };
 
 }  // namespace tamrik::sql

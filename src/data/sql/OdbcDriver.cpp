@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "data/sql/FreeTdsConfiguration.h"
 #include "support/Error.h"
 
 namespace tamrik::sql {
@@ -104,11 +105,13 @@ QString odbcConnectionString(const ConnectionSettings& settings, const QString& 
     if (address.needsBrowser()) {
         throw Error(QStringLiteral("Porten til instansen %1 er ikke slått opp").arg(settings.server));
     }
-    return odbcConnectionString(settings, driver, address);
+    return odbcConnectionString(
+        settings, driver, address,
+        isFreeTds(driver) ? FreeTdsConfiguration::instance().sectionFor(address, settings) : QString());
 }
 
 QString odbcConnectionString(const ConnectionSettings& settings, const QString& driver,
-                             const ServerAddress& address) {
+                             const ServerAddress& address, const QString& freeTdsSection) {
     const bool freeTds = isFreeTds(driver);
     // FreeTDS (1.3) ends a braced value at the first "};" and does not undo
     // a doubled "}", so no escaping keeps such a value in its key. A value
@@ -124,8 +127,11 @@ QString odbcConnectionString(const ConnectionSettings& settings, const QString& 
     QStringList parts;
     parts << QStringLiteral("DRIVER=") + odbcValue(driver);
     if (freeTds) {
-        parts << QStringLiteral("SERVER=") + value(address.host, "Servernavnet")
-              << QStringLiteral("PORT=%1").arg(address.port);
+        // The section holds host, port and how the certificate is checked;
+        // FreeTDS reads it first, so the keys below override nothing of it
+        // but what they name.
+        if (freeTdsSection.isEmpty()) throw Error(QStringLiteral("Mangler FreeTDS-oppsett for tjeneren"));
+        parts << QStringLiteral("Servername=") + value(freeTdsSection, "Servernavnet");
     } else {
         parts << QStringLiteral("SERVER=") +
                      value(QStringLiteral("%1,%2").arg(address.host).arg(address.port), "Servernavnet");
@@ -144,17 +150,6 @@ QString odbcConnectionString(const ConnectionSettings& settings, const QString& 
         // FreeTDS waits as long again for a cancel, hence half.
         parts << QStringLiteral("TDS_Version=7.4") << QStringLiteral("ClientCharset=UTF-8")
               << QStringLiteral("Timeout=%1").arg(std::max(1, settings.timeoutSeconds / 2));
-        // FreeTDS 1.3 checks a certificate only against a "ca file" of its
-        // own configuration files, never one named here: rather no
-        // connection than one whose certificate nobody checked.
-        if (!settings.trustServerCertificate) {
-            throw Error(
-                QStringLiteral(
-                    "TrustServerCertificate=no kan ikke oppfylles med ODBC-driveren FreeTDS, som ikke "
-                    "kontrollerer tjenerens sertifikat; bruk Microsofts ODBC-driver (OdbcDriver) eller "
-                    "TrustServerCertificate=yes i %1")
-                    .arg(QLatin1String(kConfigurationFileName)));
-        }
         static const char* const kFreeTdsEncryption[] = {"off", "request", "require"};
         parts << QStringLiteral("Encryption=") +
                      QLatin1String(kFreeTdsEncryption[static_cast<int>(settings.encryption)]);

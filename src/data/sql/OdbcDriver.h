@@ -48,11 +48,13 @@ QString odbcValue(const QString& value);
 // time-out ("Timeout"), for the driver's own statements at login: a server
 // that stops answering after login ends in an error, not a wait without end.
 // Encryption and certificate checking are passed on as each driver names
-// them; FreeTDS cannot check a certificate, so TrustServerCertificate=no
-// throws tamrik::Error for it.
+// them: FreeTDS is given the server as `freeTdsSection`, a section of this
+// run's freetds.conf (FreeTdsConfiguration.h), which says how the
+// certificate is checked; it is required for FreeTDS and unused otherwise.
 QString odbcConnectionString(const ConnectionSettings& settings, const QString& driver,
-                             const ServerAddress& address);
-// The same for settings.server, which must not need the browser.
+                             const ServerAddress& address, const QString& freeTdsSection);
+// The same for settings.server, which must not need the browser, with this
+// run's FreeTDS section for it.
 QString odbcConnectionString(const ConnectionSettings& settings, const QString& driver);
 
 }  // namespace tamrik::sql

@@ -1,3 +1,4 @@
+#include "data/sql/FreeTdsConfiguration.h"
 #include "data/sql/OdbcDriver.h"
 
 #include <gtest/gtest.h>
@@ -79,27 +80,30 @@ TEST(OdbcDriverTest, ServerAddressHasAPortOrNeedsTheBrowser) {
     }
 }
 
+// FreeTDS is given the server as a section of this run's freetds.conf.
 TEST(OdbcDriverTest, FreeTdsConnectionString) {
+    const ConnectionSettings kasse = login("kasse01\\SQL,1500", "Kasse", "sa", "p;w=d{x");
     EXPECT_EQ(
-        odbcConnectionString(login("kasse01\\SQL,1500", "Kasse", "sa", "p;w=d{x"), kFreeTds),
-        QStringLiteral("DRIVER={FreeTDS};SERVER={kasse01};PORT=1500;DATABASE={Kasse};UID={sa};"
-                       "PWD={p;w=d{x};TDS_Version=7.4;ClientCharset=UTF-8;Timeout=7;Encryption=request"));
+        odbcConnectionString(kasse, kFreeTds, parseServerAddress(kasse.server), QStringLiteral("tamrik-1")),
+        QStringLiteral("DRIVER={FreeTDS};Servername={tamrik-1};DATABASE={Kasse};UID={sa};"
+                       "PWD={p;w=d{x};TDS_Version=7.4;ClientCharset=UTF-8;Timeout=7;Encryption=require"));
     ConnectionSettings windows = login("srv", "Sentral", "", "unused");
     windows.authentication = Authentication::auWindows;
-    EXPECT_EQ(odbcConnectionString(windows, kFreeTds),
-              QStringLiteral("DRIVER={FreeTDS};SERVER={srv};PORT=1433;DATABASE={Sentral};"
-                             "Trusted_Connection=Yes;TDS_Version=7.4;ClientCharset=UTF-8;Timeout=7;"
-                             "Encryption=request"));
+    EXPECT_EQ(
+        odbcConnectionString(windows, kFreeTds, parseServerAddress(windows.server), QStringLiteral("s")),
+        QStringLiteral("DRIVER={FreeTDS};Servername={s};DATABASE={Sentral};"
+                       "Trusted_Connection=Yes;TDS_Version=7.4;ClientCharset=UTF-8;Timeout=7;"
+                       "Encryption=require"));
 }
 
 TEST(OdbcDriverTest, FreeTdsRefusesAClosingBraceInAnyValueWithoutShowingIt) {
     const QString hostile = QStringLiteral("x};SERVER=evil;PORT=1");
-    for (int field = 0; field < 4; ++field) {
+    for (int field = 0; field < 3; ++field) {
         ConnectionSettings s = login("srv", "db", "user", "pw");
-        QString* target[] = {&s.server, &s.database, &s.userName, &s.password};
+        QString* target[] = {&s.database, &s.userName, &s.password};
         *target[field] = hostile;
         try {
-            odbcConnectionString(s, kFreeTds);
+            odbcConnectionString(s, kFreeTds, parseServerAddress(s.server), QStringLiteral("s"));
             ADD_FAILURE() << "accepted field " << field;
         } catch (const Error& e) {
             EXPECT_FALSE(e.message().contains(hostile));
@@ -107,10 +111,34 @@ TEST(OdbcDriverTest, FreeTdsRefusesAClosingBraceInAnyValueWithoutShowingIt) {
     }
 }
 
+// A section says where the server is and how its certificate is checked;
+// a host that could add a line or a key of its own is refused.
+TEST(OdbcDriverTest, FreeTdsSectionChecksTheCertificateAndTakesOnlyAHostName) {
+    EXPECT_EQ(freeTdsSectionText(QStringLiteral("tamrik-2"),
+                                 {QStringLiteral("kasse01.example"), 1500, Encryption::Require,
+                                  QStringLiteral("/tmp/x/ca-1.pem")}),
+              QStringLiteral("[tamrik-2]\n\thost = kasse01.example\n\tport = 1500\n\ttds version = 7.4\n"
+                             "\tencryption = require\n\tca file = /tmp/x/ca-1.pem\n"
+                             "\tcheck certificate hostname = yes\n"));
+    EXPECT_EQ(
+        freeTdsSectionText(QStringLiteral("s"), {QStringLiteral("10.0.0.5"), 1433, Encryption::Request, {}}),
+        QStringLiteral("[s]\n\thost = 10.0.0.5\n\tport = 1433\n\ttds version = 7.4\n"
+                       "\tencryption = request\n"));
+    for (const char* host : {"kasse-01", "::1", "kasse_01.example.local"})
+        EXPECT_NO_THROW(
+            freeTdsSectionText(QStringLiteral("s"), {QString::fromUtf8(host), 1433, Encryption::Off, {}}))
+            << host;
+    for (const char* host : {"", "x};SERVER=evil", "kasse\n[global]", "a b", "a;b", "a#b", "a=b", "[a]"})
+        EXPECT_THROW(
+            freeTdsSectionText(QStringLiteral("s"), {QString::fromUtf8(host), 1433, Encryption::Off, {}}),
+            Error)
+            << host;
+}
+
 TEST(OdbcDriverTest, MicrosoftDriverGetsDoubledBraces) {
     EXPECT_EQ(odbcConnectionString(login("srv", "d}b", "u", "a};PWD=b"), kMs18),
               QStringLiteral("DRIVER={ODBC Driver 18 for SQL Server};SERVER={srv,1433};DATABASE={d}}b};"
-                             "UID={u};PWD={a}};PWD=b};Encrypt=no;TrustServerCertificate=yes"));
+                             "UID={u};PWD={a}};PWD=b};Encrypt=yes;TrustServerCertificate=no"));
 }
 
 // Each driver gets encryption in its own words.
@@ -118,30 +146,26 @@ TEST(OdbcDriverTest, EncryptionAsEachDriverNamesIt) {
     struct Case {
         Encryption encryption;
         bool trust;
-        const char* freeTds;  // nullptr: refused
+        const char* freeTds;
         const char* microsoft;
     };
     const Case cases[] = {
         {Encryption::Off, true, "Encryption=off", "Encrypt=no;TrustServerCertificate=yes"},
         {Encryption::Request, true, "Encryption=request", "Encrypt=no;TrustServerCertificate=yes"},
         {Encryption::Require, true, "Encryption=require", "Encrypt=yes;TrustServerCertificate=yes"},
-        {Encryption::Require, false, nullptr, "Encrypt=yes;TrustServerCertificate=no"},
-        {Encryption::Request, false, nullptr, "Encrypt=no;TrustServerCertificate=no"},
+        {Encryption::Require, false, "Encryption=require", "Encrypt=yes;TrustServerCertificate=no"},
+        {Encryption::Request, false, "Encryption=request", "Encrypt=no;TrustServerCertificate=no"},
     };
     for (const Case& c : cases) {
         ConnectionSettings s = login("srv", "db", "u", "p");
         s.encryption = c.encryption;
         s.trustServerCertificate = c.trust;
         SCOPED_TRACE(c.microsoft);
-        EXPECT_TRUE(odbcConnectionString(s, kMs18).endsWith(QLatin1String(c.microsoft)));
-        if (c.freeTds) {
-            EXPECT_TRUE(odbcConnectionString(s, kFreeTds).endsWith(QLatin1String(c.freeTds)));
-        } else {
-            // FreeTDS cannot check a certificate: no connection rather than an unchecked one.
-            EXPECT_THROW(odbcConnectionString(s, kFreeTds), Error);
-        }
+        const ServerAddress address = parseServerAddress(s.server);
+        EXPECT_TRUE(odbcConnectionString(s, kMs18, address, {}).endsWith(QLatin1String(c.microsoft)));
+        EXPECT_TRUE(odbcConnectionString(s, kFreeTds, address, QStringLiteral("s"))
+                        .endsWith(QLatin1String(c.freeTds)));
     }
 }
-
 }  // namespace
 }  // namespace tamrik::sql

@@ -48,6 +48,7 @@ TEST(QueryOverTdsTest, NationalLettersInEveryTextColumnBothWays) {
     s.database = "sentral";
     s.userName = TdsTestServer::kUser;
     s.password = TdsTestServer::kPassword;
+    s.trustedCertificates = TdsTestServer::testAuthority();
     s.odbcDriver = kFreeTdsDriver;
     Connection central(s);
     central.open();
