@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -48,6 +49,11 @@ protected:
         r.out = out;
         // The log's time stamps are the clock's: equal runs, equal text, but for the folder.
         r.err = err.replace(fleet.folder, "FLEET");
+        // A failed till's reason is each driver's own (SQLite: the missing file; SQL Server: the login).
+        r.err.replace(
+            QRegularExpression(QStringLiteral("(Klarte ikke å hente TamrikPOS.ini innstillinger fra "
+                                              "avd\\. \\S+ kasse \\S+): [^\n]*")),
+            QStringLiteral("\\1: (grunn)"));
         return r;
     }
 

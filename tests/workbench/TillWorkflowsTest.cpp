@@ -160,12 +160,18 @@ TEST_F(WorkflowsTest, FetchLogsEveryTillAndGoesOnAfterAFailure) {
 
     workflows->fetch();
 
-    EXPECT_EQ(
-        host.log,
-        QStringList(
-            {"Fullført henting av TamrikPOS.ini fra kasser.", "Hentet TamrikPOS.ini fra " + ident(third),
-             "!! Klarte ikke å hente TamrikPOS.ini innstillinger fra " + ident(missing),
-             "Hentet TamrikPOS.ini fra " + ident(first), "Starter henting av TamrikPOS.ini fra kasser."}));
+    // The failed till's line carries the reason after ": ".
+    QStringList log = host.log;
+    for (QString& line : log) {
+        if (!line.startsWith("!! Klarte ikke")) continue;
+        EXPECT_TRUE(line.contains(": Databasen finnes ikke: ")) << line.toStdString();
+        line = line.section(": ", 0, 0);
+    }
+    EXPECT_EQ(log, QStringList({"Fullført henting av TamrikPOS.ini fra kasser.",
+                                "Hentet TamrikPOS.ini fra " + ident(third),
+                                "!! Klarte ikke å hente TamrikPOS.ini innstillinger fra " + ident(missing),
+                                "Hentet TamrikPOS.ini fra " + ident(first),
+                                "Starter henting av TamrikPOS.ini fra kasser."}));
     EXPECT_GT(wb.memInnstilling().count(), 0);
     EXPECT_FALSE(wb.IsDirty());
     EXPECT_EQ(host.runs, QStringList({"fetch started", "fetch finished"}));
@@ -660,7 +666,8 @@ FleetOutcome runOnFreshFleet(int parallel) {
     held.reset();
 
     FleetOutcome run;
-    run.fetchLog = oldestFirst(host.log);
+    // A failure's reason names the fleet's own folder, which differs between runs.
+    run.fetchLog = oldestFirst(host.log).replaceInStrings(fleet.folder, QStringLiteral("<fleet>"));
     SettingsTable& table = wb.memInnstilling();
     for (int i = 0; i < table.count(); i += 37) {
         table.moveTo(i);
