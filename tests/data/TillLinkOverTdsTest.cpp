@@ -290,9 +290,6 @@ TEST_F(TillLinkOverTdsTest, AFileStalledHalfWayGivesUpAtTheTimeOutBothWays) {
     TdsTillFolder folder({QStringLiteral("--stall"), QStringLiteral("hent=") + stallAt,
                           QStringLiteral("--stall"), QStringLiteral("lagre=") + stallAt});
     folder.configuration.tillTimeoutSeconds = 2;
-    // The stall is what is watched: 8 MiB through the test server's TLS on a
-    // busy machine would use up the halves of the 2 s measured below.
-    folder.configuration.encryption = sql::Encryption::Request;
     const QByteArray bytes = settingsBytes(kFileSize);
     publish(folder.direct(QStringLiteral("hent")), bytes);
     const auto expectTimedOut = [](const std::function<void()>& work) {
@@ -311,13 +308,13 @@ TEST_F(TillLinkOverTdsTest, AFileStalledHalfWayGivesUpAtTheTimeOutBothWays) {
         link.connectToTill(folder.till(QStringLiteral("hent")));
         expectTimedOut([&] { link.fetchSettingsFile(); });
 
-        sql::ConnectionSettings settings = folder.sqlServer(QStringLiteral("hent"));
-        settings.encryption = sql::Encryption::Request;
-        sql::Connection connection(settings);
+        sql::Connection connection(folder.sqlServer(QStringLiteral("hent")));
         connection.open();
         sql::Query object(connection, connection.sqlText(sql::Statement::FetchSettingsFile));
         expectTimedOut([&] { object.open(); });
-        connection.beginExchange();  // the session, not what was left of the time-out
+        // The cancelled statement used up the exchange; what is asked here is
+        // whether the session still answers, in an exchange of its own.
+        connection.beginExchange();
         EXPECT_NO_THROW(connection.execute(connection.sqlText(sql::Statement::MaxObjectId)))
             << "the session did not survive the cancel";
     }

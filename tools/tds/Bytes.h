@@ -69,6 +69,13 @@ public:
         bytes_.insert(bytes_.end(), data, data + size);
     }
     void append(const Bytes& data) { append(data.data(), data.size()); }
+    // Makes room at once for `more` bytes and what usually follows them (the
+    // rest of a row, the done tokens): a large value is then copied once,
+    // not again at every doubling.
+    void reserveFor(std::size_t more) {
+        constexpr std::size_t kWhatFollows = 64 * 1024;
+        if (bytes_.capacity() - bytes_.size() < more) bytes_.reserve(bytes_.size() + more + kWhatFollows);
+    }
     void ucs2(std::u16string_view text);
     // B_VARCHAR / US_VARCHAR: character count, then the text.
     void bVarchar(std::u16string_view text);

@@ -206,8 +206,9 @@ void TokenWriter::columnMetadata(const std::vector<Column>& columns) {
 }
 
 void TokenWriter::plp(const std::uint8_t* data, std::size_t size) {
-    out_.u64le(size);
     constexpr std::size_t kChunk = 1 << 16;
+    out_.reserveFor(8 + size + (size / kChunk + 2) * 4);
+    out_.u64le(size);
     for (std::size_t at = 0; at < size; at += kChunk) {
         const std::size_t n = std::min(kChunk, size - at);
         out_.u32le(static_cast<std::uint32_t>(n));
@@ -333,6 +334,7 @@ void TokenWriter::row(const std::vector<Column>& columns, const std::vector<Valu
                 } else {
                     const auto& data = std::get<Bytes>(value);
                     const std::size_t size = std::min(data.size(), limit);
+                    out_.reserveFor(29 + size);
                     out_.u8(16);
                     for (int k = 0; k < 16; ++k) out_.u8(0xA0);  // text pointer
                     for (int k = 0; k < 8; ++k) out_.u8(0);      // time stamp
