@@ -47,7 +47,7 @@ void checkTillsOf(const std::vector<ChangeLine>& changes, const std::vector<TKas
 // Fetches the chosen tills, applies the change file and shows each till's plan.
 class ChangeCommand : public Command {
 public:
-    void addOptions(QCommandLineParser& parser) override { TillOptions::add(parser); }
+    QList<QCommandLineOption> options() const override { return TillOptions::options(); }
     void takeArguments(const QCommandLineParser& parser, const QStringList& positional) override {
         tills_.take(parser);
         requireArguments(positional, 1, QStringLiteral("%1 trenger én endringsfil").arg(name()));
@@ -153,9 +153,8 @@ public:
                    "\n") +
                ChangeSend::help() + QString::fromUtf8(kChangeFileHelp);
     }
-    void addOptions(QCommandLineParser& parser) override {
-        ChangeCommand::addOptions(parser);
-        ChangeSend::add(parser);
+    QList<QCommandLineOption> options() const override {
+        return ChangeCommand::options() + ChangeSend::options();
     }
     void takeArguments(const QCommandLineParser& parser, const QStringList& positional) override {
         send_.take(parser);

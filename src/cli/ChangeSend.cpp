@@ -44,13 +44,20 @@ void printPlan(QTextStream& out, const TillPlan& plan, bool diffs) {
         out << line << '\n';
 }
 
-void ChangeSend::add(QCommandLineParser& parser) {
-    SendOptions::add(parser);
-    parser.addOption(QCommandLineOption(QStringLiteral("first"), QString(), QStringLiteral("N|AVD/KASSE")));
-    parser.addOption(QCommandLineOption(QStringLiteral("wait"), QString(), QStringLiteral("TID")));
-    parser.addOption(QCommandLineOption(QStringLiteral("all"),
-                                        QStringLiteral("send også kasser uten endringer en ny fil")));
-    parser.addOption(QCommandLineOption(QStringLiteral("poll"), QString(), QStringLiteral("TID")));
+QList<QCommandLineOption> ChangeSend::options() {
+    return SendOptions::options() +
+           QList<QCommandLineOption>{
+               QCommandLineOption(QStringLiteral("first"),
+                                  QStringLiteral("sender først til de N første kassene, eller de nevnte"),
+                                  QStringLiteral("N|AVD/KASSE")),
+               QCommandLineOption(QStringLiteral("wait"),
+                                  QStringLiteral("så lenge den første bølgen får på å ta filen i bruk"),
+                                  QStringLiteral("TID")),
+               QCommandLineOption(QStringLiteral("all"),
+                                  QStringLiteral("send også kasser uten endringer en ny fil")),
+               QCommandLineOption(QStringLiteral("poll"),
+                                  QStringLiteral("hvor ofte den første bølgens status leses (standard 30s)"),
+                                  QStringLiteral("TID"))};
 }
 
 void ChangeSend::take(const QCommandLineParser& parser) {

@@ -19,7 +19,7 @@ void printPlan(QTextStream& out, const TillPlan& plan, bool diffs);
 // Every command that sends goes through this one step.
 class ChangeSend {
 public:
-    static void add(QCommandLineParser& parser);
+    static QList<QCommandLineOption> options();
     void take(const QCommandLineParser& parser);
     // The options' part of a command's --help.
     static QString help();

@@ -44,7 +44,7 @@ bool parseArguments(Command& command, const QString& name, const QStringList& ar
     QCommandLineParser parser;
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
     parser.addOption(QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")}));
-    command.addOptions(parser);
+    parser.addOptions(command.options());
     if (!parser.parse(QStringList{QStringLiteral("tamrikpos")} + arguments))
         throw UsageError(usageErrorOf(parser, name));
     if (parser.isSet(QStringLiteral("help"))) return false;
@@ -75,9 +75,13 @@ TillRef tillArgument(const QString& text) {
     return *till;
 }
 
-void TillOptions::add(QCommandLineParser& parser) {
-    parser.addOption(QCommandLineOption(QStringLiteral("till"), QString(), QStringLiteral("AVD/KASSE")));
-    parser.addOption(QCommandLineOption(QStringLiteral("parallel"), QString(), QStringLiteral("N")));
+QList<QCommandLineOption> TillOptions::options() {
+    return {QCommandLineOption(QStringLiteral("till"),
+                               QStringLiteral("bare denne kassen (kan gjentas); uten: alle aktive"),
+                               QStringLiteral("AVD/KASSE")),
+            QCommandLineOption(QStringLiteral("parallel"),
+                               QStringLiteral("så mange kasser om gangen (1 tar én om gangen)"),
+                               QStringLiteral("N"))};
 }
 
 void TillOptions::take(const QCommandLineParser& parser) {
@@ -101,11 +105,14 @@ std::unique_ptr<FleetSession> TillOptions::session(const CommandContext& context
     return session;
 }
 
-void OutputOptions::add(QCommandLineParser& parser) {
-    parser.addOption(QCommandLineOption(QStringLiteral("format"), QString(), QStringLiteral("csv|tsv|json")));
-    parser.addOption(QCommandLineOption(QStringList{QStringLiteral("o"), QStringLiteral("output")}, QString(),
-                                        QStringLiteral("FIL")));
-    parser.addOption(QCommandLineOption(QStringLiteral("raw")));
+QList<QCommandLineOption> OutputOptions::options() {
+    return {QCommandLineOption(QStringLiteral("format"), QStringLiteral("tabellens format (standard csv)"),
+                               QStringLiteral("csv|tsv|json")),
+            QCommandLineOption(QStringList{QStringLiteral("o"), QStringLiteral("output")},
+                               QStringLiteral("skriver tabellen til FIL, hel eller ikke i det hele tatt"),
+                               QStringLiteral("FIL")),
+            QCommandLineOption(QStringLiteral("raw"),
+                               QStringLiteral("skriver celler som ligner formler uendret"))};
 }
 
 void OutputOptions::take(const QCommandLineParser& parser) {
@@ -149,9 +156,10 @@ QString outputOptionsHelp() {
         "fil som finnes beholder rettighetene sine.\n");
 }
 
-void SendOptions::add(QCommandLineParser& parser) {
-    parser.addOption(QCommandLineOption(QStringLiteral("immediate")));
-    parser.addOption(QCommandLineOption(QStringLiteral("yes")));
+QList<QCommandLineOption> SendOptions::options() {
+    return {QCommandLineOption(QStringLiteral("immediate"),
+                               QStringLiteral("ber kassen ta filen i bruk straks (BO_STATUS 2)")),
+            QCommandLineOption(QStringLiteral("yes"), QStringLiteral("sender uten å spørre"))};
 }
 
 void SendOptions::take(const QCommandLineParser& parser) {

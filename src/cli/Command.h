@@ -43,16 +43,13 @@ class Command {
 public:
     virtual ~Command() = default;
     virtual QString help() const = 0;
-    // Declares the command's options.
-    virtual void addOptions(QCommandLineParser& parser) = 0;
+    // The command's options, each with its one-line description.
+    virtual QList<QCommandLineOption> options() const = 0;
     // Takes the options and positional arguments as parsed.
     virtual void takeArguments(const QCommandLineParser& parser, const QStringList& positional) = 0;
     // Returns the exit code; an Error goes on to the caller.
     virtual int run(const CommandContext& context) = 0;
 };
-
-// The command of this name, or nullptr.
-std::unique_ptr<Command> commandNamed(const QString& name);
 
 // Reads a command's arguments (those after its name) into it. Returns false
 // when --help was asked for: nothing else is checked.
@@ -63,7 +60,7 @@ struct TillOptions {
     std::vector<TillRef> tills;  // empty: every active till
     std::optional<int> parallel;
 
-    static void add(QCommandLineParser& parser);
+    static QList<QCommandLineOption> options();
     void take(const QCommandLineParser& parser);
     // The session on the application folder, worked with `parallel` tills at once.
     std::unique_ptr<FleetSession> session(const CommandContext& context, ConsoleHost& host) const;
@@ -74,7 +71,7 @@ struct TillOptions {
 // one go.
 class OutputOptions {
 public:
-    static void add(QCommandLineParser& parser);
+    static QList<QCommandLineOption> options();
     void take(const QCommandLineParser& parser);
 
     ExportFormat format() const { return format_; }
@@ -104,7 +101,7 @@ struct SendOptions {
     bool immediate = false;
     bool yes = false;
 
-    static void add(QCommandLineParser& parser);
+    static QList<QCommandLineOption> options();
     void take(const QCommandLineParser& parser);
 };
 

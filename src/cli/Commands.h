@@ -6,7 +6,7 @@
 
 namespace tamrik::cli {
 
-// One of each command.
+// One of each command; the registry (CommandRegistry) names and describes them.
 std::unique_ptr<Command> makeTillsCommand();
 std::unique_ptr<Command> makeHistoryCommand();
 std::unique_ptr<Command> makeFetchCommand();

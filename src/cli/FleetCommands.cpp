@@ -13,9 +13,8 @@ namespace {
 // (--format, -o).
 class TableOfTillsCommand : public Command {
 public:
-    void addOptions(QCommandLineParser& parser) override {
-        TillOptions::add(parser);
-        OutputOptions::add(parser);
+    QList<QCommandLineOption> options() const override {
+        return TillOptions::options() + OutputOptions::options();
     }
     void takeArguments(const QCommandLineParser& parser, const QStringList& positional) override {
         tills_.take(parser);

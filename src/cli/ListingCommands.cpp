@@ -19,7 +19,7 @@ public:
                    "som kassevalget i vinduet tilbyr.\n") +
                outputOptionsHelp();
     }
-    void addOptions(QCommandLineParser& parser) override { OutputOptions::add(parser); }
+    QList<QCommandLineOption> options() const override { return OutputOptions::options(); }
     void takeArguments(const QCommandLineParser& parser, const QStringList& positional) override {
         output_.take(parser);
         requireArguments(positional, 0, {});
@@ -57,7 +57,7 @@ public:
             "om kassen fikk den. En kasse uten lagrede filer som kasseregisteret ikke\n"
             "kjenner, gir kode 2.\n");
     }
-    void addOptions(QCommandLineParser&) override {}
+    QList<QCommandLineOption> options() const override { return {}; }
     void takeArguments(const QCommandLineParser&, const QStringList& positional) override {
         requireArguments(positional, 1, QStringLiteral("history trenger AVD/KASSE"));
         till_ = tillArgument(positional.front());

@@ -127,12 +127,14 @@ public:
                    "\n") +
                PolicyFile::formatHelp();
     }
-    void addOptions(QCommandLineParser& parser) override {
-        TillOptions::add(parser);
-        parser.addOption(
-            QCommandLineOption(QStringLiteral("format"), QString(), QStringLiteral("text|csv|json")));
-        parser.addOption(QCommandLineOption(QStringList{QStringLiteral("o"), QStringLiteral("output")},
-                                            QString(), QStringLiteral("FIL")));
+    QList<QCommandLineOption> options() const override {
+        return TillOptions::options() +
+               QList<QCommandLineOption>{
+                   QCommandLineOption(QStringLiteral("format"),
+                                      QStringLiteral("svarets format (standard text)"),
+                                      QStringLiteral("text|csv|json")),
+                   QCommandLineOption(QStringList{QStringLiteral("o"), QStringLiteral("output")},
+                                      QStringLiteral("skriver svaret til FIL"), QStringLiteral("FIL"))};
     }
     void takeArguments(const QCommandLineParser& parser, const QStringList& positional) override {
         tills_.take(parser);
@@ -240,9 +242,8 @@ public:
                    "\n") +
                ChangeSend::help() + u'\n' + PolicyFile::formatHelp();
     }
-    void addOptions(QCommandLineParser& parser) override {
-        TillOptions::add(parser);
-        ChangeSend::add(parser);
+    QList<QCommandLineOption> options() const override {
+        return TillOptions::options() + ChangeSend::options();
     }
     void takeArguments(const QCommandLineParser& parser, const QStringList& positional) override {
         tills_.take(parser);

@@ -17,7 +17,7 @@ public:
             "--yes), lokal kopi i IniFiles, logg, og med --immediate BO_STATUS 2. En fil\n"
             "uten innstillinger sendes ikke.\n");
     }
-    void addOptions(QCommandLineParser& parser) override { SendOptions::add(parser); }
+    QList<QCommandLineOption> options() const override { return SendOptions::options(); }
     void takeArguments(const QCommandLineParser& parser, const QStringList& positional) override {
         send_.take(parser);
         requireArguments(positional, 2, QStringLiteral("restore trenger AVD/KASSE og FIL"));
