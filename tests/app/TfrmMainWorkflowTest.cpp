@@ -35,6 +35,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
@@ -303,7 +304,7 @@ TEST_F(WorkflowWindowTest, ClosingDuringAFetchAsksThenStopsTheFetchAndCloses) {
 
 TEST_F(WorkflowWindowTest, ClosingDuringAFetchAnsweredNoLetsTheFetchGoOn) {
     fetchThreeTillsClosingAfterTheFirst(false);
-    QTest::qWait(50);
+    QCoreApplication::processEvents();  // what the run's end queued (a close owed to a Yes) is done
 
     EXPECT_EQ(prompts.questions, QStringList({WindowRuns::kCloseDuringFetchQuestion}));
     EXPECT_EQ(logLinesHolding("Hentet TamrikPOS.ini"), 3);
@@ -725,8 +726,12 @@ TEST_F(WorkflowWindowTest, AStagedRolloutWaitsForTheFirstWaveAndAvbrytStopsIt) {
     EXPECT_TRUE(progress->format().startsWith("bølge 1: 0 av 1 har tatt i bruk, venter inntil "))
         << progress->format().toStdString();
     EXPECT_FALSE(part<QAction>(*window, "actiHentInnstillinger")->isEnabled());
-    QTest::qWait(100);  // looked a few times: still waiting, nothing more sent
+    // Each look at the wave that finds it still waiting refreshes the "Status"
+    // tab's list: after several looks, nothing more has been sent.
+    QSignalSpy looks(part<QTreeWidget>(*window, "lstTilstander")->model(), &QAbstractItemModel::modelReset);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return looks.size() >= 4; }, 10000));
     EXPECT_EQ(sentTo(1), 0);
+    EXPECT_TRUE(progress->isVisible());
 
     tools::takeUpFleet(fleet.folder);
     // The last till's log line comes before the rollout's end.
@@ -761,8 +766,15 @@ TEST_F(WorkflowWindowTest, AStagedRolloutWaitsForTheFirstWaveAndAvbrytStopsIt) {
         << prompts.messages.last().toStdString();
     EXPECT_TRUE(window->IsDirty()) << "the tills left unsent keep their edits";
     prompts.unscripted = true;  // closing over them at the test's end
+    // The rollout has ended: the window is free again and no look at the wave
+    // is left. The wave taken up now, a status read finds it so and sends nothing.
+    EXPECT_FALSE(progress->isVisible());
+    ASSERT_TRUE(part<QAction>(*window, "actiHentInnstillinger")->isEnabled());
     tools::takeUpFleet(fleet.folder);
-    QTest::qWait(100);
+    auto* readStates = part<QPushButton>(*window, "btnLesStatus");
+    ASSERT_TRUE(readStates->isEnabled());
+    readStates->click();
+    ASSERT_TRUE(waitForRunEnd(*window));
     EXPECT_EQ(sentTo(1), 1);
     EXPECT_FALSE(progress->isVisible());
 }

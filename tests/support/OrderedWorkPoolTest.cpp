@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -15,13 +17,17 @@ namespace {
 
 using Pool = OrderedWorkPool<int, int>;
 
-// Job i sleeps `delays[i]` ms and returns i * 10. Records how many ran at
-// once and on which threads each worker's Work was made and destroyed.
+// Job i runs until the test lets it finish (`mayFinish`, asked again
+// whenever anything changes), then returns i * 10. Records how many ran at
+// once, the order they finished in, and on which threads each worker's Work
+// was made and destroyed.
 struct Recorder {
-    std::vector<int> delays;
-    std::atomic<int> running{0};
-    std::atomic<int> mostAtOnce{0};
     std::mutex mutex;
+    std::condition_variable changed;
+    std::function<bool(int job)> mayFinish = [](int) { return true; };  // under `mutex`
+    int running = 0;
+    int mostAtOnce = 0;
+    std::vector<int> finished;
     std::vector<std::thread::id> madeOn, destroyedOn;
 
     Pool::MakeWork maker() {
@@ -37,15 +43,28 @@ struct Recorder {
                 delete p;
             });
             return [this, witness](const int& job) {
-                const int now = ++running;
-                int seen = mostAtOnce;
-                while (now > seen && !mostAtOnce.compare_exchange_weak(seen, now)) {
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(delays[size_t(job)]));
+                std::unique_lock lock(mutex);
+                mostAtOnce = std::max(mostAtOnce, ++running);
+                changed.notify_all();
+                changed.wait(lock, [&] { return mayFinish(job); });
                 --running;
+                finished.push_back(job);
+                changed.notify_all();
                 return job * 10;
             };
         };
+    }
+    // Changes what the jobs wait for, under the lock, and wakes them.
+    void let(const std::function<void()>& change) {
+        {
+            std::lock_guard lock(mutex);
+            change();
+        }
+        changed.notify_all();
+    }
+    void waitUntil(const std::function<bool()>& state) {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, state);
     }
 };
 
@@ -60,27 +79,30 @@ std::vector<std::pair<int, std::optional<int>>> drain(Pool& pool, const std::fun
 TEST(OrderedWorkPoolTest, HandsResultsBackInSubmissionOrderWhateverOrderTheyFinishIn) {
     struct Case {
         int workers;
-        std::vector<int> delays;
+        std::vector<int> finishOrder;  // the jobs as they finish; each a job a free worker has taken up
     };
     const std::vector<Case> cases = {
-        {1, {5, 0, 0}},
-        {4, {60, 0, 30, 0, 10, 0, 0, 45}},  // early jobs finish last
-        {16, {0, 0, 0}},                    // more workers than jobs
+        {1, {0, 1, 2}},
+        {4, {3, 2, 1, 0, 7, 6, 5, 4}},  // early jobs finish last
+        {16, {2, 1, 0}},                // more workers than jobs
     };
     for (const Case& c : cases) {
         Recorder rec;
-        rec.delays = c.delays;
+        std::vector<int> rank(c.finishOrder.size());
+        for (size_t i = 0; i < c.finishOrder.size(); ++i) rank[size_t(c.finishOrder[i])] = int(i);
+        rec.mayFinish = [&](int job) { return int(rec.finished.size()) == rank[size_t(job)]; };
         {
             Pool pool(c.workers, rec.maker());
-            for (int i = 0; i < int(c.delays.size()); ++i) EXPECT_EQ(pool.submit(i), i);
+            for (int i = 0; i < int(rank.size()); ++i) EXPECT_EQ(pool.submit(i), i);
             const auto out = drain(pool);
-            ASSERT_EQ(out.size(), c.delays.size());
+            ASSERT_EQ(out.size(), rank.size());
             for (int i = 0; i < int(out.size()); ++i) {
                 EXPECT_EQ(out[size_t(i)].first, i);
                 EXPECT_EQ(out[size_t(i)].second, i * 10);
             }
             EXPECT_FALSE(pool.pending());
-            EXPECT_LE(rec.mostAtOnce.load(), c.workers) << "never more jobs at once than workers";
+            EXPECT_EQ(rec.finished, c.finishOrder);
+            EXPECT_LE(rec.mostAtOnce, c.workers) << "never more jobs at once than workers";
         }
         // Each worker made its Work on a thread of its own and gave it up there.
         EXPECT_EQ(rec.madeOn.size(), size_t(c.workers));
@@ -93,42 +115,40 @@ TEST(OrderedWorkPoolTest, HandsResultsBackInSubmissionOrderWhateverOrderTheyFini
 
 TEST(OrderedWorkPoolTest, AStopStartsNothingMoreButTheRunningJobsFinish) {
     Recorder rec;
-    rec.delays = std::vector<int>(20, 40);
+    bool released = false;
+    rec.mayFinish = [&](int) { return released; };
     Pool pool(3, rec.maker());
     for (int i = 0; i < 20; ++i) pool.submit(i);
-    // The first outcome comes when the first three jobs are running or done.
-    auto first = pool.next({}, 5ms);
-    ASSERT_TRUE(first && first->result);
+    rec.waitUntil([&] { return rec.running == 3; });
     pool.stop();
     EXPECT_TRUE(pool.stopped());
     EXPECT_EQ(pool.submit(99), 20) << "a job after the stop keeps its place";
-    auto rest = drain(pool);
-    rest.insert(rest.begin(), {first->index, first->result});
-    ASSERT_EQ(rest.size(), 21u);
-    // The jobs that ran are the first ones submitted, each with its result.
-    int ran = 0;
-    while (ran < int(rest.size()) && rest[size_t(ran)].second) ++ran;
-    EXPECT_GE(ran, 3);
-    EXPECT_LE(ran, 6);
-    for (int i = 0; i < int(rest.size()); ++i) {
-        EXPECT_EQ(rest[size_t(i)].first, i);
-        EXPECT_EQ(rest[size_t(i)].second.has_value(), i < ran);
+    rec.let([&] { released = true; });
+    const auto out = drain(pool);
+    ASSERT_EQ(out.size(), 21u);
+    // The three under way at the stop, the first ones submitted, finish with
+    // their results; nothing else starts.
+    for (int i = 0; i < int(out.size()); ++i) {
+        EXPECT_EQ(out[size_t(i)].first, i);
+        EXPECT_EQ(out[size_t(i)].second.has_value(), i < 3) << i;
     }
+    EXPECT_EQ(rec.mostAtOnce, 3);
 }
 
 TEST(OrderedWorkPoolTest, WaitingRunsTheIdleStepAndAFinishedPlaceNeedsNoWorker) {
     Recorder rec;
-    rec.delays = {100, 0};
+    int idled = 0;  // under rec.mutex
+    // The slow first job finishes only once the quick one is in and the
+    // caller has idled a few times meanwhile.
+    rec.mayFinish = [&](int job) { return job != 0 || (idled >= 4 && !rec.finished.empty()); };
     Pool pool(2, rec.maker());
     pool.submit(0);
     EXPECT_EQ(pool.submitDone(-1), 1);
     pool.submit(1);
-    int idled = 0;
-    const auto out = drain(pool, [&] { ++idled; });
+    const auto out = drain(pool, [&] { rec.let([&] { ++idled; }); });
     ASSERT_EQ(out.size(), 3u);
     EXPECT_EQ(out[0].second, 0);
     EXPECT_EQ(out[1].second, -1);
     EXPECT_EQ(out[2].second, 10);
-    EXPECT_GT(idled, 3) << "the caller stayed busy while the slow job ran";
     EXPECT_FALSE(pool.tryNext());
 }

@@ -90,17 +90,30 @@ bool RawTdsClient::readFully(char* into, int size, int milliseconds) {
     return true;
 }
 
+bool RawTdsClient::receivePacket(QByteArray& message, bool& last, int milliseconds) {
+    char header[8];
+    if (!readFully(header, 8, milliseconds)) return false;
+    const int length = (std::uint8_t(header[2]) << 8) | std::uint8_t(header[3]);
+    QByteArray body(length - 8, '\0');
+    if (!readFully(body.data(), int(body.size()), milliseconds)) return false;
+    message += body;
+    last = header[1] & 0x01;
+    return true;
+}
+
 std::optional<QByteArray> RawTdsClient::receive(int milliseconds) {
     QByteArray message;
-    for (;;) {
-        char header[8];
-        if (!readFully(header, 8, milliseconds)) return std::nullopt;
-        const int length = (std::uint8_t(header[2]) << 8) | std::uint8_t(header[3]);
-        QByteArray body(length - 8, '\0');
-        if (!readFully(body.data(), int(body.size()), milliseconds)) return std::nullopt;
-        message += body;
-        if (header[1] & 0x01) return message;
-    }
+    for (bool last = false; !last;)
+        if (!receivePacket(message, last, milliseconds)) return std::nullopt;
+    return message;
+}
+
+std::optional<QByteArray> RawTdsClient::receiveAtLeast(int bytes, int milliseconds) {
+    QByteArray message;
+    bool last = false;
+    while (message.size() < bytes)
+        if (!receivePacket(message, last, milliseconds) || last) return std::nullopt;
+    return message;
 }
 
 bool RawTdsClient::closedWithin(int milliseconds) {

@@ -36,6 +36,10 @@ public:
     // The next whole message, or nothing when none came within `milliseconds`
     // or the server closed the connection.
     std::optional<QByteArray> receive(int milliseconds = 10000);
+    // The first packets of a message under way, until at least `bytes` of it
+    // have come (its end not among them); nothing when they did not come
+    // within `milliseconds`. receive() then reads the rest.
+    std::optional<QByteArray> receiveAtLeast(int bytes, int milliseconds = 10000);
     // Whether the server closed the connection within `milliseconds`.
     bool closedWithin(int milliseconds);
 
@@ -60,6 +64,8 @@ public:
 
 private:
     bool readFully(char* into, int size, int milliseconds);
+    // One packet's body appended to `message`; false when none came in time.
+    bool receivePacket(QByteArray& message, bool& last, int milliseconds);
 
     int fd_ = -1;
     std::uint8_t packetId_ = 1;

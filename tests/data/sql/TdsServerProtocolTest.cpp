@@ -14,7 +14,6 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <QSqlError>
 #include <memory>
@@ -361,10 +360,13 @@ TEST_F(TdsServerSessionTest, AnAttentionInsideALargeValueCutsTheAnswerAndIsAckno
     ASSERT_TRUE(client->receive().has_value());
 
     client->send(0x01, client->sqlBatch(sqlText(Dialect::SqlServer, Statement::FetchSettingsFile)));
-    QThread::msleep(300);  // the server stands still inside the value
+    // The answer up to where the server stands still, inside the value.
+    const auto head = client->receiveAtLeast(kStallAt);
+    ASSERT_TRUE(head.has_value()) << "the answer did not come as far as the stall";
     client->sendAttention();
-    const auto cut = client->receive();
-    ASSERT_TRUE(cut.has_value()) << "the cut answer did not end its message";
+    const auto tail = client->receive();
+    ASSERT_TRUE(tail.has_value()) << "the cut answer did not end its message";
+    const std::optional<QByteArray> cut = *head + *tail;
     // The row in flight goes out whole, so that the answer still parses;
     // its done token does not.
     EXPECT_GT(cut->size(), kObjectSize);
