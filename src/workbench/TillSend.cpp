@@ -18,17 +18,12 @@ std::optional<TillLink::FileToStore> TillSend::decide(
     decided_.reset();
     rebuilt_ = false;
     changedOnTill_ = 0;
-    unchanged_ = false;
     const FileStamps stamps = now.stamps();
     const TillFile* file = &file_;
-    if (stamps == base_.atFetch) {
-        // The till will see next the very file its rows were read from.
-        if (sendUnchanged_ == UnchangedTills::Skip &&
-            !SeenSettings::ofFile(base_.lines.unpacked()).firstDifference(file_.asked())) {
-            unchanged_ = true;
-            return std::nullopt;
-        }
-    } else {
+    // Unmoved since the fetch, the till will see next the very file its rows
+    // were read from: that its rows change something was settled before the
+    // file was built (whyNotSent).
+    if (stamps != base_.atFetch) {
         const QString till = tillInMessages(till_.Ik_Avdelingsnummer, till_.Ik_Kassenummer);
         const ExchangeFile* next = now.next();
         if (!next)
@@ -63,7 +58,6 @@ std::optional<TillLink::FileToStore> TillSend::decide(
         if (sendUnchanged_ == UnchangedTills::Skip &&
             !SeenSettings::ofFile(nowLines).firstDifference(merged.wanted)) {
             // Someone else has already brought the till where the person asked.
-            unchanged_ = true;
             return std::nullopt;
         }
         QStringList lines = buildSettingsFile(merged.wanted, till, writtenAt_);

@@ -56,8 +56,6 @@ public:
     // last looked (at the fetch, or at its own last send).
     bool rebuilt() const { return rebuilt_; }
     int changedOnTill() const { return changedOnTill_; }
-    // After decide(): nothing was stored, as the till would see nothing new.
-    bool unchanged() const { return unchanged_; }
     const QStringList& lines() const { return decided_ ? decided_->lines() : file_.lines(); }
 
 private:
@@ -69,7 +67,6 @@ private:
     std::optional<TillFile> decided_;  // the rebuilt file
     bool rebuilt_ = false;
     int changedOnTill_ = 0;
-    bool unchanged_ = false;
 };
 
 // "bygget på kassens nyere fil: 2 innstillinger endret på kassen siden hentingen"
