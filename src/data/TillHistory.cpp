@@ -27,6 +27,22 @@ const QRegularExpression& namePattern() {
 
 constexpr char16_t kPendingName[] = u"sendes";
 
+// Beside a send, the file the till had published then:
+// "<time>_publisert[-<n>].ini", numbered as its send is. Not an entry of
+// its own: it goes with its send.
+const QRegularExpression& companionPattern() {
+    static const QRegularExpression pattern(
+        QStringLiteral("^(\\d{8}-\\d{6}-\\d{3})_publisert(?:-([1-9]\\d{0,5}))?\\.ini$"));
+    return pattern;
+}
+
+QString companionOf(const QString& sendName) {
+    static const QRegularExpression kind(QStringLiteral("_(sendt|sendes)(?=(-\\d+)?\\.ini$)"));
+    QString name = sendName;
+    name.replace(kind, QStringLiteral("_publisert"));
+    return name;
+}
+
 struct ParsedName {
     HistoryEntry entry;
     int sequence = 0;
@@ -83,9 +99,23 @@ HistoryEntry TillHistory::keep(const QString& department, const QString& till, H
     return keepAs(department, till, historyDirectionName(direction), bytes);
 }
 
-HistoryEntry TillHistory::keepPending(const QString& department, const QString& till,
-                                      const QByteArray& bytes) const {
-    return keepAs(department, till, QString::fromUtf16(kPendingName), bytes);
+HistoryEntry TillHistory::keepPending(const QString& department, const QString& till, const QByteArray& bytes,
+                                      const std::optional<QByteArray>& publishedThen) const {
+    const HistoryEntry pending = keepAs(department, till, QString::fromUtf16(kPendingName), bytes);
+    if (publishedThen)
+        writeFileAtomically(folderOf(department, till) + companionOf(pending.fileName), *publishedThen);
+    return pending;
+}
+
+std::optional<QByteArray> TillHistory::publishedWhenSent(const QString& department, const QString& till,
+                                                         const HistoryEntry& sent) const {
+    if (sent.direction != HistoryDirection::Sent) return std::nullopt;
+    QFile file(folderOf(department, till) + companionOf(sent.fileName));
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw Error(QStringLiteral("Kan ikke lese filen %1: %2").arg(file.fileName(), file.errorString()));
+    return bytes;
 }
 
 HistoryEntry TillHistory::keepAs(const QString& department, const QString& till, const QString& kind,
@@ -99,7 +129,9 @@ HistoryEntry TillHistory::keepAs(const QString& department, const QString& till,
     const auto taken = [&](const QString& suffix) {
         return QFile::exists(folder + time + u'_' + kind + suffix) ||
                (kind == QStringView(kPendingName) &&
-                QFile::exists(folder + time + u'_' + historyDirectionName(HistoryDirection::Sent) + suffix));
+                (QFile::exists(folder + time + u'_' + historyDirectionName(HistoryDirection::Sent) +
+                               suffix) ||
+                 QFile::exists(folder + time + QStringLiteral("_publisert") + suffix)));
     };
     QString suffix = QStringLiteral(".ini");
     for (int n = 2; taken(suffix); ++n) suffix = QStringLiteral("-%1.ini").arg(n);
@@ -165,6 +197,11 @@ int TillHistory::prune(const QString& department, const QString& till) const {
         if (QStringView(name).left(before.size()) >= before) continue;
         const auto parsed = parseName(name);
         if (parsed && parsed->entry.time < oldestKept && QFile::remove(folder + name)) ++removed;
+        if (const QRegularExpressionMatch companion = companionPattern().match(name); companion.hasMatch()) {
+            const QDateTime time =
+                QDateTime::fromString(companion.captured(1), QString::fromUtf16(kTimeFormat));
+            if (time.isValid() && time < oldestKept) QFile::remove(folder + name);
+        }
     }
     return removed;
 }

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <optional>
 #include <vector>
 
 namespace tamrik {
@@ -55,8 +56,17 @@ public:
     // leaves a record that matches the till's database: before the commit
     // the file is kept as pending (written whole and synced; throws as keep()
     // does), after it the entry is marked done, keeping its time.
-    HistoryEntry keepPending(const QString& department, const QString& till, const QByteArray& bytes) const;
+    // `publishedThen` is the file the till had published at that moment:
+    // kept beside the send, it tells later what the till changed on its own
+    // while the file waited (publishedWhenSent).
+    HistoryEntry keepPending(const QString& department, const QString& till, const QByteArray& bytes,
+                             const std::optional<QByteArray>& publishedThen = std::nullopt) const;
     HistoryEntry markSent(const QString& department, const QString& till, const HistoryEntry& pending) const;
+
+    // The file the till had published when `sent` was stored for it; none
+    // when it had none, or the send was kept without it.
+    std::optional<QByteArray> publishedWhenSent(const QString& department, const QString& till,
+                                                const HistoryEntry& sent) const;
 
     // The till's kept files, oldest first.
     std::vector<HistoryEntry> entries(const QString& department, const QString& till) const;

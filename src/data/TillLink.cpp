@@ -250,7 +250,9 @@ TillLink::StoreReceipt TillLink::storeInTransaction(const BytesFor& bytesFor, bo
         requireStoredAsSent(id, stored.bytes);
         // Kept before the commit: a run that ends at any point from here
         // leaves a record of the send, which the till's rows confirm or not.
-        const HistoryEntry pending = history_.keepPending(department_, till_, stored.bytes);
+        const HistoryEntry pending = history_.keepPending(
+            department_, till_, stored.bytes,
+            now.published ? std::optional<QByteArray>(now.published->bytes) : std::nullopt);
         interruptAt(StoreStep::Recorded);
         transaction.commit();
         interruptAt(StoreStep::Committed);

@@ -47,9 +47,13 @@ public:
 
     // For TillLink::storeDecidedSettingsFile: the file to store, or none when
     // it would change nothing the till sees. `decode` reads a file's bytes as
-    // the till's link reads them.
+    // the till's link reads them. A file of ours waiting beside a file the
+    // till published since (`history` keeps what it had published when ours
+    // was stored) is the till's own change, kept in the new file, or a
+    // conflict when the waiting file changed the same setting.
     std::optional<TillLink::FileToStore> decide(
-        const TillFiles& now, const std::function<SettingsFileBytes::Decoded(const QByteArray&)>& decode);
+        const TillFiles& now, const std::function<SettingsFileBytes::Decoded(const QByteArray&)>& decode,
+        const TillHistory& history);
 
     // After decide(): whether the file was rebuilt on the till's newer files,
     // and how many settings the till's own files changed since this tool

@@ -1,5 +1,6 @@
 #include "workbench/TillState.h"
 
+#include "workbench/ChangedWhileWaiting.h"
 #include "workbench/SeenSettings.h"
 
 #include <algorithm>
@@ -7,20 +8,6 @@
 namespace tamrik {
 
 namespace {
-
-QStringList differingSettings(const SeenSettings& seen, const SeenSettings& sent) {
-    QStringList names;
-    const auto name = [](const SeenSettings::Setting& s) {
-        return QStringLiteral("[%1] %2").arg(s.section, s.name);
-    };
-    for (const SeenSettings::Setting& s : sent.settings()) {
-        const SeenSettings::Setting* there = seen.find(s.section, s.name);
-        if (!there || there->value != s.value) names << name(s);
-    }
-    for (const SeenSettings::Setting& s : seen.settings())
-        if (!sent.find(s.section, s.name)) names << name(s);
-    return names;
-}
 
 // Whether a send kept as pending (its run ended between keeping it and
 // marking it sent) reached the till: the file waiting for it is that very
@@ -33,8 +20,8 @@ bool pendingSendReached(const HistoryEntry& pending, const QByteArray& bytes, co
     if (!files.published || !files.published->writtenAt.isValid() ||
         files.published->writtenAt < pending.time)
         return false;
-    return differingSettings(SeenSettings::ofFile(decode(files.published->bytes)),
-                             SeenSettings::ofFile(decode(bytes)))
+    return settingsThatDiffer(SeenSettings::ofFile(decode(files.published->bytes)),
+                              SeenSettings::ofFile(decode(bytes)))
         .isEmpty();
 }
 
@@ -81,6 +68,8 @@ TillState decideTillState(const TillFiles& files, const TillHistory& history, co
 
     if (files.waiting) {
         state.kind = TillStateKind::Waiting;
+        if (const auto changed = changedWhileWaiting(files, history, department, till, decode))
+            state.differences << lostOnTakeUpText(changed->settings);
         return state;
     }
     if (!lastSent) {
@@ -96,7 +85,7 @@ TillState decideTillState(const TillFiles& files, const TillHistory& history, co
     const SeenSettings sent =
         SeenSettings::ofFile(decode(history.read(department, till, lastSent->fileName)));
     const SeenSettings seen = SeenSettings::ofFile(decode(files.published->bytes));
-    state.differences = differingSettings(seen, sent);
+    state.differences = settingsThatDiffer(seen, sent);
     state.kind = state.differences.isEmpty() ? TillStateKind::TakenUp : TillStateKind::Diverges;
     return state;
 }

@@ -32,7 +32,8 @@ struct TillState {
     std::optional<QDateTime> published;  // when the till's published file was written
     std::optional<QDateTime> waiting;    // when the waiting file was written
     // Diverges: the settings that differ ("[Printer] Navn"); Waiting without
-    // a waiting file: why; Failed: the failure.
+    // a waiting file: why; Waiting for a file the till has published its own
+    // change beside: that the change will be lost; Failed: the failure.
     QStringList differences;
 };
 

@@ -442,7 +442,8 @@ private:
             const TillLink::StoreReceipt done = link.storeDecidedSettingsFile(
                 [&](const TillFiles& now) {
                     return send.decide(
-                        now, [&link](const QByteArray& bytes) { return link.decodeSettingsFile(bytes); });
+                        now, [&link](const QByteArray& bytes) { return link.decodeSettingsFile(bytes); },
+                        link.history());
                 },
                 job.immediate);
             if (!done.stored) {

@@ -113,6 +113,30 @@ TEST_F(TillHistoryTest, PrunesFilesOlderThanTheDaysToKeepWhenKeepingANewOne) {
     }
 }
 
+// A send keeps beside it the file the till had published then: read back
+// with its send once marked sent, never listed as an entry of its own, and
+// removed with its send when old.
+TEST_F(TillHistoryTest, ASendKeepsTheTillsPublishedFileBesideIt) {
+    const TillHistory h = history(1);
+    const HistoryEntry old =
+        h.markSent("10", "2", h.keepPending("10", "2", "old send", QByteArray("old published")));
+    const HistoryEntry without = h.keepPending("10", "2", "no published file");
+    clock.set(clock.now().addDays(2));
+    const HistoryEntry sent =
+        h.markSent("10", "2", h.keepPending("10", "2", "sent", QByteArray("published")));
+
+    EXPECT_EQ(h.publishedWhenSent("10", "2", sent), QByteArray("published"));
+    EXPECT_EQ(namesOf(h.entries("10", "2")), QStringList{sent.fileName});
+    const QStringList onDisk = QDir(h.folderOf("10", "2")).entryList(QDir::Files);
+    EXPECT_EQ(onDisk, (QStringList{"20240307-140700-123_publisert.ini", sent.fileName}))
+        << qPrintable(onDisk.join(' '));
+    EXPECT_EQ(h.publishedWhenSent("10", "2", old), std::nullopt);
+    EXPECT_EQ(history(0).publishedWhenSent("10", "2", without), std::nullopt);
+    HistoryEntry fetched = sent;
+    fetched.direction = HistoryDirection::Fetched;
+    EXPECT_EQ(h.publishedWhenSent("10", "2", fetched), std::nullopt);
+}
+
 TEST_F(TillHistoryTest, AFolderThatCannotBeMadeIsAnError) {
     QFile blocker(dir.path() + "/IniFiles");
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));

@@ -615,3 +615,53 @@ TEST_F(MovingFleetTest, AChangeForSomeTillsLeavesTheOthersFreeToChangeThemselves
     EXPECT_EQ(till->valueOf(c, keyOf(c, 0)), "Kontor B");
     EXPECT_EQ(till->valueOf(c, keyOf(c, 2)), "Kontor A");
 }
+
+// A till publishes a change of its own while a file of ours waits for it:
+// taking that file up would drop the change. The state says so, and the
+// next send keeps the till's change in the file it leaves, or refuses the
+// till by name when the waiting file changed the same setting.
+TEST_F(MovingFleetTest, ATillsOwnChangeWhileOurFileWaitsIsToldAndKeptByTheNextSend) {
+    const tools::FleetTill& c = ordinary(2);
+    auto operatorA = desk(), operatorB = desk();
+    operatorA->fetch({b, &c});
+    operatorB->fetch({b, &c});
+    const auto ownKeys = [&](const tools::FleetTill& t) {
+        auto alone = desk();
+        alone->fetch({&t});
+        return keysOf(*alone, t);
+    };
+    const std::vector<Key> keysB = ownKeys(*b), keysC = ownKeys(c);
+    ASSERT_GE(keysB.size(), 3u);
+    ASSERT_GE(keysC.size(), 3u);
+    operatorB->change(*b, keysB[0], "Kontor B");
+    operatorB->change(c, keysC[0], "Kontor B");
+    operatorB->workflows.update(false);
+
+    changedAtTheTill(*b, keysB[1], "Lokalt");
+    changedAtTheTill(c, keysC[0], "Lokalt");
+    const std::vector<TillState> states = operatorA->workflows.readStates();
+    ASSERT_EQ(states.size(), 2u);
+    for (const auto& [state, key] : {std::pair{states[0], keysB[1]}, std::pair{states[1], keysC[0]}}) {
+        EXPECT_EQ(state.kind, TillStateKind::Waiting);
+        EXPECT_EQ(state.differences,
+                  QStringList{"kassen har endret [" + key.section + "] " + key.name +
+                              " etter sendingen; endringen går tapt når filen tas i bruk"});
+    }
+
+    operatorA->change(*b, keysB[2], "Kontor A");
+    operatorA->change(c, keysC[2], "Kontor A");
+    EXPECT_THROW(operatorA->workflows.update(false), Error);
+    const QStringList errors = operatorA->host.log.filter("!! ");
+    ASSERT_EQ(errors.size(), 1) << qPrintable(operatorA->host.log.join('\n'));
+    EXPECT_TRUE(errors.front().contains(
+        ident(c) + ": kassen har selv endret det samme som filen som venter på den: [" + keysC[0].section +
+        "] " + keysC[0].name + " (kassen: \"Lokalt\", endringen: \"Kontor B\")"))
+        << qPrintable(errors.front());
+    EXPECT_EQ(operatorA->workflows.readStates()[0].differences, QStringList{})
+        << "b's own change is in its file now";
+
+    auto till = afterTakeUp({b});
+    EXPECT_EQ(till->valueOf(*b, keysB[0]), "Kontor B");
+    EXPECT_EQ(till->valueOf(*b, keysB[1]), "Lokalt");
+    EXPECT_EQ(till->valueOf(*b, keysB[2]), "Kontor A");
+}
