@@ -5,7 +5,6 @@
 #include "support/Text.h"
 #include "ui/TillHistoryDialog.h"
 #include "ui/UpdateReviewDialog.h"
-#include "workbench/TillRestore.h"
 
 #include <QAction>
 
@@ -52,11 +51,8 @@ void ReviewAndHistory::openHistory(const QString& department, const QString& til
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
     connect(dialog, &TillHistoryDialog::restoreRequested, this,
-            [this, dialog](const QString& d, const QString& t, const QString& file) {
+            [this](const QString& d, const QString& t, const QString& file) {
                 d_.runCommand([&] { restore(d, t, file); });
-                dialog->reload();
-                const TillRow* row = tillNamed(d_.workbench.memKasse(), d, t);
-                if (row && d_.workbench.outdated(row->key())) dialog->markCurrentFileOutdated();
             });
     history_ = dialog;
     dialog->show();
@@ -74,13 +70,16 @@ void ReviewAndHistory::restore(const QString& department, const QString& till, c
     if (!row)
         throw Error(
             QStringLiteral("Avd. %1 kasse %2 er ikke blant de hentede kassene").arg(department, till));
-    const TillRow target = *row;  // the list may move while the till is reached
-    TillRestore restore(d_.link, d_.prompts, d_.events, d_.applicationFolder);
-    if (!restore.restore(target, fileName, d_.immediateEffect())) return;
-    // Its rows, and the review's plan for it, were read before the restore.
-    d_.workbench.markOutdated(target.key());
-    if (review_) review_->markOutdated(department, till);
-    emit tillRestored();
+    const TillKey key = row->key();
+    d_.startRestore(RestoreRequest{*row, fileName, d_.immediateEffect(), {}, true},
+                    [this, key, department, till] {
+                        if (history_) history_->reload();
+                        // Its rows, and the review's plan for it, were read before the restore.
+                        if (!d_.workbench.outdated(key)) return;
+                        if (history_) history_->markCurrentFileOutdated();
+                        if (review_) review_->markOutdated(department, till);
+                        emit tillRestored();
+                    });
 }
 
 }  // namespace tamrik

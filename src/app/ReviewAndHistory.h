@@ -34,7 +34,9 @@ public:
         QString applicationFolder;
         RolloutDriver::StepRunner runCommand;
         std::function<bool()> immediateEffect;  // "Umiddelbar virkning" for a restore
-        std::chrono::milliseconds planSlice;    // how long one turn of the event loop plans the review
+        // Starts a restore as the window's other runs; `ended` follows its end.
+        std::function<void(const RestoreRequest&, std::function<void()> ended)> startRestore;
+        std::chrono::milliseconds planSlice;  // how long one turn of the event loop plans the review
     };
 
     explicit ReviewAndHistory(Dependencies dependencies);
@@ -49,7 +51,8 @@ public:
     void openHistory(const QString& department, const QString& till);
     // The history of the till of the table's current row; nothing without one.
     void openHistoryOfCurrentRow();
-    // Sends a kept file back to a till of the working till list (TillRestore).
+    // Sends a kept file back to a till of the working till list (RestoreRequest),
+    // off the window's thread; the views that show the till follow its end.
     void restore(const QString& department, const QString& till, const QString& fileName);
 
     // The windows while they are open.

@@ -214,9 +214,13 @@ void TfrmMain::createRuns(const TfrmMainSetup& setup) {
                                     applicationFolder_, clock_,
                                     [this](const TillRow&) { actions_.oppdaterEndringer->setEnabled(true); }},
         runStep, setup.rolloutPoll);
-    reviewAndHistory_ = std::make_unique<ReviewAndHistory>(ReviewAndHistory::Dependencies{
-        *this, wb_, *link_, *prompts_, *runEvents_, applicationFolder_, runStep,
-        [this] { return settingsPage_->immediateEffect(); }, setup.reviewPlanSlice});
+    reviewAndHistory_ = std::make_unique<ReviewAndHistory>(
+        ReviewAndHistory::Dependencies{*this, wb_, *link_, *prompts_, *runEvents_, applicationFolder_,
+                                       runStep, [this] { return settingsPage_->immediateEffect(); },
+                                       [this](const RestoreRequest& request, std::function<void()> ended) {
+                                           runs_->restore(request, std::move(ended));
+                                       },
+                                       setup.reviewPlanSlice});
     // While the first wave is awaited the window reads as usual, but nothing
     // may change the table or start another run.
     connect(runs_.get(), &WindowRuns::rolloutWaiting, this,
@@ -296,6 +300,8 @@ void TfrmMain::showRolloutEnd(const RolloutDriver::End& end) {
 
 void TfrmMain::setCommandsBlocked(bool blocked) {
     actions_.setBlocked(blocked);
+    // A restore from the history would race the run, or the wave being awaited.
+    settingsPage_->historyItem()->setEnabled(!blocked);
     settingsPage_->setEditingBlocked(blocked);
     tsStatus_->setEnabled(!blocked);
     tsRegler_->setEnabled(!blocked);

@@ -62,6 +62,41 @@ void WindowRuns::readStates() {
     follow(workflows_.startReadingStates());
 }
 
+void WindowRuns::restore(const RestoreRequest& request, std::function<void()> ended) {
+    if (rollout_->active())
+        throw Error(QStringLiteral("En utrulling pågår; vent til den er ferdig eller avbryt den"));
+    std::unique_ptr<FleetRun> run = workflows_.startRestore(request);
+    if (!run) return;
+    run_ = std::move(run);
+    connect(run_.get(), &FleetRun::ended, this, [this, request, ended = std::move(ended)] {
+        FleetRun* finished = run_.release();
+        finished->deleteLater();
+        std::optional<RestoreRequest> again;
+        runCommand_([&] {
+            try {
+                finished->rethrowFailure();
+            } catch (const WaitingFileInTheWay& inTheWay) {
+                if (closeAfterRun_) return;
+                const QString question =
+                    QStringLiteral(
+                        "Avd. %1 kasse %2 har allerede en fil som venter, %3.\n\nVil du erstatte den med %4?")
+                        .arg(request.till.departmentForMessages(), request.till.tillForMessages(),
+                             inTheWay.described(), request.fileName);
+                if (!d_.prompts.askYesNo(question, Prompts::Tone::Warning, Prompts::Default::No)) return;
+                again = request;
+                again->replace.only = inTheWay.fingerprint();
+                again->ask = false;
+            }
+        });
+        if (again)
+            QTimer::singleShot(
+                0, this, [this, request = *again, ended] { runCommand_([&] { restore(request, ended); }); });
+        else if (ended)
+            ended();
+        closeWhenAsked();
+    });
+}
+
 void WindowRuns::follow(std::unique_ptr<FleetRun> run) {
     if (!run) return closeWhenAsked();
     run_ = std::move(run);
@@ -110,9 +145,10 @@ WindowRuns::CloseVerdict WindowRuns::closeVerdict() {
     }
     if (workflows_.running()) {
         if (closeAfterRun_) return CloseVerdict::Stay;  // asked already; the run is stopping
-        const char* question = workflows_.activity() == TillWorkflows::Activity::Updating
-                                   ? kCloseDuringUpdateQuestion
-                                   : kCloseDuringFetchQuestion;
+        const TillWorkflows::Activity activity = workflows_.activity();
+        const char* question = activity == TillWorkflows::Activity::Updating    ? kCloseDuringUpdateQuestion
+                               : activity == TillWorkflows::Activity::Restoring ? kCloseDuringRestoreQuestion
+                                                                                : kCloseDuringFetchQuestion;
         if (d_.prompts.askYesNo(QString::fromUtf8(question), Prompts::Tone::Warning)) {
             closeAfterRun_ = true;
             stopRun();

@@ -27,6 +27,9 @@ public:
     static constexpr const char* kCloseDuringRolloutQuestion =
         "Utrullingen venter på at kassene i første bølge skal ta i bruk filen. Vil du avbryte utrullingen og "
         "avslutte? Resten av kassene får ikke endringene.";
+    static constexpr const char* kCloseDuringRestoreQuestion =
+        "En fil sendes tilbake til en kasse. Vil du avbryte og avslutte? Er filen ikke sendt ennå, blir den "
+        "ikke sendt.";
     static constexpr const char* kCloseDuringUpdateQuestion =
         "Oppdatering av kassene pågår. Vil du avbryte oppdateringen og avslutte? "
         "Kasser som ikke er oppdatert ennå, får ikke endringene.";
@@ -48,6 +51,11 @@ public:
     // Whether each till took up what it was sent; nothing while a run (a
     // rollout's reading) is under way.
     void readStates();
+    // Sends a kept file back to its till; `ended` follows the run's end
+    // (whether or not it sent). A file waiting for the till from someone
+    // else is replaced only after a question (No by default), by starting
+    // the restore again for exactly that file.
+    void restore(const RestoreRequest& request, std::function<void()> ended);
 
     // "Avbryt": the run under way starts no further till; the tills being
     // worked on finish (each within its time-out). Returns whether a run is

@@ -14,11 +14,6 @@ namespace tamrik::cli {
 
 namespace {
 
-QString messageOf(const std::exception& e) {
-    const auto* error = dynamic_cast<const Error*>(&e);
-    return error ? error->message() : QString::fromLocal8Bit(e.what());
-}
-
 QString nameOf(const TillPlan& plan) { return text::escapedControls(plan.department + u'/' + plan.till); }
 
 }  // namespace

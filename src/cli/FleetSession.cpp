@@ -153,12 +153,11 @@ std::vector<QStringList> FleetSession::deviations() const {
     return deviationRecords(named.found, [&](int t) { return named.tillNames[t]; });
 }
 
-bool FleetSession::restore(const TillRef& till, const QString& fileName, bool immediateEffect) {
-    TillLink link(
-        configuration_, applicationFolder_, [this](const QString& text) { host_.ShowStatus(text); }, {},
-        clock_);
+bool FleetSession::restore(const TillRef& till, const QString& fileName, bool immediateEffect,
+                           bool replaceWaiting) {
     try {
-        link.history().entry(till.department, till.till, fileName);
+        TillHistory(applicationFolder_, configuration_.historyDays, clock_)
+            .entry(till.department, till.till, fileName);
     } catch (const Error& e) {
         throw UsageError(e.message());
     }
@@ -169,8 +168,12 @@ bool FleetSession::restore(const TillRef& till, const QString& fileName, bool im
         [this](const QString& text) { host_.ShowStatus(text); });
     tills.first();
     if (tills.eof()) throw UsageError(QStringLiteral("ukjent eller inaktiv kasse %1").arg(till.text()));
-    TillRestore restorer(link, host_, host_, applicationFolder_);
-    return restorer.restore(tills.current(), fileName, immediateEffect);
+    ListChooser noChoice({});
+    TillWorkflows workflows(
+        {workbench_, *catalogue_, configuration_, noChoice, grid_, host_, host_, applicationFolder_, clock_});
+    return workflows.restore(RestoreRequest{tills.current(), fileName, immediateEffect,
+                                            ReplaceWaiting{.any = replaceWaiting, .only = std::nullopt},
+                                            true});
 }
 
 }  // namespace tamrik::cli

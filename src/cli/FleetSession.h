@@ -75,9 +75,10 @@ public:
     // "Avvik" over the tills fetched: deviationRecords(), tills named DEPT/TILL.
     std::vector<QStringList> deviations() const;
 
-    // Sends a kept file of the till's history back to it (TillRestore).
-    // False when a question was answered No.
-    bool restore(const TillRef& till, const QString& fileName, bool immediateEffect);
+    // Sends a kept file of the till's history back to it (RestoreRequest);
+    // a file waiting for it from someone else is replaced only when
+    // `replaceWaiting`. False when a question was answered No.
+    bool restore(const TillRef& till, const QString& fileName, bool immediateEffect, bool replaceWaiting);
 
     SettingsWorkbench& workbench() { return workbench_; }
     HeadlessGridRows& grid() { return grid_; }

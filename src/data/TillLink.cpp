@@ -178,13 +178,14 @@ SettingsFileBytes::DecodedPacked TillLink::decodeSettingsFilePacked(const QByteA
     return SettingsFileBytes::decodePacked(bytes, codePage_);
 }
 
-qint64 TillLink::storeEncodedSettingsFile(const QByteArray& bytes, bool immediateEffect) {
-    const StoreReceipt stored = storeInTransaction(
-        [&bytes](const TillFiles&) -> std::optional<QByteArray> { return bytes; }, immediateEffect);
-    if (!stored.keepFailure.isEmpty())
-        throw Error(QStringLiteral("Filen er lagret på %1, men ikke i historikken: %2")
-                        .arg(connectedTill_, stored.keepFailure));
-    return stored.id;
+TillLink::StoreReceipt TillLink::storeEncodedSettingsFile(const QByteArray& bytes, bool immediateEffect,
+                                                          const FilesCheck& check) {
+    return storeInTransaction(
+        [&bytes, &check](const TillFiles& now) -> std::optional<QByteArray> {
+            if (check) check(now);
+            return bytes;
+        },
+        immediateEffect);
 }
 
 TillLink::StoreReceipt TillLink::storeInTransaction(const BytesFor& bytesFor, bool immediateEffect) {

@@ -103,9 +103,12 @@ public:
     using StoreDecision = std::function<std::optional<FileToStore>(const TillFiles& now)>;
     StoreReceipt storeDecidedSettingsFile(const StoreDecision& decide, bool immediateEffect);
     // The same for a file that is already bytes (a kept file sent back byte
-    // for byte). A database failure (a lock held past the time-out, a lost
-    // server) names the till before the server's own message.
-    qint64 storeEncodedSettingsFile(const QByteArray& bytes, bool immediateEffect);
+    // for byte). `check` is given the till's files as read under the lock and
+    // may throw to store nothing. A database failure (a lock held past the
+    // time-out, a lost server) names the till before the server's own message.
+    using FilesCheck = std::function<void(const TillFiles& now)>;
+    StoreReceipt storeEncodedSettingsFile(const QByteArray& bytes, bool immediateEffect,
+                                          const FilesCheck& check = {});
     // A settings file's bytes as our reader reads them, in the till files' code page.
     QStringList readSettingsFile(const QByteArray& bytes) const;
     // The same, telling whether every byte could be read.

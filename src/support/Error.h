@@ -18,4 +18,11 @@ private:
     QString message_;
 };
 
+// The text of any exception: an Error's own message, else what() as the
+// system's text.
+inline QString messageOf(const std::exception& e) {
+    if (const auto* error = dynamic_cast<const Error*>(&e)) return error->message();
+    return QString::fromLocal8Bit(e.what());
+}
+
 }  // namespace tamrik

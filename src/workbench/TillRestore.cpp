@@ -1,14 +1,24 @@
 #include "workbench/TillRestore.h"
 
+#include "data/SettingsFileBytes.h"
 #include "support/Text.h"
-
-#include "support/CleanupOnExit.h"
-#include "support/Error.h"
-#include "workbench/NotSent.h"
 #include "workbench/SettingsFileParser.h"
-#include "workbench/SettingsFileWriter.h"
 
 namespace tamrik {
+
+namespace {
+
+bool sentFromHere(const QByteArray& bytes, const TillHistory& history, const TillRow& till) {
+    const QString department = till.departmentForMessages();
+    const QString number = till.tillForMessages();
+    for (const HistoryEntry& entry : history.entries(department, number))
+        if (entry.direction == HistoryDirection::Sent &&
+            history.read(department, number, entry.fileName) == bytes)
+            return true;
+    return false;
+}
+
+}  // namespace
 
 bool holdsAnySetting(const QStringList& lines) {
     const SettingsFileParser file(lines);
@@ -20,47 +30,37 @@ bool holdsAnySetting(const QStringList& lines) {
     return false;
 }
 
-TillRestore::TillRestore(TillLink& link, Prompts& prompts, WorkflowEvents& events, QString applicationFolder)
-    : link_(link), prompts_(prompts), events_(events), applicationFolder_(std::move(applicationFolder)) {}
-
-void TillRestore::checkRestorable(const QByteArray& bytes, const QString& fileName,
-                                  const TillRow& till) const {
-    if (!holdsAnySetting(link_.readSettingsFile(bytes)))
-        throw Error(QStringLiteral("%1 har ingen innstillinger og sendes ikke til avd. %2 kasse %3")
-                        .arg(fileName, till.departmentForMessages(), till.tillForMessages()));
+bool ReplaceWaiting::allows(const ExchangeFile& waiting) const {
+    return any || (only && *only == fingerprintOf(waiting.bytes));
 }
 
-bool TillRestore::restore(const TillRow& till, const QString& fileName, bool immediate) {
-    const QString department = till.departmentForMessages();
-    const QString tillNumber = till.tillForMessages();
-    const QByteArray bytes = link_.history().read(department, tillNumber, fileName);
-    checkRestorable(bytes, fileName, till);
+QByteArray restorableFile(const TillHistory& history, const QString& codePage, const TillRow& till,
+                          const QString& fileName) {
+    QByteArray bytes = history.read(till.departmentForMessages(), till.tillForMessages(), fileName);
+    if (!holdsAnySetting(SettingsFileBytes::decode(bytes, codePage)))
+        throw Error(QStringLiteral("%1 har ingen innstillinger og sendes ikke til avd. %2 kasse %3")
+                        .arg(fileName, till.departmentForMessages(), till.tillForMessages()));
+    return bytes;
+}
 
-    if (!prompts_.askYesNo(
-            QStringLiteral("Vil du sende %1 tilbake til avd. %2 kasse %3 som ny TamrikPOS.ini?")
-                .arg(fileName, department, tillNumber),
-            Prompts::Tone::Confirmation, Prompts::Default::No))
-        return false;
-    if (immediate && !prompts_.confirmRestart()) return false;
-
-    events_.AddToLog(QStringLiteral("Starter gjenoppretting av %1 til avd. %2 kasse %3")
-                         .arg(fileName, department, tillNumber),
-                     false);
-    // The status line is cleared however the restore ends.
-    const CleanupOnExit clearStatus([this] { events_.ShowStatus(QString()); });
-    try {
-        link_.connectToTill(till);
-        link_.storeEncodedSettingsFile(bytes, immediate);
-    } catch (const Error& e) {
-        // A restore that did not reach the till says so in the log too.
-        events_.AddToLog(QStringLiteral("Klarte ikke å sende %1 tilbake til avd. %2 kasse %3: %4")
-                             .arg(fileName, department, tillNumber, text::escapedControls(e.message())),
-                         true);
-        throw;
-    }
-    saveLocalCopy(applicationFolder_, till, bytes);
-    events_.AddToLog(sentLine(till), false);
-    return true;
+void requireNothingWaitingInTheWay(const TillFiles& now, const ReplaceWaiting& replace,
+                                   const QByteArray& restored, const TillHistory& history,
+                                   const TillRow& till, const QString& fileName) {
+    // The very file going back waits already, or a file sent from here that
+    // the person restoring sees in this history: nobody else's is replaced.
+    if (!now.waiting || now.waiting->bytes == restored || replace.allows(*now.waiting) ||
+        sentFromHere(now.waiting->bytes, history, till))
+        return;
+    const QString described =
+        now.waiting->writtenAt.isValid()
+            ? QStringLiteral("lagt dit %1 av noen andre")
+                  .arg(text::formatDateTime(QLatin1String(text::kLogTimePattern), now.waiting->writtenAt))
+            : QStringLiteral("lagt dit av noen andre");
+    throw WaitingFileInTheWay(
+        QStringLiteral("%1 er ikke sendt tilbake til avd. %2 kasse %3: en fil venter allerede "
+                       "på kassen, %4, og den erstattes ikke uten at du bekrefter det")
+            .arg(fileName, till.departmentForMessages(), till.tillForMessages(), described),
+        described, fingerprintOf(now.waiting->bytes));
 }
 
 }  // namespace tamrik

@@ -10,6 +10,7 @@
 #include "workbench/Prompts.h"
 #include "workbench/SettingsFileWriter.h"
 #include "workbench/SettingsWorkbench.h"
+#include "workbench/TillRestore.h"
 #include "workbench/TillState.h"
 #include "workbench/WorkflowEvents.h"
 
@@ -121,6 +122,12 @@ public:
     // read gives "feil"). Nothing is fetched into the table and nothing is
     // kept in the history. Nothing when there is no till to read.
     std::unique_ptr<FleetRun> startReadingStates(const std::optional<QSet<TillKey>>& only = {});
+    // Sends a file kept in the till's history back to it (RestoreRequest),
+    // after its questions unless the request says they were answered.
+    // Nothing when a question was answered No. A file waiting for the till
+    // that was not sent from here is replaced only when the request allows
+    // it: otherwise the run fails with WaitingFileInTheWay, naming it.
+    std::unique_ptr<FleetRun> startRestore(const RestoreRequest& request);
 
     // The same runs, each run to its end (runToEnd): for the command line
     // and tests. A failure that ended the run goes on to the caller; update()
@@ -129,6 +136,7 @@ public:
     void update(bool immediateEffect) { update(immediateEffect, Wave{}); }
     bool update(bool immediateEffect, const Wave& wave);
     std::vector<TillState> readStates(const std::optional<QSet<TillKey>>& only = {});
+    bool restore(const RestoreRequest& request);
 
     // What the last update's question settled for unchanged tills (the
     // rest of a staged rollout follows it).

@@ -7,7 +7,7 @@
 namespace tamrik {
 
 // The runs over the tills.
-enum class WorkflowActivity { None, Fetching, Updating, ReadingStates };
+enum class WorkflowActivity { None, Fetching, Updating, ReadingStates, Restoring };
 
 // What the fetch, the update and the restore report while they run: log
 // lines, the status line, the start and end of a run and its progress. They

@@ -378,6 +378,7 @@ TEST_F(UpdateReviewWindowTest, HistoryFromTheReviewShowsAKeptFileAndSendsItBack)
     EXPECT_GE(green, 1);
     prompts.answers = {true};
     QTest::mouseClick(history->btnSendTilbake(), Qt::LeftButton);
+    ASSERT_TRUE(waitForRunEnd(*window));
     EXPECT_EQ(prompts.defaults.back(), Prompts::Default::No) << "Enter must not send a file back";
     EXPECT_TRUE(prompts.questions.last().startsWith("Vil du sende "))
         << prompts.questions.last().toStdString();
@@ -402,6 +403,46 @@ TEST_F(UpdateReviewWindowTest, HistoryFromTheReviewShowsAKeptFileAndSendsItBack)
     prompts.answers = {false};
     QTest::mouseClick(history->btnSendTilbake(), Qt::LeftButton);
     EXPECT_EQ(history->fileList()->rowCount(), 3);
+}
+
+// "Send tilbake" over a file someone else left for the till asks first,
+// naming it, and replaces it only on Yes.
+TEST_F(UpdateReviewWindowTest, SendingBackOverAFileLeftBySomeoneElseAsksFirst) {
+    const auto& a = tillOf(tools::TillCase::Ordinary, 0);
+    chooser.answer = std::vector{kasseItemOf(a)};
+    part<QAction>(*window, "actiHentInnstillinger")->trigger();
+    ASSERT_TRUE(waitForRunEnd(*window));
+    const QStringList colleagues{"[Kasse]", "Navn=Kollega"};
+    {
+        sql::Connection c(tillDatabase(fleet, a));
+        c.open();
+        c.execute(
+            "INSERT INTO BinaryObject (BO_ID, BO_TYPE, BO_DIRECTION, BO_STATUS, BO_DATETIME, BO_OBJECT) "
+            "VALUES (99999, 'TAMRIKPOS.INI', 0, 0, '2026-12-13 23:43:00', :obj)",
+            {{"obj", QByteArray("[Kasse]\r\nNavn=Kollega\r\n")}});
+    }
+    part<QAction>(*window, "pmiHistorikk")->trigger();
+    TillHistoryDialog* history = window->historyDialog();
+    ASSERT_NE(history, nullptr);
+    const QString question = "Avd. " + a.avdelingsnummer + " kasse " + a.kassenummer +
+                             " har allerede en fil som venter, lagt dit 13.12.26 23:43:00 av noen andre.";
+
+    prompts.answers = {true, false};  // send it back; but not over the colleague's file
+    QTest::mouseClick(history->btnSendTilbake(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompts.questions.size() == 2; }, 60000));
+    EXPECT_TRUE(prompts.questions.last().startsWith(question)) << prompts.questions.last().toStdString();
+    EXPECT_EQ(prompts.defaults.back(), Prompts::Default::No);
+    ASSERT_TRUE(waitForRunEnd(*window));
+    EXPECT_EQ(leftFile(a), colleagues);
+    EXPECT_TRUE(prompts.errors.isEmpty()) << prompts.errors.join('\n').toStdString();
+
+    prompts.answers = {true, true};
+    QTest::mouseClick(history->btnSendTilbake(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return leftFile(a) != colleagues; }, 60000));
+    ASSERT_TRUE(waitForRunEnd(*window));
+    EXPECT_TRUE(prompts.errors.isEmpty()) << prompts.errors.join('\n').toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return history->fileList()->rowCount() == 2; }, 60000));
+    EXPECT_TRUE(window->logLines().first().contains("Sendt ny TamrikPOS.ini fil avd. " + a.avdelingsnummer));
 }
 
 TEST_F(UpdateReviewWindowTest, TheGridMenuOpensTheCurrentTillsHistory) {

@@ -726,6 +726,7 @@ TEST_F(WorkflowWindowTest, AStagedRolloutWaitsForTheFirstWaveAndAvbrytStopsIt) {
     EXPECT_TRUE(progress->format().startsWith("bølge 1: 0 av 1 har tatt i bruk, venter inntil "))
         << progress->format().toStdString();
     EXPECT_FALSE(part<QAction>(*window, "actiHentInnstillinger")->isEnabled());
+    EXPECT_FALSE(part<QAction>(*window, "pmiHistorikk")->isEnabled()) << "a restore would race the wave";
     // Each look at the wave that finds it still waiting refreshes the "Status"
     // tab's list: after several looks, nothing more has been sent.
     QSignalSpy looks(part<QTreeWidget>(*window, "lstTilstander")->model(), &QAbstractItemModel::modelReset);

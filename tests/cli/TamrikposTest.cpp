@@ -1153,3 +1153,32 @@ TEST_F(TamrikposTest, ARestoreThatCannotReachItsTillLeavesAnErrorLine) {
     ASSERT_EQ(lines.size(), 1) << r.err.toStdString();
     EXPECT_TRUE(lines.front().startsWith("!! ")) << lines.front().toStdString();
 }
+
+// restore does not replace a file that someone else left for the till
+// unless told to (--replace-waiting), and says what waits.
+TEST_F(TamrikposTest, RestoreReplacesAFileLeftBySomeoneElseOnlyWithReplaceWaiting) {
+    const auto& a = tillOf(tools::TillCase::Ordinary, 0);
+    ASSERT_EQ(run({"fetch", "--till", ref(a)}).code, ExitAllDone);
+    const QString fetchedFile = historyOf(a).front().front();
+    {
+        sql::Connection c(tamrik::testing::tillDatabase(fleet, a));
+        c.open();
+        c.execute(
+            "INSERT INTO BinaryObject (BO_ID, BO_TYPE, BO_DIRECTION, BO_STATUS, BO_DATETIME, BO_OBJECT) "
+            "VALUES (99999, 'TAMRIKPOS.INI', 0, 0, '2026-12-13 23:43:00', :obj)",
+            {{"obj", QByteArray("[Kasse]\r\nNavn=Kollega\r\n")}});
+    }
+    const Result refused = run({"restore", ref(a), fetchedFile, "--yes"});
+    EXPECT_EQ(refused.code, ExitTillFailed);
+    EXPECT_TRUE(
+        refused.err.contains("en fil venter allerede på kassen, lagt dit 13.12.26 23:43:00 av noen andre") &&
+        refused.err.contains("--replace-waiting"))
+        << refused.err.toStdString();
+    ASSERT_EQ(leftFiles(a).size(), 1u);
+    EXPECT_EQ(leftFiles(a)[0].bytes, QByteArray("[Kasse]\r\nNavn=Kollega\r\n"));
+
+    const Result replaced = run({"restore", ref(a), fetchedFile, "--yes", "--replace-waiting"});
+    EXPECT_EQ(replaced.code, ExitAllDone) << replaced.err.toStdString();
+    ASSERT_EQ(leftFiles(a).size(), 1u);
+    EXPECT_EQ(leftFiles(a)[0].bytes, publishedFile(a));
+}

@@ -481,15 +481,14 @@ TEST(OddTillNumbersTest, EveryPrintableCharacterAndAControlCharacterGoThroughFet
     EXPECT_EQ(d.host.log.filter("Sendt ny TamrikPOS.ini fil").size(), qsizetype(odd.size()));
 
     const TillHistory history(appFolder);
-    TillLink link(config, appFolder, {});
-    TillRestore restore(link, d.prompts, d.host, appFolder);
     for (int i = 0; i < d.wb.memKasse().count(); ++i) {
         const TillRow& till = d.wb.memKasse().at(i);
         SCOPED_TRACE(text::escapedControls(till.tillForMessages()).toStdString());
         const std::vector<HistoryEntry> kept =
             history.entries(till.departmentForMessages(), till.tillForMessages());
         ASSERT_EQ(kept.size(), 2u);  // fetched and sent
-        EXPECT_TRUE(restore.restore(till, kept.front().fileName, false));
+        // The file waiting for it was sent from here: replaced without a question.
+        EXPECT_TRUE(d.workflows.restore({till, kept.front().fileName, false, {}, true}));
     }
     EXPECT_TRUE(d.host.log.filter("!!").isEmpty()) << d.host.log.filter("!!").join('\n').toStdString();
 }
@@ -664,4 +663,51 @@ TEST_F(MovingFleetTest, ATillsOwnChangeWhileOurFileWaitsIsToldAndKeptByTheNextSe
     EXPECT_EQ(till->valueOf(*b, keysB[0]), "Kontor B");
     EXPECT_EQ(till->valueOf(*b, keysB[1]), "Lokalt");
     EXPECT_EQ(till->valueOf(*b, keysB[2]), "Kontor A");
+}
+
+// A restore is a send like any other: it reads the till's files again under
+// the store's lock and replaces a file left there by someone else only when
+// the person agreed to replace exactly that file; a file sent from here is
+// the history's own to replace.
+TEST_F(MovingFleetTest, ARestoreReplacesAFileLeftBySomeoneElseOnlyWhenAgreed) {
+    auto d = desk();
+    d->fetch({a});
+    const TillRow till = d->wb.memKasse().at(0);
+    const QString kept =
+        TillHistory(appFolder).entries(till.departmentForMessages(), till.tillForMessages()).front().fileName;
+    const QByteArray colleagues("[Kasse]\r\nNavn=Kollega\r\n");
+    {
+        const auto c = tillConnection(*a);
+        c->execute(
+            "INSERT INTO BinaryObject (BO_ID, BO_TYPE, BO_DIRECTION, BO_STATUS, BO_DATETIME, BO_OBJECT) "
+            "VALUES (99999, 'TAMRIKPOS.INI', 0, 0, '2026-12-13 23:43:00', :obj)",
+            {{"obj", colleagues}});
+    }
+    const auto waiting = [&] {
+        const auto c = tillConnection(*a);
+        sql::Query q(*c, "SELECT BO_OBJECT FROM BinaryObject WHERE BO_DIRECTION = 0 AND BO_STATUS IN (0, 2)");
+        q.open();
+        return q.isEmpty() ? QByteArray() : q.bytes("BO_OBJECT");
+    };
+
+    const RestoreRequest asked{till, kept, false, {}, true};
+    try {
+        d->workflows.restore(asked);
+        FAIL() << "a colleague's waiting file was replaced";
+    } catch (const WaitingFileInTheWay& e) {
+        EXPECT_EQ(e.described(), "lagt dit 13.12.26 23:43:00 av noen andre");
+        EXPECT_TRUE(e.message().contains(kept + " er ikke sendt tilbake til " + ident(*a)));
+    }
+    EXPECT_EQ(waiting(), colleagues);
+    EXPECT_FALSE(d->wb.outdated(till.key()));
+
+    RestoreRequest agreed = asked;
+    agreed.replace.only = fingerprintOf("[Kasse]\r\nNavn=Annen\r\n");  // not the file that waits
+    EXPECT_THROW(d->workflows.restore(agreed), WaitingFileInTheWay);
+    agreed.replace.only = fingerprintOf(colleagues);
+    agreed.ask = false;
+    EXPECT_TRUE(d->workflows.restore(agreed));
+    EXPECT_EQ(waiting(), published(*a));
+    EXPECT_TRUE(d->wb.outdated(till.key()));
+    EXPECT_TRUE(d->workflows.restore(asked)) << "the file waiting now was sent from here";
 }
