@@ -6,6 +6,8 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 
+#include <openssl/x509.h>
+
 #include "support/AtomicFile.h"
 #include "support/Error.h"
 #include "support/Text.h"
@@ -27,6 +29,23 @@ bool fitsTheFile(const QString& host) {
 const char* encryptionWord(Encryption encryption) {
     static const char* const kWords[] = {"off", "request", "require"};
     return kWords[static_cast<int>(encryption)];
+}
+
+// The system's authorities as PEM: the bundle file OpenSSL reads
+// (SSL_CERT_FILE, or the distribution's), as it is. Qt's list only where
+// there is no such file: it parses every certificate, most of a second.
+QByteArray systemAuthoritiesPem() {
+    const QString fromEnvironment = qEnvironmentVariable(X509_get_default_cert_file_env());
+    QFile bundle(fromEnvironment.isEmpty() ? QFile::decodeName(X509_get_default_cert_file())
+                                           : fromEnvironment);
+    if (bundle.open(QIODevice::ReadOnly)) {
+        const QByteArray pem = bundle.readAll();
+        if (pem.contains("-----BEGIN CERTIFICATE-----")) return pem;
+    }
+    QByteArray pem;
+    for (const QSslCertificate& authority : QSslConfiguration::systemCaCertificates())
+        pem += authority.toPem();
+    return pem;
 }
 
 QString trustedKey() {
@@ -98,9 +117,7 @@ QString FreeTdsConfiguration::caFileFor(const ConnectionSettings& settings) {
     const QString trusted = QFileInfo(settings.trustedCertificates).absoluteFilePath();
     if (const auto known = bundles_.find(trusted); known != bundles_.end()) return known->second;
     // FreeTDS takes one file: the system's authorities and ours in it.
-    QByteArray bundle = trustedCertificatesPem(trusted);
-    for (const QSslCertificate& authority : QSslConfiguration::systemCaCertificates())
-        bundle += authority.toPem();
+    const QByteArray bundle = trustedCertificatesPem(trusted) + systemAuthoritiesPem();
     const QString path = folder_.filePath(QStringLiteral("ca-%1.pem").arg(bundles_.size() + 1));
     writeFileAtomically(path, bundle);
     bundles_.emplace(trusted, path);

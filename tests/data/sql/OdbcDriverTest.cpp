@@ -2,8 +2,12 @@
 #include "data/sql/OdbcDriver.h"
 
 #include <gtest/gtest.h>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include "support/Error.h"
+#include "tds/Certificates.h"
 
 namespace tamrik::sql {
 namespace {
@@ -133,6 +137,48 @@ TEST(OdbcDriverTest, FreeTdsSectionChecksTheCertificateAndTakesOnlyAHostName) {
             freeTdsSectionText(QStringLiteral("s"), {QString::fromUtf8(host), 1433, Encryption::Off, {}}),
             Error)
             << host;
+}
+
+// FreeTDS takes one file of authorities: the section checks against the
+// trusted certificates and the system's authorities together, the latter
+// as the system's bundle file (SSL_CERT_FILE here) holds them.
+TEST(OdbcDriverTest, FreeTdsChecksAgainstTheTrustedCertificatesAndTheSystemsAuthorities) {
+    QTemporaryDir dir;
+    const auto certificate = [](const char* name) {
+        tds::CertificateSpec spec;
+        spec.commonName = name;
+        spec.authority = true;
+        return tds::makeIdentity(spec).certificatePem;
+    };
+    const std::string trusted = certificate("Kjedens CA");
+    const std::string system = certificate("Systemets CA");
+    const QString trustedFile = dir.filePath(QStringLiteral("kjeden.pem"));
+    const QString systemFile = dir.filePath(QStringLiteral("system.pem"));
+    tds::writePem(trustedFile.toStdString(), trusted);
+    tds::writePem(systemFile.toStdString(), system);
+    const QByteArray before = qgetenv("SSL_CERT_FILE");
+    qputenv("SSL_CERT_FILE", QFile::encodeName(systemFile));
+
+    ConnectionSettings s = login("kasse01.example,1500", "db", "u", "p");
+    s.trustedCertificates = trustedFile;
+    FreeTdsConfiguration& configuration = FreeTdsConfiguration::instance();
+    const QString section = configuration.sectionFor(parseServerAddress(s.server), s);
+    if (before.isNull())
+        qunsetenv("SSL_CERT_FILE");
+    else
+        qputenv("SSL_CERT_FILE", before);
+
+    QFile conf(configuration.filePath());
+    ASSERT_TRUE(conf.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(conf.readAll());
+    const QRegularExpressionMatch caFile =
+        QRegularExpression(QStringLiteral("\\[%1\\][^[]*ca file = ([^\\n]+)\\n").arg(section)).match(text);
+    ASSERT_TRUE(caFile.hasMatch()) << text.toStdString();
+    QFile bundle(caFile.captured(1));
+    ASSERT_TRUE(bundle.open(QIODevice::ReadOnly));
+    const QByteArray pem = bundle.readAll();
+    EXPECT_TRUE(pem.contains(QByteArray::fromStdString(trusted).trimmed()));
+    EXPECT_TRUE(pem.contains(QByteArray::fromStdString(system).trimmed()));
 }
 
 TEST(OdbcDriverTest, MicrosoftDriverGetsDoubledBraces) {
