@@ -53,6 +53,10 @@ public:
     bool BuildTillList(TillChooser& chooser, TillList& memKasse, const std::function<void()>& emptySettings,
                        const StatusSink& showStatus) const;
 
+    // The central server offered no TLS and Encrypt=request let the
+    // connection go on without it.
+    bool connectedInClear() const { return central_.inClear(); }
+
 private:
     sql::Connection& central_;
 };

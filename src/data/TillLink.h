@@ -47,6 +47,9 @@ public:
     // with the driver's message; the status line then still shows the
     // connecting text.
     void connectToTill(const TillRow& till);
+    // The till's server offered no TLS and Encrypt=request let the
+    // connection go on without it.
+    bool connectedInClear() const { return connection_.inClear(); }
 
     // The settings file the till has published (direction 1, status 0; the
     // first row the server returns, and only that row is read, however

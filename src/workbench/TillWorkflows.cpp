@@ -33,8 +33,31 @@ struct Fetched {
     std::optional<QDateTime> waitingSince;  // invalid when the waiting row has no time
     QString unreadable;                     // what of that file could not be read
     QString failure;                        // why the till could not be fetched
+    bool inClear = false;                   // connected without TLS under Encrypt=request
     TillState state;
 };
+
+// A connection Encrypt=request let go on without TLS, named with its server.
+QString inClearWarning(const QString& what, const QString& server) {
+    return QStringLiteral(
+               "%1 på %2 tilbyr ikke kryptering: innloggingen med passordet og alt etter den gikk "
+               "ukryptert over nettet (Encrypt=request i %3; bruk Encrypt=require)")
+        .arg(what, text::escapedControls(text::trimmed(server)), QLatin1String(Configuration::kFileName));
+}
+
+QString tillInClearWarning(const TillRow& till) {
+    return inClearWarning(
+        QStringLiteral("Avd. %1 kasse %2").arg(till.departmentForMessages(), till.tillForMessages()),
+        till.Ikk_Server);
+}
+
+// What every run that connects says first of how its connections are kept.
+void logConnectionWarnings(const TillWorkflows::Dependencies& d) {
+    for (const QString& warning : d.configuration.connectionWarnings()) d.events.AddToLog(warning, true);
+    if (d.catalogue.connectedInClear())
+        d.events.AddToLog(inClearWarning(QStringLiteral("Den sentrale databasen"), d.configuration.server),
+                          true);
+}
 
 struct StoreJob {
     TillRow till;
@@ -55,6 +78,7 @@ struct TillUpdateOutcome {
     QString keepFailure;                 // Sent, but not kept in the history: why
     QString copyFailure;                 // Sent, but no local copy made: why
     QString failure;                     // Failed, Conflict
+    bool inClear = false;                // connected without TLS under Encrypt=request
 };
 
 // A till this run has just left a file for: it waits, until the states are read again.
@@ -88,6 +112,7 @@ private:
         TillFiles files;
         try {
             link.connectToTill(till);
+            fetched.inClear = link.connectedInClear();
             status.set(QStringLiteral("Henter TamrikPOS.ini innstillinger på kasse %1 på avdeling %2 ...")
                            .arg(till.tillForMessages(), till.departmentForMessages()));
             files = link.fetchTillFiles();
@@ -135,6 +160,7 @@ private:
             return;
         }
         bool ok = outcome.result->ok;
+        if (outcome.result->inClear) d_.events.AddToLog(tillInClearWarning(till), true);
         QString failure = outcome.result->failure;
         if (ok) {
             try {
@@ -308,6 +334,7 @@ private:
         try {
             TillSend send(job.till, job.file.value(), job.base, job.writtenAt, job.unchanged);
             link.connectToTill(job.till);
+            stored.inClear = link.connectedInClear();
             const TillLink::StoreReceipt done = link.storeDecidedSettingsFile(
                 [&](const TillFiles& now) {
                     return send.decide(
@@ -427,6 +454,7 @@ private:
             applied(false, stored);
             return;
         }
+        if (stored.inClear) d_.events.AddToLog(tillInClearWarning(till), true);
         QString failure = stored.failure;
         if (stored.kind == TillUpdateOutcome::Kind::NotSent ||
             stored.kind == TillUpdateOutcome::Kind::Unchanged) {
@@ -571,7 +599,7 @@ std::unique_ptr<FleetRun> TillWorkflows::startFetch() {
                                                        Prompts::Tone::Warning, Prompts::Default::No))
         return nullptr;
     d_.events.AddToLog(QStringLiteral("Starter henting av TamrikPOS.ini fra kasser."), false);
-    for (const QString& warning : d_.configuration.connectionWarnings()) d_.events.AddToLog(warning, true);
+    logConnectionWarnings(d_);
     // Until the run has its tills, this start has its own end. A cancelled
     // selection leaves the table as it was, unsent changes included, so the
     // flag that makes closing ask about them stays too.
@@ -637,7 +665,7 @@ std::unique_ptr<FleetRun> TillWorkflows::startUpdate(bool immediateEffect, const
     lastUnchanged_ = wave.unchanged;
 
     d_.events.AddToLog(QStringLiteral("Starter oppdatering av endringer til kasser"), false);
-    for (const QString& warning : d_.configuration.connectionWarnings()) d_.events.AddToLog(warning, true);
+    logConnectionWarnings(d_);
     // The files are built from every row, not only the changed ones.
     if (d_.workbench.onlyChangedLinesShown()) d_.workbench.showOnlyChangedLines(false);
 

@@ -90,4 +90,45 @@ TEST_F(TamrikposOverSqlServerTest, TillsFetchAndApplyPrintWhatTheyPrintOnSqlite)
     expectSameOutput({"fetch"});
 }
 
+// Under Encrypt=request a server that offers no TLS gets the login in the
+// clear: the run names the catalogue's server and every till it reached so,
+// in the fetch and in the update alike.
+TEST_F(TamrikposOverSqlServerTest, RequestNamesEveryServerThatTookTheLoginUnencrypted) {
+    QDir(dir.path()).mkpath("clear");
+    TdsTestServer clear(dir.filePath("clear"), {QLatin1String(TdsTestServer::kWithoutTls)});
+    tools::FleetOptions options{.tills = 4};
+    options.sqlServer = tools::SqlServerLogin{clear.server(), TdsTestServer::kUser, TdsTestServer::kPassword};
+    const tools::Fleet fleet = tools::buildDemoFleet(dir.filePath("clear"), options);
+    QFile ini(fleet.folder + "/TamrikPosManager.ini");
+    ASSERT_TRUE(ini.open(QIODevice::Append));
+    ini.write("Encrypt=request\n");
+    ini.close();
+    const QString changes = dir.filePath("changes.csv");
+    QFile f(changes);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("till,section,setting,action,value\n*,Kvittering,Bunntekst,set,Ukryptert\n");
+    f.close();
+
+    for (const QStringList& args : {QStringList{"fetch"}, QStringList{"apply", changes, "--yes"}}) {
+        SCOPED_TRACE(args.front().toStdString());
+        const QString err = run(fleet, args).err;
+        const QString inClear = QStringLiteral(" på %1 tilbyr ikke kryptering: ").arg(clear.server());
+        EXPECT_TRUE(err.contains("Den sentrale databasen" + inClear)) << err.toStdString();
+        EXPECT_TRUE(err.contains("Encrypt=request i TamrikPosManager.ini: ")) << err.toStdString();
+        // Each till reached says so.
+        const QRegularExpression reached(
+            args.front() == "fetch"
+                ? QStringLiteral("Hentet TamrikPOS.ini fra avd\\. (\\S+) kasse (\\S+)")
+                : QStringLiteral("Sendt ny TamrikPOS.ini fil avd\\. (\\S+) kasse (\\S+)"));
+        int tills = 0;
+        for (auto m = reached.globalMatch(err); m.hasNext(); ++tills) {
+            const auto found = m.next();
+            EXPECT_TRUE(err.contains(
+                QStringLiteral("Avd. %1 kasse %2").arg(found.captured(1), found.captured(2)) + inClear))
+                << found.captured(0).toStdString();
+        }
+        EXPECT_GT(tills, 0) << err.toStdString();
+    }
+}
+
 }  // namespace

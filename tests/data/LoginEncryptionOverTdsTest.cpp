@@ -154,6 +154,7 @@ TEST_F(LoginEncryptionOverTdsTest, TheDefaultsLeaveNothingReadableOnTheWire) {
         {
             TillLink link(configuration, fleet.folder + u'/', {});
             link.connectToTill(till);
+            EXPECT_FALSE(link.connectedInClear()) << "the server offers TLS";
             (void)link.fetchTillFiles();
         }
         const QByteArray all = relay.captured();
@@ -258,6 +259,8 @@ TEST_F(LoginEncryptionOverTdsTest, OnlyRequireRefusesAServerWithoutEncryption) {
         folder.configuration.encryption = encryption;
         TillLink link = folder.makeLink();
         EXPECT_NO_THROW(link.connectToTill(folder.till(QStringLiteral("kasse"))));
+        // Under request the run names this server; off says it of every one.
+        EXPECT_EQ(link.connectedInClear(), encryption == sql::Encryption::Request);
         const QStringList warnings = folder.configuration.connectionWarnings();
         ASSERT_EQ(warnings.size(), 1);
         EXPECT_TRUE(warnings[0].startsWith(QLatin1String(key))) << warnings[0].toStdString();

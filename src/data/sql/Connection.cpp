@@ -54,6 +54,7 @@ Connection::~Connection() {
 
 void Connection::open() {
     close();
+    inClear_ = false;
     if (registered_) {
         QSqlDatabase::removeDatabase(name_);
         registered_ = false;
@@ -95,6 +96,12 @@ void Connection::openSqlServer(QSqlDatabase& db) {
             throw DatabaseError(placeOf(settings_, address, false) + e.message());
         }
     }
+    // The driver does not say whether it encrypted; the server's pre-login
+    // answer does. Asked first, so that the login's connection is the only
+    // one open to the server.
+    const bool refusesTls =
+        settings_.encryption == Encryption::Request &&
+        serverRefusesTls(address.host, address.port, int(std::max<qint64>(1, exchange_.remainingTime())));
     if (timedOut()) throw timeOut();
     // User and password travel inside the escaped connection string: QODBC
     // would append them unescaped.
@@ -106,6 +113,7 @@ void Connection::openSqlServer(QSqlDatabase& db) {
     db.setConnectOptions(
         QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(wholeSeconds(exchange_.remainingTime())));
     if (!db.open()) throw openFailure(db.lastError(), driver, address);
+    inClear_ = refusesTls;
 }
 
 DatabaseError Connection::openFailure(const QSqlError& error, const QString& driver,

@@ -66,6 +66,9 @@ public:
     DatabaseError failure(const QSqlError& error) const;
     // The exchange's time-out has run out.
     bool timedOut() const { return exchange_.hasExpired(); }
+    // Opened under Encrypt=request on a server that offers no TLS: the
+    // login and everything after it crossed the network readable.
+    bool inClear() const noexcept { return inClear_; }
 
 private:
     void openSqlServer(QSqlDatabase& db);
@@ -85,6 +88,7 @@ private:
     QDeadlineTimer exchange_{QDeadlineTimer::Forever};
     // FreeTDS waits as long again for a cancelled statement's acknowledgement.
     bool cancelWaitsAsLong_ = false;
+    bool inClear_ = false;
 };
 
 // A write transaction, rolled back unless commit() was called. On SQLite

@@ -161,16 +161,26 @@ void check(STACK_OF(X509) * chain, X509* leaf, const QString& host, const QStrin
     if (!accepted) result.reason = reasonOf(X509_STORE_CTX_get_error(context.get()), host);
 }
 
+// The encryption byte of the server's answer to a pre-login asking for TLS.
+std::optional<unsigned char> preLoginEncryption(Wire& wire) {
+    if (!wire.connected() || !wire.send(preLoginRequest())) return std::nullopt;
+    const std::optional<QByteArray> answer = wire.receive();
+    if (!answer) return std::nullopt;
+    return encryptionOf(*answer);
+}
+
 }  // namespace
+
+bool serverRefusesTls(const QString& host, int port, int timeoutMs) {
+    Wire wire(host, port, timeoutMs);
+    return preLoginEncryption(wire) == kEncryptionNotSupported;
+}
 
 TlsProbeResult probeServerTls(const QString& host, int port, const QString& trustedCertificates,
                               int timeoutMs) {
     TlsProbeResult result;
     Wire wire(host, port, timeoutMs);
-    if (!wire.connected() || !wire.send(preLoginRequest())) return result;
-    const std::optional<QByteArray> answer = wire.receive();
-    if (!answer) return result;
-    const std::optional<unsigned char> encryption = encryptionOf(*answer);
+    const std::optional<unsigned char> encryption = preLoginEncryption(wire);
     if (!encryption) return result;
     if (*encryption == kEncryptionNotSupported) {
         result.outcome = TlsProbeResult::Outcome::TlsRefused;

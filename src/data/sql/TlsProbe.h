@@ -28,4 +28,10 @@ struct TlsProbeResult {
 TlsProbeResult probeServerTls(const QString& host, int port, const QString& trustedCertificates,
                               int timeoutMs);
 
+// Whether the server at `host`:`port` answers a pre-login that asks for
+// TLS with "not supported": a driver under Encrypt=request then logs in,
+// and goes on, without encryption. False when it offers TLS and when no
+// answer comes within `timeoutMs`.
+bool serverRefusesTls(const QString& host, int port, int timeoutMs);
+
 }  // namespace tamrik::sql
