@@ -98,9 +98,10 @@ private:
             failure_ = restored.inTheWay;
         } else {
             // A restore that did not reach the till says so in the log too.
-            const QString message = QStringLiteral("Klarte ikke å sende %1: %2").arg(where, restored.failure);
-            d_.events.AddToLog(message, true);
-            failure_ = std::make_exception_ptr(Error(message));
+            d_.events.AddToLog(QStringLiteral("Klarte ikke å sende %1: %2").arg(where, restored.failure),
+                               true);
+            // The log has named the file and the till; the failure says why.
+            failure_ = std::make_exception_ptr(Error(restored.failure));
         }
         applied(!restored.stored, restored);
     }
