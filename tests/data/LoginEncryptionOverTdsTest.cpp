@@ -63,11 +63,11 @@ private:
     QTemporaryDir dir_;
 };
 
-tds::CertificateSpec serverSpec(const char* name) {
-    tds::CertificateSpec spec;
-    spec.commonName = name;
-    (QString::fromLatin1(name).front().isDigit() ? spec.ipAddresses : spec.dnsNames).push_back(name);
-    return spec;
+tds::CertificateRequest serverSpec(const char* name) {
+    tds::CertificateRequest request;
+    request.commonName = name;
+    (QString::fromLatin1(name).front().isDigit() ? request.ipAddresses : request.dnsNames).push_back(name);
+    return request;
 }
 
 class LoginEncryptionOverTdsTest : public ::testing::Test {
@@ -210,7 +210,7 @@ TEST_F(LoginEncryptionOverTdsTest, AServersOwnCertificateInTrustedCertificatesCo
 // A certificate issued by a trusted authority is checked for the server's
 // name and for its dates, whether the name is an address or a host name.
 TEST_F(LoginEncryptionOverTdsTest, ACertificateIsCheckedByNameAndDate) {
-    tds::CertificateSpec authoritySpec;
+    tds::CertificateRequest authoritySpec;
     authoritySpec.commonName = "Kjedens CA";
     authoritySpec.authority = true;
     const tds::Identity authority = tds::makeIdentity(authoritySpec);
@@ -219,14 +219,14 @@ TEST_F(LoginEncryptionOverTdsTest, ACertificateIsCheckedByNameAndDate) {
 
     struct Case {
         const char* name;
-        tds::CertificateSpec spec;
+        tds::CertificateRequest request;
         const char* host;
         bool accepted;
     };
-    tds::CertificateSpec expired = serverSpec("127.0.0.1");
+    tds::CertificateRequest expired = serverSpec("127.0.0.1");
     expired.notBeforeSeconds = -20 * 24 * 3600;
     expired.notAfterSeconds = -24 * 3600;
-    tds::CertificateSpec notYet = serverSpec("127.0.0.1");
+    tds::CertificateRequest notYet = serverSpec("127.0.0.1");
     notYet.notBeforeSeconds = 24 * 3600;
     const Case cases[] = {
         {"issued for the address", serverSpec("127.0.0.1"), "127.0.0.1", true},
@@ -239,7 +239,7 @@ TEST_F(LoginEncryptionOverTdsTest, ACertificateIsCheckedByNameAndDate) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto files = certificates.write(QString::fromLatin1(c.name).replace(u' ', u'-'),
-                                              tds::makeIdentity(c.spec, &authority), &authority);
+                                              tds::makeIdentity(c.request, &authority), &authority);
         TdsTillFolder folder(files.serverKnobs());
         folder.newDatabase(QStringLiteral("kasse"));
         folder.configuration.trustedCertificates = trusted;

@@ -24,11 +24,11 @@ struct TestIdentity {
     QString authority, chain, key;
 
     TestIdentity() {
-        tds::CertificateSpec ca;
+        tds::CertificateRequest ca;
         ca.commonName = "Tamrik Test CA";
         ca.authority = true;
         const tds::Identity authorityIdentity = tds::makeIdentity(ca);
-        tds::CertificateSpec server;
+        tds::CertificateRequest server;
         server.commonName = "127.0.0.1";
         server.ipAddresses = {"127.0.0.1"};
         server.dnsNames = {"localhost"};

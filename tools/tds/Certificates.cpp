@@ -64,7 +64,7 @@ T* fromPem(const std::string& pem, T* (*read)(BIO*, T**, pem_password_cb*, void*
 
 }  // namespace
 
-Identity makeIdentity(const CertificateSpec& spec, const Identity* issuer) {
+Identity makeIdentity(const CertificateRequest& request, const Identity* issuer) {
     Key key(EVP_EC_gen("P-256"));
     Certificate certificate(X509_new());
     if (!key || !certificate) fail("new key");
@@ -72,10 +72,10 @@ Identity makeIdentity(const CertificateSpec& spec, const Identity* issuer) {
     X509_set_version(certificate.get(), 2);
     ASN1_INTEGER_set(X509_get_serialNumber(certificate.get()),
                      static_cast<long>(std::time(nullptr)) + ++serial);
-    X509_gmtime_adj(X509_getm_notBefore(certificate.get()), spec.notBeforeSeconds);
-    X509_gmtime_adj(X509_getm_notAfter(certificate.get()), spec.notAfterSeconds);
+    X509_gmtime_adj(X509_getm_notBefore(certificate.get()), request.notBeforeSeconds);
+    X509_gmtime_adj(X509_getm_notAfter(certificate.get()), request.notAfterSeconds);
     X509_NAME_add_entry_by_txt(X509_get_subject_name(certificate.get()), "CN", MBSTRING_UTF8,
-                               reinterpret_cast<const unsigned char*>(spec.commonName.c_str()), -1, -1, 0);
+                               reinterpret_cast<const unsigned char*>(request.commonName.c_str()), -1, -1, 0);
     X509_set_pubkey(certificate.get(), key.get());
 
     Certificate issuerCertificate;
@@ -89,14 +89,16 @@ Identity makeIdentity(const CertificateSpec& spec, const Identity* issuer) {
     }
     X509* signer = issuer ? issuerCertificate.get() : certificate.get();
     addExtension(certificate.get(), signer, NID_basic_constraints,
-                 spec.authority ? "critical,CA:TRUE" : "critical,CA:FALSE");
-    addExtension(certificate.get(), signer, NID_key_usage,
-                 spec.authority ? "critical,keyCertSign,cRLSign" : "critical,digitalSignature,keyAgreement");
+                 request.authority ? "critical,CA:TRUE" : "critical,CA:FALSE");
+    addExtension(
+        certificate.get(), signer, NID_key_usage,
+        request.authority ? "critical,keyCertSign,cRLSign" : "critical,digitalSignature,keyAgreement");
     addExtension(certificate.get(), signer, NID_subject_key_identifier, "hash");
-    if (!spec.authority) addExtension(certificate.get(), signer, NID_ext_key_usage, "serverAuth");
+    if (!request.authority) addExtension(certificate.get(), signer, NID_ext_key_usage, "serverAuth");
     std::string names;
-    for (const std::string& name : spec.dnsNames) names += (names.empty() ? "DNS:" : ",DNS:") + name;
-    for (const std::string& address : spec.ipAddresses) names += (names.empty() ? "IP:" : ",IP:") + address;
+    for (const std::string& name : request.dnsNames) names += (names.empty() ? "DNS:" : ",DNS:") + name;
+    for (const std::string& address : request.ipAddresses)
+        names += (names.empty() ? "IP:" : ",IP:") + address;
     if (!names.empty()) addExtension(certificate.get(), signer, NID_subject_alt_name, names);
     if (X509_sign(certificate.get(), issuer ? issuerKey.get() : key.get(), EVP_sha256()) == 0)
         fail("signing");

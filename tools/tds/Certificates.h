@@ -8,7 +8,7 @@ namespace tamrik::tds {
 
 // What a made certificate says: its subject's common name, the names and
 // addresses it is valid for, and when (seconds relative to now).
-struct CertificateSpec {
+struct CertificateRequest {
     std::string commonName;
     std::vector<std::string> dnsNames;
     std::vector<std::string> ipAddresses;
@@ -25,7 +25,7 @@ struct Identity {
 
 // A new P-256 key and a certificate for it: signed by `issuer` when given,
 // else by itself. For tests and the demo, never for a real server.
-Identity makeIdentity(const CertificateSpec& spec, const Identity* issuer = nullptr);
+Identity makeIdentity(const CertificateRequest& request, const Identity* issuer = nullptr);
 
 // Writes `text` to `path` (created or replaced); a key file is readable by
 // its owner only. Throws std::runtime_error on failure.

@@ -16,20 +16,20 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: make_test_certificate CERT KEY [NAME]...\n");
         return 2;
     }
-    tamrik::tds::CertificateSpec spec;
+    tamrik::tds::CertificateRequest request;
     for (int i = 3; i < argc; ++i) {
         const std::string name = argv[i];
         const bool address = name.find_first_not_of("0123456789.:abcdefABCDEF") == std::string::npos &&
                              (name.find('.') != std::string::npos || name.find(':') != std::string::npos);
-        (address ? spec.ipAddresses : spec.dnsNames).push_back(name);
+        (address ? request.ipAddresses : request.dnsNames).push_back(name);
     }
     if (argc == 3) {
-        spec.ipAddresses = {"127.0.0.1"};
-        spec.dnsNames = {"localhost"};
+        request.ipAddresses = {"127.0.0.1"};
+        request.dnsNames = {"localhost"};
     }
-    spec.commonName = spec.dnsNames.empty() ? spec.ipAddresses.front() : spec.dnsNames.front();
+    request.commonName = request.dnsNames.empty() ? request.ipAddresses.front() : request.dnsNames.front();
     try {
-        const tamrik::tds::Identity identity = tamrik::tds::makeIdentity(spec);
+        const tamrik::tds::Identity identity = tamrik::tds::makeIdentity(request);
         tamrik::tds::writePem(argv[2], identity.keyPem, true);
         tamrik::tds::writePem(argv[1], identity.certificatePem);
     } catch (const std::exception& e) {

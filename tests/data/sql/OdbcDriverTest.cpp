@@ -145,10 +145,10 @@ TEST(OdbcDriverTest, FreeTdsSectionChecksTheCertificateAndTakesOnlyAHostName) {
 TEST(OdbcDriverTest, FreeTdsChecksAgainstTheTrustedCertificatesAndTheSystemsAuthorities) {
     QTemporaryDir dir;
     const auto certificate = [](const char* name) {
-        tds::CertificateSpec spec;
-        spec.commonName = name;
-        spec.authority = true;
-        return tds::makeIdentity(spec).certificatePem;
+        tds::CertificateRequest request;
+        request.commonName = name;
+        request.authority = true;
+        return tds::makeIdentity(request).certificatePem;
     };
     const std::string trusted = certificate("Kjedens CA");
     const std::string system = certificate("Systemets CA");
